@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the native suite, the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and (when the Windows build is present) the end-to-end check of the
+# real DLL under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake --preset dev
+cmake --build --preset dev -j"$jobs"
+ctest --preset dev -j"$jobs"
+
+cmake --preset sanitize
+cmake --build --preset sanitize -j"$jobs"
+ctest --preset sanitize -j"$jobs"
+
+if [ -f scripts/wine-e2e.sh ]; then
+  bash scripts/wine-e2e.sh
+fi

@@ -1,0 +1,188 @@
+// The stand-in for the script host and the game, used wherever the real ones are absent: tests,
+// the simulator and the Windows runner under Wine.
+//
+// It runs the registered script entry on its own execution context and takes control back at every
+// scriptWait, answers natives from per-hash handlers (0 by default), keeps the script globals, the
+// ped list, the tick count and the settings file, and records every host call with its arguments
+// decoded (strings by content, speech records by their slots, floats as values).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "config/profile_reader.h"
+#include "host/host_api.h"
+#include "host/natives.h"
+#include "sim/fiber.h"
+#include "sim/native_catalog.h"
+
+namespace wm::sim {
+
+// The arguments of one native call as the host received them.
+struct NativeArgs {
+    uint64_t hash = 0;
+    const uint64_t* slots = nullptr;
+    int count = 0;
+
+    uint64_t Raw(int i) const { return i < count ? slots[i] : 0; }
+    int32_t Int(int i) const { return static_cast<int32_t>(static_cast<uint32_t>(Raw(i))); }
+    float Float(int i) const;
+    const char* Str(int i) const { return reinterpret_cast<const char*>(static_cast<uintptr_t>(Raw(i))); }
+    float* OutFloat(int i) const { return reinterpret_cast<float*>(static_cast<uintptr_t>(Raw(i))); }
+};
+
+// The result slots a handler fills; the script reads slot 0 (or 0..2 for a position).
+struct NativeResult {
+    uint64_t slots[3] = {};
+    static NativeResult Int(int32_t v) { return {{static_cast<uint32_t>(v), 0, 0}}; }
+    static NativeResult Float(float v);
+    static NativeResult Position(float x, float y, float z);
+};
+
+using NativeHandler = std::function<NativeResult(const NativeArgs&)>;
+
+// A speech-line record as the script handed it over.
+struct SpeechRecord {
+    std::string line;
+    bool hasVoice = false;
+    std::string voice;
+    std::array<uint64_t, 8> slots{};
+};
+
+struct HostCall {
+    enum class Kind {
+        ScriptRegister,
+        ScriptUnregister,
+        KeyboardHandlerRegister,
+        KeyboardHandlerUnregister,
+        ScriptWait,
+        Native,
+        GetGlobalPtr,
+        WorldGetAllPeds,
+        GlobalChanged,  // not a call: the script wrote a global since the previous host call
+    };
+    Kind kind = Kind::Native;
+    uint64_t hash = 0;                 // Native
+    const NativeInfo* info = nullptr;  // Native, when the hash is known
+    std::vector<uint64_t> raw;         // Native: the argument slots as pushed
+    std::vector<std::string> strings;  // Native: decoded 's' arguments, in order
+    std::vector<SpeechRecord> speech;  // Native: decoded 'r' arguments, in order
+    NativeResult result;               // Native
+    int64_t value = 0;                 // ScriptWait ms, GetGlobalPtr/GlobalChanged index, peds count
+    uint64_t globalValue = 0;          // GlobalChanged: the new value
+    bool fromScript = true;            // made from the script's execution context
+
+    int32_t Int(int i) const { return static_cast<int32_t>(static_cast<uint32_t>(raw.at(i))); }
+    float Float(int i) const;
+    const std::string& Str(int i) const { return strings.at(i); }  // i-th string argument
+};
+
+// One line of text per call, identical on every platform for the same calls.
+std::string RenderCall(const HostCall& call);
+
+// The Jenkins one-at-a-time hash of the lower-cased name: the stand-in's answer to the name-hash
+// native, so recorded hashes are stable and readable across runs.
+uint32_t NameHash(const char* name);
+
+class StandInHost {
+public:
+    StandInHost();
+    virtual ~StandInHost();
+    StandInHost(const StandInHost&) = delete;
+    StandInHost& operator=(const StandInHost&) = delete;
+
+    // ---- The host functions the script calls (through the host table) ----
+    void ScriptRegister(void* module, ScriptEntry entry);
+    void ScriptUnregister(void* module);
+    void KeyboardHandlerRegister(KeyboardHandler handler);
+    void KeyboardHandlerUnregister(KeyboardHandler handler);
+    void ScriptWait(uint32_t ms);
+    void NativeInit(uint64_t hash);
+    void NativePush64(uint64_t value);
+    uint64_t* NativeCall();
+    uint64_t* GetGlobalPtr(int32_t index);
+    int32_t WorldGetAllPeds(int32_t* buffer, int32_t capacity);
+    uint32_t GetTickCount() { return tickCount; }
+    uint32_t GetProfileInt(const char* section, const char* key, int32_t defaultValue, const char* path);
+
+    // ---- Driving ----
+    // One host tick: resumes the registered script until its next scriptWait. False when no
+    // script is registered.
+    bool Tick();
+    // Delivers a keyboard message to the registered handler (if any).
+    void SendKey(uint32_t key, bool released, bool alt = false, bool wasDown = false);
+    bool ScriptRegistered() const { return entry_ != nullptr; }
+    bool InScript() const { return fiber_ && fiber_->InFiber(); }
+
+    // ---- Native answers ----
+    void On(uint64_t hash, NativeHandler handler) { handlers_[hash] = std::move(handler); }
+    void OnInt(uint64_t hash, int32_t value);
+    void OnFloat(uint64_t hash, float value);
+    void OnPosition(uint64_t hash, float x, float y, float z);
+    // Answers the values in turn; the last one repeats.
+    void OnIntSequence(uint64_t hash, std::vector<int32_t> values);
+    void Clear(uint64_t hash) { handlers_.erase(hash); }
+
+    // ---- World state under the caller's control ----
+    int32_t gameTime = 0;                // answered by the game-timer native unless handled
+    uint32_t tickCount = 100000;         // GetTickCount
+    std::map<int32_t, uint64_t> globals; // script globals by index
+    bool nullGlobalPointer = false;      // getGlobalPtr answers null
+    bool nullResultPointer = false;      // nativeCall answers null
+    std::vector<int32_t> peds;           // worldGetAllPeds fills from here
+    bool overridePedCount = false;       // report pedCount rather than the number copied
+    int32_t pedCount = 0;
+    ProfileFile profile;                 // the settings file the script reads
+
+    // ---- Recording ----
+    bool recording = true;
+    // Check every native call against the catalog even when not recording (the soak does).
+    bool checkCalls = false;
+    std::vector<HostCall> calls;
+    // Sanity counters for the hostile soak: calls made off the script context, argument slots
+    // with stray high bits, natives the catalog does not know.
+    int64_t callsOutsideScript = 0;
+    int64_t malformedSlots = 0;
+    int64_t unknownNatives = 0;
+    int64_t nativeCallCount = 0;
+
+    // The handlers answer here; a subclass (the simulated world) may answer faster by overriding.
+    virtual NativeResult Answer(const NativeArgs& args);
+
+    // Lines of the recorded calls (RenderCall), for traces and failure messages.
+    std::vector<std::string> TraceLines() const;
+
+protected:
+    // Hook for subclasses: called at every scriptWait before control returns to the host.
+    virtual void OnScriptWait(uint32_t /*ms*/) {}
+
+private:
+    static void FiberEntry(void* self);
+    void NoteGlobalChanges();
+    void Record(HostCall&& call);
+
+    std::unordered_map<uint64_t, NativeHandler> handlers_;
+    ScriptEntry entry_ = nullptr;
+    KeyboardHandler keyboard_ = nullptr;
+    std::unique_ptr<Fiber> fiber_;
+    uint64_t pendingHash_ = 0;
+    std::array<uint64_t, 32> pendingArgs_{};
+    int pendingCount_ = 0;
+    uint64_t resultSlots_[3] = {};
+    std::map<int32_t, uint64_t> lastSeenGlobals_;
+};
+
+// Binds the script compiled into this program to a stand-in host: fills the host table with
+// functions that forward to `host`, then loads the module as static initialisation would (every
+// piece of state back to its load value, the settings read from host.profile) and attaches it.
+void LoadLinkedScript(StandInHost& host);
+// Detaches the module (unregistration is recorded) and unbinds the host table.
+void UnloadLinkedScript(StandInHost& host);
+
+}  // namespace wm::sim

@@ -1,0 +1,7 @@
+#include "host/script.h"
+
+namespace wm {
+
+void UpdateBystanderVomiting() {}
+
+}  // namespace wm

@@ -1,0 +1,8 @@
+#include "host/script.h"
+
+namespace wm {
+
+void UpdateDrunkSounds() {}
+void ResetDrunkSoundState() {}
+
+}  // namespace wm

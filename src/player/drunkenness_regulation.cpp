@@ -1,0 +1,8 @@
+#include "host/script.h"
+
+namespace wm {
+
+void RegulateDrunkenness() {}
+void ResetDrunkennessRegulationState() {}
+
+}  // namespace wm

@@ -1,0 +1,8 @@
+#include "host/script.h"
+
+namespace wm {
+
+void RunSinging() {}
+void ResetSingingState() {}
+
+}  // namespace wm

@@ -1,0 +1,7 @@
+#include "host/script.h"
+
+namespace wm {
+
+void UpdateStumbleSteering() {}
+
+}  // namespace wm

@@ -1,0 +1,36 @@
+// Small wrappers around the natives with many fixed arguments, shared by several sections. Each
+// takes only the arguments that vary.
+#pragma once
+
+#include <cstdint>
+
+#include "host/natives.h"
+
+namespace wm {
+
+// The two vomiting animations. The clip names differ in case and are passed exactly as written.
+inline constexpr const char* PukeDictionary = "amb_misc@world_human_puke@male_a@base";
+inline constexpr const char* PukeClip = "BASE";
+inline constexpr const char* BraceWallDictionary = "amb_rest_drunk@world_human_drunk_brace_wall@vomit@male_a@base";
+inline constexpr const char* BraceWallClip = "base";
+
+// Knocks a ped to the ground for stayDownMs. The native's result is handed back; no caller uses it.
+int32_t RequestFall(Ped ped, int32_t stayDownMs, int32_t secondMs);
+
+void PlayAnimation(Ped ped, const char* dictionary, const char* clip, int32_t durationMs);
+bool IsPlayingAnimation(Ped ped, const char* dictionary, const char* clip);
+
+Vector3 GetPedPosition(Ped ped, int32_t a, int32_t b);
+Vector3 GetOffsetFromPed(Ped ped, float x, float y);
+
+// The ground height below a point. The native's own answer is never looked at; only the float it
+// writes counts, and that float starts as ifNoGround so a probe that finds nothing still gives a
+// defined height.
+float GetGroundHeight(float x, float y, float z, int32_t flag, float ifNoGround);
+
+float GetDistance(float x1, float y1, float z1, float x2, float y2, float z2);
+
+// Switches a numbered ped switch on.
+void SetPedSwitch(Ped ped, int32_t number);
+
+}  // namespace wm

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "config/profile_reader.h"
+#include "config/settings.h"
+#include "fixture.h"
+
+namespace wm::test {
+namespace {
+
+class SettingsTest : public ScriptTest {};
+
+TEST_F(SettingsTest, NoFileGivesEveryDefault) {
+    Load();
+    EXPECT_TRUE(GENERAL.ENABLE_FALLING);
+    EXPECT_TRUE(GENERAL.ENABLE_FALLING_BEHIND_BAR);
+    EXPECT_TRUE(GENERAL.ENABLE_VOMITING);
+    EXPECT_FALSE(GENERAL.DRUNK_SOUNDS);
+    EXPECT_FALSE(GENERAL.COMBINE_DRUNK_TIME_LEVELS);
+    EXPECT_FALSE(GENERAL.AIR_RAGDOLL);
+    EXPECT_FALSE(GENERAL.ENABLE_DURING_MISSIONS);
+    EXPECT_EQ(GENERAL.DISABLE_DRUNK_SCREEN_EFFECT, 1);
+    EXPECT_EQ(GENERAL.SING_KEY, 84);
+    EXPECT_EQ(GENERAL.FALL_PAIN_SCREAM, 1);
+    EXPECT_EQ(GENERAL.ROLL_FORCE_AIR, 0);
+    EXPECT_EQ(GENERAL.ROLL_FORCE_GROUND, 0);
+    EXPECT_TRUE(AI_GENERAL.ENABLE_AI_FALL);
+    EXPECT_TRUE(AI_GENERAL.FALL_WHEN_MOVING_ONLY);
+    EXPECT_TRUE(AI_GENERAL.ENABLE_AI_VOMITING);
+    EXPECT_TRUE(AI_GENERAL.VOMIT_WHEN_MOVING_ONLY);
+    // Every time value, tick count or duration, is 0.
+    const auto keys = AllSettingKeys();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (std::string(keys[i].section) != "GENERAL" && std::string(keys[i].section) != "AI_GENERAL") {
+            EXPECT_EQ(CurrentSettingValue(i), 0) << keys[i].section << "/" << keys[i].key;
+        }
+    }
+}
+
+TEST_F(SettingsTest, KeyTableHasSeventyOneUniqueKeysPerSection) {
+    const auto keys = AllSettingKeys();
+    ASSERT_EQ(keys.size(), 71u);
+    std::map<std::string, int> perSection;
+    std::set<std::string> seen;
+    for (const SettingKey& k : keys) {
+        ++perSection[k.section];
+        EXPECT_TRUE(seen.insert(std::string(k.section) + "/" + k.key).second) << k.key;
+    }
+    const std::map<std::string, int> expected = {
+        {"GENERAL", 17},        {"AI_GENERAL", 4},           {"MODERATELY_DRUNK", 14}, {"VERY_DRUNK", 16},
+        {"ON_HORSE", 4},        {"AI_MODERATELY_DRUNK", 8},  {"AI_VERY_DRUNK", 8}};
+    EXPECT_EQ(perSection, expected);
+}
+
+TEST_F(SettingsTest, KindsDecideHowAValueIsStored) {
+    Load(
+        "[GENERAL]\n"
+        "ENABLE_FALLING=0\n"
+        "DRUNK_SOUNDS=2\n"
+        "SING_KEY=300\n"
+        "ROLL_FORCE_AIR=-500\n"
+        "[MODERATELY_DRUNK]\n"
+        "MIN_TIME=3\n"
+        "STAY_DOWN_MIN=3\n"
+        "STAY_DOWN_MAX=-2\n"
+        "[VERY_DRUNK]\n"
+        "STAY_DOWN_MAX=3000000\n"
+        "MAX_TIME_VOMITING=-3000000\n");
+    EXPECT_FALSE(GENERAL.ENABLE_FALLING);
+    EXPECT_TRUE(GENERAL.DRUNK_SOUNDS);  // 2 is on, just like 1
+    EXPECT_EQ(GENERAL.SING_KEY, 300);   // stored as read, no range check
+    EXPECT_EQ(GENERAL.ROLL_FORCE_AIR, -500);
+    EXPECT_EQ(MODERATELY_DRUNK.MIN_TIME, 3);         // ticks: as read
+    EXPECT_EQ(MODERATELY_DRUNK.STAY_DOWN_MIN, 3000);  // seconds to ms
+    EXPECT_EQ(MODERATELY_DRUNK.STAY_DOWN_MAX, -2000);
+    // Seconds whose milliseconds overflow 32 bits stay at the end of the range.
+    EXPECT_EQ(VERY_DRUNK.STAY_DOWN_MAX, INT32_MAX);
+    EXPECT_EQ(VERY_DRUNK.MAX_TIME_VOMITING, INT32_MIN);
+}
+
+TEST_F(SettingsTest, FileWithEveryKeyIsReadIntoTheRightPlaces) {
+    // Every key gets its own value: index + 2, so a key read into the wrong slot shows.
+    std::string ini;
+    std::string section;
+    const auto keys = AllSettingKeys();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (section != keys[i].section) {
+            section = keys[i].section;
+            ini += "[" + section + "]\n";
+        }
+        ini += std::string(keys[i].key) + "=" + std::to_string(i + 2) + "\n";
+    }
+    Load(ini);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const int32_t file = static_cast<int32_t>(i + 2);
+        const int32_t expected = keys[i].kind == SettingKind::Switch     ? 1
+                                 : keys[i].kind == SettingKind::Duration ? file * 1000
+                                                                         : file;
+        EXPECT_EQ(CurrentSettingValue(i), expected) << keys[i].section << "/" << keys[i].key;
+    }
+}
+
+struct ReaderCase {
+    const char* name;
+    const char* text;
+    uint32_t expected;  // [GENERAL] SING_KEY, default 84
+};
+
+class ProfileReaderTest : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(ProfileReaderTest, ReadsLikeThePlatform) {
+    const ReaderCase& c = GetParam();
+    EXPECT_EQ(ProfileFile::FromText(c.text).GetInt("GENERAL", "SING_KEY", 84), c.expected) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileReaderTest,
+    ::testing::Values(
+        ReaderCase{"plain", "[GENERAL]\nSING_KEY=70\n", 70},
+        ReaderCase{"missing_key", "[GENERAL]\nOTHER=70\n", 84},
+        ReaderCase{"missing_section", "[VERY_DRUNK]\nSING_KEY=70\n", 84},
+        ReaderCase{"empty_file", "", 84},
+        ReaderCase{"names_ignore_case", "[general]\nsing_key=70\n", 70},
+        ReaderCase{"blanks_around", "  [ GENERAL ]  \n  SING_KEY  =   70  \n", 70},
+        ReaderCase{"comment_line", "[GENERAL]\n;SING_KEY=70\n", 84},
+        ReaderCase{"first_occurrence_wins", "[GENERAL]\nSING_KEY=70\nSING_KEY=71\n", 70},
+        ReaderCase{"signs", "[GENERAL]\nSING_KEY=+70\n", 70},
+        ReaderCase{"negative", "[GENERAL]\nSING_KEY=-1\n", 0xFFFFFFFFu},
+        ReaderCase{"trailing_text", "[GENERAL]\nSING_KEY=70 ; the T key\n", 70},
+        ReaderCase{"no_digits", "[GENERAL]\nSING_KEY=abc\n", 0},
+        ReaderCase{"crlf", "[GENERAL]\r\nSING_KEY=70\r\n", 70},
+        ReaderCase{"no_final_newline", "[GENERAL]\nSING_KEY=70", 70},
+        ReaderCase{"byte_order_mark", "\xEF\xBB\xBF[GENERAL]\nSING_KEY=70\n", 70},
+        ReaderCase{"beyond_32_bits_wraps", "[GENERAL]\nSING_KEY=4294967366\n", 70}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProfileFileTest, UnreadableFileGivesDefaults) {
+    const ProfileFile f = ProfileFile::FromPath("/nonexistent/Wobblemere.ini");
+    EXPECT_EQ(f.GetInt("GENERAL", "SING_KEY", 84), 84u);
+}
+
+}  // namespace
+}  // namespace wm::test
