@@ -1,0 +1,197 @@
+// Runs the real script for many passes against the hostile stand-in host, across seeds and
+// settings variants, and checks after every pass what must always hold:
+//   - the five roster arrays have one length;
+//   - no handle appears twice in the roster or in the bartender list;
+//   - the player ped is never in the roster;
+//   - every native call and wait came from the script's own execution context;
+//   - every argument slot is well-formed for its kind and every native is a known one;
+//   - a pass allocates on the heap only when a roster array grows.
+// Undefined behaviour and memory errors are the sanitizers' to catch: build with the sanitize
+// preset. Exit status 0 when every check held, 1 otherwise.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "bystanders/roster.h"
+#include "config/settings.h"
+#include "sim/hostile_host.h"
+
+// ---- Counting heap allocations made during a pass ----
+namespace {
+std::atomic<bool> CountAllocations{false};
+std::atomic<long long> Allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (CountAllocations.load(std::memory_order_relaxed)) Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace wm;
+
+// Settings files the soak cycles through.
+std::vector<std::string> SettingsVariants() {
+    std::vector<std::string> v;
+    v.push_back("");  // no file: every default
+
+    auto everyKey = [](auto valueFor) {
+        std::string ini, section;
+        for (const SettingKey& k : AllSettingKeys()) {
+            if (section != k.section) {
+                section = k.section;
+                ini += "[" + section + "]\n";
+            }
+            ini += std::string(k.key) + "=" + valueFor(k) + "\n";
+        }
+        return ini;
+    };
+    v.push_back(everyKey([](const SettingKey& k) { return k.kind == SettingKind::Switch ? "0" : "0"; }));
+    v.push_back(everyKey([](const SettingKey& k) { return k.kind == SettingKind::Switch ? "1" : "3"; }));
+    v.push_back(everyKey([](const SettingKey&) { return std::string("2147483647"); }));
+    v.push_back(everyKey([](const SettingKey&) { return std::string("-2147483648"); }));
+    v.push_back(everyKey([](const SettingKey&) { return std::string("99999999999"); }));
+    // MIN above MAX everywhere, with every switch on.
+    v.push_back(everyKey([](const SettingKey& k) {
+        const std::string key = k.key;
+        if (k.kind == SettingKind::Switch) return std::string("1");
+        if (key.find("MIN") != std::string::npos) return std::string("50");
+        if (key.find("MAX") != std::string::npos) return std::string("-5");
+        if (key == "SING_KEY") return std::string("84");
+        return std::string("7");
+    }));
+    v.push_back(everyKey([](const SettingKey& k) {
+        const std::string key = k.key;
+        if (key == "SING_KEY") return std::string("-1");
+        if (key.rfind("ROLL_FORCE", 0) == 0) return std::string("-2147483648");
+        return std::string(k.kind == SettingKind::Switch ? "1" : "0");
+    }));
+    return v;
+}
+
+struct Stats {
+    long long passes = 0;
+    long long failures = 0;
+    long long maxRoster = 0;
+    long long maxBartenders = 0;
+};
+
+void Fail(Stats& s, uint64_t seed, long long pass, const char* what) {
+    if (++s.failures <= 20) std::fprintf(stderr, "seed %llu pass %lld: %s\n", static_cast<unsigned long long>(seed), pass, what);
+}
+
+bool HasDuplicate(const std::vector<int32_t>& v) {
+    std::unordered_set<int32_t> seen;
+    for (int32_t h : v) {
+        if (!seen.insert(h).second) return true;
+    }
+    return false;
+}
+
+// The most reallocations the roster arrays can have made in a pass: a growing vector at least
+// doubles... or at least grows, so bound it by the doublings between its capacities, plus one.
+long long AllowedGrowthAllocations(const size_t before[6]) {
+    const std::vector<int32_t>* arrays[6] = {&BystanderPeds, &BystanderFallCounters, &BystanderFallThresholds,
+                                             &BystanderVomitCounters, &BystanderVomitThresholds, &BartenderPeds};
+    long long allowed = 0;
+    for (int i = 0; i < 6; ++i) {
+        size_t cap = before[i] ? before[i] : 1;
+        if (arrays[i]->capacity() == before[i]) continue;
+        ++allowed;
+        while (cap < arrays[i]->capacity()) {
+            cap *= 2;
+            ++allowed;
+        }
+    }
+    return allowed;
+}
+
+void RunSeed(uint64_t seed, const std::string& ini, long long passes, Stats& s) {
+    sim::HostileHost host(seed);
+    host.profile = ProfileFile::FromText(ini);
+    sim::LoadLinkedScript(host);
+    host.Tick();  // the first tick creates the script's context; not a pass to count
+    for (long long p = 0; p < passes; ++p) {
+        host.PrepareTick();
+        size_t before[6] = {BystanderPeds.capacity(), BystanderFallCounters.capacity(), BystanderFallThresholds.capacity(),
+                            BystanderVomitCounters.capacity(), BystanderVomitThresholds.capacity(), BartenderPeds.capacity()};
+        Allocations.store(0);
+        CountAllocations.store(true);
+        host.Tick();
+        CountAllocations.store(false);
+        ++s.passes;
+
+        if (Allocations.load() > AllowedGrowthAllocations(before)) Fail(s, seed, p, "heap allocation in a pass beyond roster growth");
+        const size_t n = BystanderPeds.size();
+        if (BystanderFallCounters.size() != n || BystanderFallThresholds.size() != n ||
+            BystanderVomitCounters.size() != n || BystanderVomitThresholds.size() != n)
+            Fail(s, seed, p, "roster arrays out of step");
+        if (HasDuplicate(BystanderPeds)) Fail(s, seed, p, "a handle twice in the roster");
+        if (HasDuplicate(BartenderPeds)) Fail(s, seed, p, "a handle twice in the bartender list");
+        for (int32_t h : BystanderPeds) {
+            if (h == host.playerPed) Fail(s, seed, p, "the player ped in the roster");
+        }
+        if (host.callsOutsideScript) Fail(s, seed, p, "a host call outside the script's context");
+        if (host.malformedSlots) Fail(s, seed, p, "a malformed argument slot");
+        if (host.unknownNatives) Fail(s, seed, p, "an unknown native");
+        if (s.failures > 20) break;
+        s.maxRoster = std::max<long long>(s.maxRoster, static_cast<long long>(n));
+        s.maxBartenders = std::max<long long>(s.maxBartenders, static_cast<long long>(BartenderPeds.size()));
+    }
+    sim::UnloadLinkedScript(host);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long long passes = 1'000'000;
+    int seeds = 40;
+    uint64_t firstSeed = 1;
+    for (int i = 1; i < argc; ++i) {
+        auto next = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "hostile_soak: %s needs a value\n", what);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (!std::strcmp(argv[i], "--passes")) passes = std::atoll(next("--passes"));
+        else if (!std::strcmp(argv[i], "--seeds")) seeds = std::atoi(next("--seeds"));
+        else if (!std::strcmp(argv[i], "--first-seed")) firstSeed = std::strtoull(next("--first-seed"), nullptr, 10);
+        else {
+            std::fprintf(stderr, "hostile_soak: unknown option %s (use --passes N --seeds S --first-seed K)\n", argv[i]);
+            return 2;
+        }
+    }
+    if (seeds < 1 || passes < seeds) {
+        std::fprintf(stderr, "hostile_soak: need --seeds >= 1 and --passes >= --seeds\n");
+        return 2;
+    }
+    const std::vector<std::string> variants = SettingsVariants();
+    const auto start = std::chrono::steady_clock::now();
+    Stats s;
+    const long long perSeed = passes / seeds;
+    for (int k = 0; k < seeds && s.failures <= 20; ++k) {
+        const uint64_t seed = firstSeed + static_cast<uint64_t>(k);
+        RunSeed(seed, variants[static_cast<size_t>(k) % variants.size()], perSeed, s);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("hostile soak: %lld passes, %d seeds from %llu, %zu settings variants, %.1f s, largest roster %lld, "
+                "bartenders %lld, failures %lld\n",
+                s.passes, seeds, static_cast<unsigned long long>(firstSeed), variants.size(), seconds, s.maxRoster,
+                s.maxBartenders, s.failures);
+    return s.failures ? 1 : 0;
+}
