@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a number of executions.
+#   bash scripts/fuzz.sh            10 million executions per target (the long run)
+#   bash scripts/fuzz.sh 200000     a short run (what CI does)
+# Seeds come from the settings-file corpus in tests/ini-corpus and the shipped Wobblemere.ini; what
+# the fuzzer learns goes to build/fuzz/corpus/<target>. A crash leaves its input in build/fuzz/ and
+# fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-10000000}
+bash scripts/setup.sh
+
+cmake --preset fuzz >/dev/null
+targets=(fuzz_profile_reader)
+if grep -q fuzz_settings_check fuzz/CMakeLists.txt && [ -f fuzz/fuzz_settings_check.cpp ]; then
+  targets+=(fuzz_settings_check)
+fi
+cmake --build --preset fuzz -j"$(nproc)" --target "${targets[@]}"
+
+for t in "${targets[@]}"; do
+  corpus=build/fuzz/corpus/$t
+  seeds=build/fuzz/seeds
+  mkdir -p "$corpus" "$seeds"
+  cp -f tests/ini-corpus/*.ini "$seeds"/ 2>/dev/null || true
+  cp -f Wobblemere.ini "$seeds"/shipped.ini 2>/dev/null || true
+  echo "== $t: $runs executions"
+  start=$(date +%s)
+  log=build/fuzz/$t.log
+  status=0
+  (cd build/fuzz && "./fuzz/$t" -runs="$runs" -max_len=8192 -print_final_stats=1 "corpus/$t" seeds) >"$log" 2>&1 ||
+    status=$?
+  grep -E "^(Done|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)" "$log" || true
+  echo "   $(( $(date +%s) - start )) s, exit status $status"
+  if [ "$status" -ne 0 ]; then
+    tail -n 40 "$log"
+    echo "fuzz: $t found a problem; its input is in build/fuzz (crash-*)" >&2
+    exit 1
+  fi
+done
