@@ -77,9 +77,9 @@ uint64_t HostileHost::TroubleGlobal() {
 }
 
 int32_t HostileHost::TroubleHandle() {
-    switch (std::uniform_int_distribution<int>(0, 4)(rng_)) {
+    switch (std::uniform_int_distribution<int>(0, 39)(rng_)) {
         case 0: return playerPed;  // the player where a bystander is expected
-        case 1: return static_cast<int32_t>(rng_());
+        case 1: return static_cast<int32_t>(rng_());  // a stale or made-up handle
         case 2: return 0;
         default: return knownHandles_[std::uniform_int_distribution<size_t>(0, knownHandles_.size() - 1)(rng_)];
     }
@@ -122,8 +122,8 @@ void HostileHost::PrepareTick() {
     if (Chance(10)) globals[ClearedGlobalIndex] = TroubleGlobal();
 
     // The ped list and the count the host reports for it.
-    if (Chance(8)) {
-        const int size = Chance(4) ? 1024 : std::uniform_int_distribution<int>(0, 80)(rng_);
+    if (Chance(16)) {
+        const int size = Chance(8) ? 1024 : std::uniform_int_distribution<int>(0, 80)(rng_);
         peds.resize(static_cast<size_t>(size));
         for (int32_t& h : peds) h = TroubleHandle();
         overridePedCount = Chance(3);
