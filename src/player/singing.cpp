@@ -1,8 +1,85 @@
+// Singing on the singing key: a shouted drunk line when the player is drunk, a whole song when
+// sober. The loop has already seen the key held before it calls RunSinging.
+#include <span>
+
 #include "host/script.h"
+#include "player/wrappers.h"
 
 namespace wm {
 
-void RunSinging() {}
-void ResetSingingState() {}
+// Which song the next sober singing starts with; the two take turns from load.
+bool FirstSongNext = true;
+
+void ResetSingingState() { FirstSongNext = true; }
+
+namespace {
+
+constexpr const char* FirstSong[] = {
+    "ARTSO_AAAA", "ARTSO_AAAB", "ARTSO_AAAC", "ARTSO_AAAD", "ARTSO_AAAE", "ARTSO_AAAF", "ARTSO_AAAG",
+    "ARTSO_AAAH", "ARTSO_AAAI", "ARTSO_AAAJ", "ARTSO_AAAK", "ARTSO_AAAL", "ARTSO_AAAM", "ARTSO_AAAN",
+};
+constexpr const char* SecondSong[] = {
+    "ARTSO_ABAA", "ARTSO_ABAB", "ARTSO_ABAC", "ARTSO_ABAD", "ARTSO_ABAE",
+    "ARTSO_ABAF", "ARTSO_ABAG", "ARTSO_ABAH", "ARTSO_ABAI",
+};
+
+// The game's own gate on speech: a line may start only when the first test answers yes and the
+// second answers no.
+bool MaySpeak(Ped ped) {
+    return PedTest(native::SpeechTestA, ped) && !PedTest(native::SpeechTestB, ped);
+}
+
+void SingDrunkLine(Ped ped) {
+    // Retching and singing do not mix.
+    if (IsPlayingAnimation(ped, BraceWallDictionary, BraceWallClip) ||
+        IsPlayingAnimation(ped, PukeDictionary, PukeClip))
+        return;
+    if (!MaySpeak(ped)) return;
+
+    // The draw comes before the model is known and is made for every model alike.
+    const int32_t draw = RandomInt(0, 10000);
+    const char* line = "PLAYER_DRUNK_WASTED_SINGING";
+    const char* voice = "JOHN_PLAYER_WASTED";
+    if (PedHasModel(ped, HashName("player_zero"))) {
+        line = draw < 5000 ? "PLAYER_DRUNK_WASTED_SINGING" : "PLAYER_DRUNK_MERRY_SINGING";
+        voice = "DEVUZU_WASTED";
+    }
+    const SpeechLine record = MakeSpeechLine(line, voice, HashName("speech_params_force_shouted"));
+    PlaySpeechLine(ped, record);
+}
+
+// Sings every line in order. Between lines the script yields to the host until the ped has
+// finished speaking, so the song holds the whole pass; after the last line it returns at once.
+// A line the game will not let start is skipped, and since the ped is then silent the song moves
+// straight on.
+void SingSong(Ped ped, std::span<const char* const> lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const SpeechLine record = MakeSpeechLine(lines[i], nullptr, HashName("speech_params_force_frontend"));
+        if (MaySpeak(ped)) PlaySpeechLine(ped, record);
+        if (i + 1 == lines.size()) break;
+        while (Call<int32_t>(native::PedIsSpeaking, ped) != 0) Host.scriptWait(0);
+    }
+}
+
+}  // namespace
+
+void RunSinging() {
+    // Nothing else runs while a song lasts, so the ped read here is the one for the whole song.
+    const Ped ped = PlayerPed;
+    const float drunkenness = PlayerDrunkenness;
+    // Two explicit tests: a drunkenness that is not a number is neither drunk nor sober, and sings
+    // nothing.
+    if (drunkenness >= 0.5f) {
+        SingDrunkLine(ped);
+    } else if (drunkenness < 0.5f) {
+        const bool first = FirstSongNext;
+        FirstSongNext = !first;
+        if (first) {
+            SingSong(ped, FirstSong);
+        } else {
+            SingSong(ped, SecondSong);
+        }
+    }
+}
 
 }  // namespace wm
