@@ -59,7 +59,8 @@ std::string RenderCall(const HostCall& c) {
         case K::KeyboardHandlerUnregister: return "keyboardHandlerUnregister(handler)";
         case K::ScriptWait: return "scriptWait(" + std::to_string(c.value) + ")";
         case K::GetGlobalPtr: return "getGlobalPtr(" + std::to_string(c.value) + ")";
-        case K::WorldGetAllPeds: return "worldGetAllPeds(buffer, 1024) -> " + std::to_string(c.value);
+        case K::WorldGetAllPeds:
+            return "worldGetAllPeds(buffer, " + std::to_string(c.capacity) + ") -> " + std::to_string(c.value);
         case K::GlobalChanged:
             return "  global[" + std::to_string(c.value) + "] = " + Hex(c.globalValue, 16);
         case K::Native: break;
@@ -279,6 +280,7 @@ int32_t StandInHost::WorldGetAllPeds(int32_t* buffer, int32_t capacity) {
     HostCall c;
     c.kind = HostCall::Kind::WorldGetAllPeds;
     c.value = answer;
+    c.capacity = capacity;
     Record(std::move(c));
     return answer;
 }

@@ -76,6 +76,7 @@ struct HostCall {
     NativeResult result;               // Native
     int64_t value = 0;                 // ScriptWait ms, GetGlobalPtr/GlobalChanged index, peds count
     uint64_t globalValue = 0;          // GlobalChanged: the new value
+    int32_t capacity = 0;              // WorldGetAllPeds: the buffer capacity passed
     bool fromScript = true;            // made from the script's execution context
 
     int32_t Int(int i) const { return static_cast<int32_t>(static_cast<uint32_t>(raw.at(i))); }

@@ -1,7 +1,42 @@
+#include "bystanders/roster.h"
+#include "config/settings.h"
 #include "host/script.h"
+#include "player/wrappers.h"
 
 namespace wm {
 
-void UpdateBystanderFalls() {}
+namespace {
+
+// In the moving-only mode only a moving bystander counts, whatever state it is in; otherwise any
+// bystander counts that is in neither of the two states.
+bool CountsTowardsFall(Ped ped) {
+    if (AI_GENERAL.FALL_WHEN_MOVING_ONLY) return BystanderIsMoving(ped);
+    return !PedTest(native::PedStateA, ped) && !PedTest(native::PedStateB, ped);
+}
+
+// The timings by how drunk the bystander is now. A bystander that has sobered below the roster's
+// bar but is still listed falls with the moderate timings.
+const AiDrunkLevelSettings& FallTimings(Ped ped) {
+    const double drunkenness = GetPedDrunkenness(ped);
+    return drunkenness >= 0.8 ? AI_VERY_DRUNK : AI_MODERATELY_DRUNK;
+}
+
+}  // namespace
+
+void UpdateBystanderFalls() {
+    if (!AI_GENERAL.ENABLE_AI_FALL) return;
+    for (size_t i = 0; i < BystanderPeds.size(); ++i) {
+        const Ped ped = BystanderPeds[i];
+        if (!CountsTowardsFall(ped)) continue;
+        CountEligibleTick(BystanderFallCounters[i]);
+        if (BystanderFallCounters[i] <= BystanderFallThresholds[i]) continue;
+
+        const AiDrunkLevelSettings& timings = FallTimings(ped);
+        BystanderFallThresholds[i] = RandomInt(timings.MIN_TIME, timings.MAX_TIME);
+        const int32_t stayDownMs = RandomInt(timings.STAY_DOWN_MIN, timings.STAY_DOWN_MAX);
+        RequestFall(ped, stayDownMs, 0);
+        BystanderFallCounters[i] = 0;
+    }
+}
 
 }  // namespace wm

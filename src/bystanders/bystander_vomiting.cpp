@@ -1,7 +1,54 @@
+#include "bystanders/roster.h"
+#include "config/settings.h"
 #include "host/script.h"
+#include "player/wrappers.h"
 
 namespace wm {
 
-void UpdateBystanderVomiting() {}
+namespace {
+
+// A bystander in either state, or riding, never vomits; in the moving-only mode it must also move.
+bool CountsTowardsVomiting(Ped ped) {
+    if (PedTest(native::PedStateA, ped)) return false;
+    if (PedTest(native::PedStateB, ped)) return false;
+    if (PedTest(native::PedIsRiding, ped)) return false;
+    return !AI_GENERAL.VOMIT_WHEN_MOVING_ONLY || BystanderIsMoving(ped);
+}
+
+const AiDrunkLevelSettings& VomitTimings(Ped ped) {
+    const double drunkenness = GetPedDrunkenness(ped);
+    return drunkenness >= 0.8 ? AI_VERY_DRUNK : AI_MODERATELY_DRUNK;
+}
+
+// Asks for the brace-against-wall dictionary; true once the game has it loaded.
+bool BraceWallDictionaryReady() {
+    Call(native::RequestAnimDict, BraceWallDictionary);
+    return Call<int32_t>(native::AnimDictLoaded, BraceWallDictionary) != 0;
+}
+
+}  // namespace
+
+void UpdateBystanderVomiting() {
+    if (!AI_GENERAL.ENABLE_AI_VOMITING) return;
+    for (size_t i = 0; i < BystanderPeds.size(); ++i) {
+        const Ped ped = BystanderPeds[i];
+        if (!CountsTowardsVomiting(ped)) continue;
+        CountEligibleTick(BystanderVomitCounters[i]);
+        if (BystanderVomitCounters[i] <= BystanderVomitThresholds[i]) continue;
+
+        const AiDrunkLevelSettings& timings = VomitTimings(ped);
+        // The next wait is drawn even when the dictionary is not there yet; the counter is kept, so
+        // the bystander tries again once it passes the new threshold.
+        BystanderVomitThresholds[i] = RandomInt(timings.MIN_TIME_START_VOMITING, timings.MAX_TIME_START_VOMITING);
+        if (!BraceWallDictionaryReady()) continue;
+
+        const uint32_t params = HashName("speech_params_force");
+        const int32_t durationMs = RandomInt(timings.MIN_TIME_VOMITING, timings.MAX_TIME_VOMITING);
+        const SpeechLine line = MakeSpeechLine("VOMIT", nullptr, params);
+        PlaySpeechLine(ped, line);
+        PlayAnimation(ped, BraceWallDictionary, BraceWallClip, durationMs);
+        BystanderVomitCounters[i] = 0;
+    }
+}
 
 }  // namespace wm

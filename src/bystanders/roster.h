@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "host/natives.h"
@@ -20,5 +21,19 @@ extern std::vector<int32_t> BystanderVomitThresholds;
 
 // The most handles one refresh looks at: the size of the buffer the host fills.
 inline constexpr int32_t PedBufferSize = 1024;
+
+// Whether a bystander's speed counts as moving for the moving-only modes of its falls and its
+// vomiting. A whole unit of speed or more counts; slower movement is standing still. NaN never
+// counts and +infinity does, so no speed the game reports can make the test undefined.
+inline bool CountsAsMoving(float speed) { return speed >= 1.0f; }
+
+// Reads a bystander's speed and applies the moving test.
+inline bool BystanderIsMoving(Ped ped) { return CountsAsMoving(Call<float>(native::PedSpeed, ped)); }
+
+// One more eligible drunk tick on a bystander's counter. It stops at the largest value rather than
+// wrapping, so a threshold at the top of the range simply never fires.
+inline void CountEligibleTick(int32_t& counter) {
+    if (counter < std::numeric_limits<int32_t>::max()) ++counter;
+}
 
 }  // namespace wm
