@@ -1,9 +1,109 @@
+// The drunk player vomits now and then, bracing against a wall where the ground in front slopes
+// or steps and bent over where it is level; and the upkeep that keeps the game told about the
+// vomiting pose.
+#include "player/player_vomiting.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "config/settings.h"
 #include "host/script.h"
+#include "player/wrappers.h"
 
 namespace wm {
 
-void UpdatePlayerVomiting() {}
-void RunRagdollUpkeep() {}
-void ResetPlayerVomitState() {}
+int32_t ModerateVomitCounter = 0;
+int32_t ModerateVomitThreshold = 0;
+int32_t VeryVomitCounter = 0;
+int32_t VeryVomitThreshold = 0;
+
+void ResetPlayerVomitState() {
+    ModerateVomitCounter = 0;
+    ModerateVomitThreshold = MODERATELY_DRUNK.MIN_TIME_START_VOMITING;
+    VeryVomitCounter = 0;
+    VeryVomitThreshold = VERY_DRUNK.MIN_TIME_START_VOMITING;
+}
+
+namespace {
+
+struct Animation {
+    const char* dictionary;
+    const char* clip;
+};
+
+constexpr Animation PukeAnimation{PukeDictionary, PukeClip};
+constexpr Animation BraceWallAnimation{BraceWallDictionary, BraceWallClip};
+
+// The point ahead of the ped whose ground is compared with the ground under it.
+constexpr float ProbeAheadX = 0.23f;
+constexpr float ProbeAheadY = 0.63f;
+// A step between the two ground heights at least this big means uneven ground.
+constexpr double UnevenGroundStep = 0.02;
+
+// Nothing may hold the player back: ready, in neither busy state, not riding, in none of the
+// other two states, and away from every bar counter.
+bool MayVomit() {
+    return Call<int32_t>(native::PlayerReadyA, PlayerId) != 0 && !PedTest(native::PedStateA, PlayerPed) &&
+           !PedTest(native::PedStateB, PlayerPed) && !PedTest(native::PedIsRiding, PlayerPed) &&
+           !PedTest(native::PedStateD, PlayerPed) && !PedTest(native::PedStateC, PlayerPed) && ClearOfBarCounters;
+}
+
+// Level ground in front of the ped: bent over. Otherwise: braced against a wall. Where a probe
+// finds no ground, the height under the ped falls back to the ped's own height and the height
+// ahead to the one under the ped, so missing ground counts as level.
+Animation ChooseAnimation() {
+    const Vector3 p = GetPedPosition(PlayerPed, 0, 0);
+    const float underPed = GetGroundHeight(p.x, p.y, p.z, 1, p.z);
+    const Vector3 q = GetOffsetFromPed(PlayerPed, ProbeAheadX, ProbeAheadY);
+    const float ahead = GetGroundHeight(q.x, q.y, q.z, 0, underPed);
+    const float step = GetDistance(0.0f, 0.0f, ahead, 0.0f, 0.0f, underPed);
+    return static_cast<double>(step) >= UnevenGroundStep ? BraceWallAnimation : PukeAnimation;
+}
+
+}  // namespace
+
+void UpdatePlayerVomiting() {
+    const float d = PlayerDrunkenness;
+    int32_t* counter;
+    int32_t* threshold;
+    const DrunkLevelSettings* level;
+    if (d >= 0.8f) {
+        counter = &VeryVomitCounter;
+        threshold = &VeryVomitThreshold;
+        level = &VERY_DRUNK;
+    } else if (d >= 0.5f) {
+        counter = &ModerateVomitCounter;
+        threshold = &ModerateVomitThreshold;
+        level = &MODERATELY_DRUNK;
+    } else {
+        return;  // sober enough, or not a number
+    }
+
+    if (!MayVomit()) return;
+
+    // The count stops at the top of the range rather than wrap; no threshold lies above it.
+    if (*counter < std::numeric_limits<int32_t>::max()) ++*counter;
+    if (*counter <= *threshold) return;
+
+    // The next threshold is drawn now, even if the animation turns out not to be ready yet.
+    *threshold = RandomInt(level->MIN_TIME_START_VOMITING, level->MAX_TIME_START_VOMITING);
+    const int32_t durationMs = RandomInt(level->MIN_TIME_VOMITING, level->MAX_TIME_VOMITING);
+    const Animation anim = ChooseAnimation();
+
+    Call(native::RequestAnimDict, anim.dictionary);
+    if (Call<int32_t>(native::AnimDictLoaded, anim.dictionary) == 0) return;  // try again later
+
+    const SpeechLine record = MakeSpeechLine("VOMIT", nullptr, HashName("speech_params_force"));
+    PlaySpeechLine(GetPlayerPed(), record);
+    PlayAnimation(GetPlayerPed(), anim.dictionary, anim.clip, durationMs);
+    *counter = 0;
+}
+
+void RunRagdollUpkeep() {
+    const bool vomiting = IsPlayingAnimation(PlayerPed, BraceWallAnimation.dictionary, BraceWallAnimation.clip) ||
+                          IsPlayingAnimation(PlayerPed, PukeAnimation.dictionary, PukeAnimation.clip);
+    Call(native::SetVomitPose, PlayerPed, vomiting ? 1 : 0);
+    if (PlayerDrunkenness >= 0.5f && PedTest(native::PedStateQuery, PlayerPed)) RequestFall(PlayerPed, 1000, 3000);
+}
 
 }  // namespace wm
