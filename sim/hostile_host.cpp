@@ -96,6 +96,11 @@ NativeResult HostileHost::Answer(const NativeArgs& args) {
         if (Chance(50)) gameTime = static_cast<int32_t>(static_cast<uint32_t>(gameTime) + TroubleInt());
         return NativeResult::Int(gameTime);
     }
+    // The gates mostly stand open, so the hostile answers reach every section, not just the few
+    // that run on a suspended pass.
+    if (args.hash == native::IsSuspended || args.hash == native::IsMissionActive || args.hash == native::PlayerReadyB)
+        return NativeResult::Int(Chance(8) ? static_cast<int32_t>(TroubleInt()) : 0);
+    if (args.hash == native::PlayerReadyA) return NativeResult::Int(Chance(8) ? 0 : static_cast<int32_t>(TroubleInt() | 1u));
     if (args.hash == native::GroundHeight) {
         // Sometimes the probe writes a hostile height, sometimes nothing at all (no ground).
         if (float* out = args.OutFloat(3); out && Chance(2)) *out = TroubleFloat();

@@ -1,0 +1,109 @@
+// What a misbehaving host can hand the script, case by case. The long randomised soak lives in
+// tests/soak; these are the focused cases it is built from.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "bystanders/roster.h"
+#include "fixture.h"
+#include "host/keyboard.h"
+#include "sim/hostile_host.h"
+
+namespace wm::test {
+namespace {
+
+const char* EverySwitchOn =
+    "[GENERAL]\nDRUNK_SOUNDS=1\nAIR_RAGDOLL=1\nCOMBINE_DRUNK_TIME_LEVELS=1\nENABLE_DURING_MISSIONS=1\n"
+    "ROLL_FORCE_AIR=-2147483648\nROLL_FORCE_GROUND=2147483647\nADD_DRUNK_TIME_LEVEL_3=2147483647\n";
+
+class HostileTest : public ScriptTest {};
+
+TEST_F(HostileTest, EveryKeyboardMessageLeavesTheTableSound) {
+    Load();
+    // Every code from 0 to 65535 in every combination of the four flags.
+    for (uint32_t key = 0; key <= 65535; ++key) {
+        for (int flags = 0; flags < 16; ++flags) {
+            RecordKeyEvent(key, static_cast<uint16_t>(key), static_cast<uint8_t>(key), flags & 1, (flags >> 1) & 1,
+                           (flags >> 2) & 1, (flags >> 3) & 1);
+        }
+        // The last message of each key was a release, so no key is left down.
+        EXPECT_FALSE(IsKeyDown(key)) << key;
+    }
+    for (uint32_t key = 0; key < KeyCount; ++key) EXPECT_EQ(KeyStateTable[key].released, 1) << key;
+    // Codes from 255 up never reach the table nor count as down.
+    host.SendKey(300, /*released=*/false);
+    EXPECT_FALSE(IsKeyDown(300));
+    EXPECT_FALSE(IsKeyDown(0xFFFFFFFFu));
+}
+
+TEST_F(HostileTest, NullResultAreaOnEveryCallReadsAsZeroEverywhere) {
+    Load(EverySwitchOn);
+    host.nullResultPointer = true;
+    host.peds = {7, 8, 9};
+    host.SendKey(84, false);
+    for (int i = 0; i < 40; ++i) Pass(600);
+    // Everything read as zero: ped 0, drunkenness 0.0, sober and idle, nobody enumerated with data.
+    EXPECT_EQ(PlayerPed, 0);
+    EXPECT_EQ(PlayerDrunkenness, 0.0f);
+    EXPECT_EQ(host.malformedSlots, 0);
+}
+
+TEST_F(HostileTest, NullGlobalSlotIsNeverWrittenThrough) {
+    Load("[GENERAL]\nADD_DRUNK_TIME_LEVEL_5=100\n");
+    ReadyPlayer(7, 0.99f);  // above 0.97 the top band writes every tick
+    host.nullGlobalPointer = true;
+    for (int i = 0; i < 5; ++i) DrunkTickPass();
+    EXPECT_TRUE(host.globals.empty() || host.globals[DrunkLevelGlobalIndex] == 0u);
+    // With the slot back, the same ticks write.
+    host.nullGlobalPointer = false;
+    DrunkTickPass();
+    EXPECT_EQ(host.globals[DrunkLevelGlobalIndex], 0x3F72FB20u);
+}
+
+TEST_F(HostileTest, NonNumbersFromTheGameAreHandledWithoutUndefinedBehaviour) {
+    // NaN, infinities, denormals and huge values for every float the script reads; the sanitize
+    // build turns any undefined conversion into a failure.
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(),
+                            3.0e38f, -3.0e38f, 2147483648.0f};
+    for (float v : values) {
+        sim::UnloadLinkedScript(host);
+        host.calls.clear();
+        Load(EverySwitchOn);
+        ReadyPlayer(7, v);
+        host.OnFloat(native::PedSpeed, v);
+        host.OnFloat(native::Distance, v);
+        host.OnPosition(native::PedPosition, v, v, v);
+        host.OnPosition(native::OffsetFromPed, v, v, v);
+        host.OnInt(native::AnimDictLoaded, 1);
+        host.OnInt(native::ControlActive, 1);
+        host.peds = {7, 100, 101};
+        for (int i = 0; i < 12; ++i) Pass(1100);
+        EXPECT_EQ(host.malformedSlots, 0) << v;
+        // The five per-bystander arrays stay in step.
+        EXPECT_EQ(BystanderFallCounters.size(), BystanderPeds.size());
+        EXPECT_EQ(BystanderVomitThresholds.size(), BystanderPeds.size());
+    }
+}
+
+TEST_F(HostileTest, HostileHostAnswersKeepEveryInvariantForAShortRun) {
+    sim::HostileHost hostile(1234);
+    hostile.profile = ProfileFile::FromText(EverySwitchOn);
+    sim::LoadLinkedScript(hostile);
+    for (int i = 0; i < 3000; ++i) {
+        hostile.HostileTick();
+        ASSERT_EQ(BystanderFallCounters.size(), BystanderPeds.size());
+        ASSERT_EQ(BystanderFallThresholds.size(), BystanderPeds.size());
+        ASSERT_EQ(BystanderVomitCounters.size(), BystanderPeds.size());
+        ASSERT_EQ(BystanderVomitThresholds.size(), BystanderPeds.size());
+        for (int32_t h : BystanderPeds) ASSERT_NE(h, hostile.playerPed);
+    }
+    EXPECT_EQ(hostile.callsOutsideScript, 0);
+    EXPECT_EQ(hostile.malformedSlots, 0);
+    EXPECT_EQ(hostile.unknownNatives, 0);
+    sim::UnloadLinkedScript(hostile);
+}
+
+}  // namespace
+}  // namespace wm::test
