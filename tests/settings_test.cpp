@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "config/profile_reader.h"
 #include "config/settings.h"
@@ -103,10 +104,12 @@ TEST_F(SettingsTest, FileWithEveryKeyIsReadIntoTheRightPlaces) {
     }
 }
 
+// What GetPrivateProfileIntA answers for [GENERAL] SING_KEY (default 84), as observed on the
+// platform; the Wine check compares the whole corpus in tests/ini-corpus key by key.
 struct ReaderCase {
     const char* name;
-    const char* text;
-    uint32_t expected;  // [GENERAL] SING_KEY, default 84
+    std::string_view text;  // file bytes; may hold NULs
+    uint32_t expected;
 };
 
 class ProfileReaderTest : public ::testing::TestWithParam<ReaderCase> {};
@@ -115,6 +118,8 @@ TEST_P(ProfileReaderTest, ReadsLikeThePlatform) {
     const ReaderCase& c = GetParam();
     EXPECT_EQ(ProfileFile::FromText(c.text).GetInt("GENERAL", "SING_KEY", 84), c.expected) << c.text;
 }
+
+using namespace std::string_view_literals;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProfileReaderTest,
@@ -125,16 +130,55 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"empty_file", "", 84},
         ReaderCase{"names_ignore_case", "[general]\nsing_key=70\n", 70},
         ReaderCase{"blanks_around", "  [ GENERAL ]  \n  SING_KEY  =   70  \n", 70},
+        ReaderCase{"ctrl_z_is_blank", "\x1a[GENERAL\x1a]\nSING_KEY=\x1a" "70\x1a\n", 70},
         ReaderCase{"comment_line", "[GENERAL]\n;SING_KEY=70\n", 84},
+        // Names and numbers
         ReaderCase{"first_occurrence_wins", "[GENERAL]\nSING_KEY=70\nSING_KEY=71\n", 70},
+        ReaderCase{"key_without_equals_hides_later_key", "[GENERAL]\nSING_KEY\nSING_KEY=70\n", 84},
+        ReaderCase{"only_first_section_of_a_name", "[GENERAL]\nOTHER=1\n[general]\nSING_KEY=70\n", 84},
+        ReaderCase{"keys_before_any_section", "SING_KEY=70\n[GENERAL]\nOTHER=1\n", 84},
+        ReaderCase{"section_name_up_to_last_bracket", "[GENERAL] ; x ]\nSING_KEY=70\n", 84},
+        ReaderCase{"text_after_section_ignored", "[GENERAL] ; the first section\nSING_KEY=70\n", 70},
+        ReaderCase{"bracket_without_close_is_a_key", "[GENERAL]\n[VERY_DRUNK\nSING_KEY=70\n", 70},
+        ReaderCase{"names_end_at_nul", "[GENERAL\0x]\nSING_KEY\0x=70\n"sv, 70},
+        ReaderCase{"value_ends_at_nul", "[GENERAL]\nSING_KEY=70\0" "99\n"sv, 70},
         ReaderCase{"signs", "[GENERAL]\nSING_KEY=+70\n", 70},
         ReaderCase{"negative", "[GENERAL]\nSING_KEY=-1\n", 0xFFFFFFFFu},
+        ReaderCase{"control_characters_before_digits", "[GENERAL]\nSING_KEY=\x01\x1f" "70\n", 70},
         ReaderCase{"trailing_text", "[GENERAL]\nSING_KEY=70 ; the T key\n", 70},
         ReaderCase{"no_digits", "[GENERAL]\nSING_KEY=abc\n", 0},
+        ReaderCase{"sign_only", "[GENERAL]\nSING_KEY=-\n", 0},
+        ReaderCase{"empty_value_gives_default", "[GENERAL]\nSING_KEY=\n", 84},
+        ReaderCase{"blank_value_gives_default", "[GENERAL]\nSING_KEY= \t \n", 84},
+        ReaderCase{"hexadecimal", "[GENERAL]\nSING_KEY=0x54\n", 84},
+        ReaderCase{"negative_hexadecimal", "[GENERAL]\nSING_KEY=-0x10\n", 0xFFFFFFF0u},
+        ReaderCase{"upper_case_prefix_is_not_one", "[GENERAL]\nSING_KEY=0X54\n", 0},
+        ReaderCase{"octal_and_binary_prefixes", "[GENERAL]\nSING_KEY=0o17\n", 15},
+        ReaderCase{"leading_zero_is_decimal", "[GENERAL]\nSING_KEY=010\n", 10},
+        ReaderCase{"digit_beyond_base_ends_number", "[GENERAL]\nSING_KEY=0b1021\n", 2},
+        ReaderCase{"beyond_32_bits_wraps", "[GENERAL]\nSING_KEY=4294967366\n", 70},
+        // Quotes and the 30-character buffer
+        ReaderCase{"quoted", "[GENERAL]\nSING_KEY=\"70\"\n", 70},
+        ReaderCase{"single_quoted", "[GENERAL]\nSING_KEY='70'\n", 70},
+        ReaderCase{"empty_quotes_give_default", "[GENERAL]\nSING_KEY=\"\"\n", 84},
+        ReaderCase{"unmatched_quote_stays", "[GENERAL]\nSING_KEY=\"70\n", 0},
+        ReaderCase{"only_29_characters_count", "[GENERAL]\nSING_KEY=000000000000000000000000000007\n", 0},
+        ReaderCase{"29_characters_fit", "[GENERAL]\nSING_KEY=00000000000000000000000000007\n", 7},
+        ReaderCase{"quoted_30_characters_lose_the_last",
+                   "[GENERAL]\nSING_KEY=\"00000000000000000000000000007\"\n", 0},
+        ReaderCase{"quoted_29_characters_fit", "[GENERAL]\nSING_KEY=\"0000000000000000000000000007\"\n", 7},
+        // Line ends and encodings
         ReaderCase{"crlf", "[GENERAL]\r\nSING_KEY=70\r\n", 70},
+        ReaderCase{"lone_cr", "[GENERAL]\rSING_KEY=70\r", 70},
         ReaderCase{"no_final_newline", "[GENERAL]\nSING_KEY=70", 70},
         ReaderCase{"byte_order_mark", "\xEF\xBB\xBF[GENERAL]\nSING_KEY=70\n", 70},
-        ReaderCase{"beyond_32_bits_wraps", "[GENERAL]\nSING_KEY=4294967366\n", 70}),
+        ReaderCase{"utf16_little_endian", "\xFF\xFE[\0G\0E\0N\0E\0R\0A\0L\0]\0\n\0S\0I\0N\0G\0_\0K\0E\0Y\0=\0" "7\0" "0\0"sv,
+                   70},
+        ReaderCase{"utf16_big_endian", "\xFE\xFF\0[\0G\0E\0N\0E\0R\0A\0L\0]\0\n\0S\0I\0N\0G\0_\0K\0E\0Y\0=\0" "7\0" "0"sv,
+                   70},
+        ReaderCase{"utf16_without_mark_is_bytes", "[\0G\0E\0N\0E\0R\0A\0L\0]\0\n\0S\0I\0N\0G\0_\0K\0E\0Y\0=\0" "7\0" "0\0"sv,
+                   84},
+        ReaderCase{"non_ascii_space_is_text", "[GENERAL]\nSING_KEY=\xC2\xA0" "70\n", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProfileFileTest, UnreadableFileGivesDefaults) {

@@ -1,6 +1,6 @@
 #include "config/profile_reader.h"
 
-#include <cctype>
+#include <climits>
 #include <fstream>
 #include <sstream>
 
@@ -8,51 +8,121 @@ namespace wm {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// The platform reads values into a buffer of this many characters, the terminating NUL included.
+constexpr size_t ValueBufferChars = 30;
+
+// What the platform trims: the ASCII white space and ^Z (an old end-of-file mark). Other control
+// characters and every non-ASCII character, Unicode spaces included, count as text.
+bool IsProfileBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\x1a';
+}
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsProfileBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsProfileBlank(s.back())) s.remove_suffix(1);
     return s;
 }
+
+// The platform's strings end at a NUL character, whatever follows it on the line.
+std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
+        if (Lower(a[i]) != Lower(b[i])) return false;
     }
     return true;
 }
 
+void AppendUtf8(std::string& out, uint32_t unit) {
+    if (unit < 0x80) {
+        out += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+        out += static_cast<char>(0xC0 | (unit >> 6));
+        out += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (unit >> 12));
+        out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+}
+
+// The file's text as bytes in which every ASCII character stands for itself. A UTF-16 file is
+// converted unit by unit (non-ASCII units become UTF-8 sequences; no name or number the reader
+// looks for contains one); an odd last byte is a character of its own, in either byte order, as the
+// platform reads it.
+std::string DecodeText(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
+    const bool littleEndian = bytes.substr(0, 2) == "\xFF\xFE";
+    const bool bigEndian = bytes.substr(0, 2) == "\xFE\xFF";
+    if (!littleEndian && !bigEndian) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    for (size_t i = 2; i < bytes.size(); i += 2) {
+        const uint32_t first = static_cast<unsigned char>(bytes[i]);
+        if (i + 1 == bytes.size()) {
+            AppendUtf8(out, first);
+            break;
+        }
+        const uint32_t second = static_cast<unsigned char>(bytes[i + 1]);
+        AppendUtf8(out, littleEndian ? first | (second << 8) : (first << 8) | second);
+    }
+    return out;
+}
+
+// The text the platform hands to its number parser for a value: cut at a NUL, one pair of matching
+// quotes dropped, at most 29 characters, with the platform's way of dropping the closing quote.
+std::string_view IntegerText(std::string_view value) {
+    value = UpToNul(value);
+    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                        value.back() == value.front();
+    if (quoted) value.remove_prefix(1);
+    std::string_view copied = value.substr(0, ValueBufferChars - 1);
+    // The platform drops the last copied character whenever the rest of a quoted value fit the
+    // buffer. That is the closing quote, except for a value of exactly 30 characters, which was cut
+    // before its closing quote and so loses its last digit instead.
+    if (quoted && value.size() <= ValueBufferChars) copied.remove_suffix(1);
+    return copied;
+}
+
 }  // namespace
 
-ProfileFile ProfileFile::FromText(std::string_view text) {
+ProfileFile ProfileFile::FromText(std::string_view bytes) {
     ProfileFile file;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    const std::string decoded = DecodeText(bytes);
+    std::string_view text = decoded;
     std::string current;
-    bool inSection = false;
     int number = 0;
     while (!text.empty()) {
-        const size_t end = text.find('\n');
+        size_t end = text.find_first_of("\r\n");
         std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (end == std::string_view::npos) {
+            text = {};
+        } else {
+            // CRLF is one line end; a lone CR or LF is one too.
+            if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+            text.remove_prefix(end + 1);
+        }
         ++number;
         line = Trim(line);
-        if (line.empty() || line.front() == ';') continue;
+        if (line.empty()) continue;
         if (line.front() == '[') {
-            const size_t close = line.find(']');
-            std::string_view name = line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
-            current = std::string(Trim(name));
-            inSection = true;
-            file.sections_.push_back({number, current});
-            continue;
+            const size_t close = line.rfind(']');
+            if (close != std::string_view::npos && close > 0) {
+                current = std::string(Trim(line.substr(1, close - 1)));
+                file.sections_.push_back({number, current});
+                continue;
+            }
         }
-        if (!inSection) continue;
         const size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        file.lines_.push_back({number, current, std::string(Trim(line.substr(0, eq))),
-                               std::string(Trim(line.substr(eq + 1)))});
+        if (eq == std::string_view::npos) {
+            file.lines_.push_back({number, current, std::string(line), std::string()});
+        } else {
+            file.lines_.push_back(
+                {number, current, std::string(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1)))});
+        }
     }
     return file;
 }
@@ -66,23 +136,54 @@ ProfileFile ProfileFile::FromPath(const std::string& path) {
 }
 
 std::optional<std::string> ProfileFile::RawValue(std::string_view section, std::string_view key) const {
+    const std::string_view wantedSection = Trim(section);
+    const std::string_view wantedKey = Trim(key);
+    // The lines of a section are those between its header and the next one. Lines before the first
+    // header form a section without a name, which comes before every other.
+    int from = 0;
+    int to = INT_MAX;
+    bool found = wantedSection.empty();
+    if (found) {
+        to = sections_.empty() ? INT_MAX : sections_.front().number;
+    } else {
+        for (size_t i = 0; i < sections_.size() && !found; ++i) {
+            if (EqualsNoCase(UpToNul(sections_[i].name), wantedSection)) {
+                found = true;
+                from = sections_[i].number;
+                to = i + 1 < sections_.size() ? sections_[i + 1].number : INT_MAX;
+            }
+        }
+    }
+    if (!found) return std::nullopt;
     for (const Line& l : lines_) {
-        if (EqualsNoCase(l.section, Trim(section)) && EqualsNoCase(l.key, Trim(key))) return l.value;
+        if (l.number > from && l.number < to && EqualsNoCase(UpToNul(l.key), wantedKey)) return l.value;
     }
     return std::nullopt;
 }
 
 uint32_t ParseProfileNumber(std::string_view value) {
-    value = Trim(value);
+    size_t i = 0;
+    while (i < value.size() && static_cast<unsigned char>(value[i]) <= ' ') ++i;
     bool negative = false;
-    if (!value.empty() && (value.front() == '+' || value.front() == '-')) {
-        negative = value.front() == '-';
-        value.remove_prefix(1);
+    if (i < value.size() && (value[i] == '+' || value[i] == '-')) {
+        negative = value[i] == '-';
+        ++i;
+    }
+    uint32_t base = 10;
+    if (i + 1 < value.size() && value[i] == '0') {
+        const char prefix = value[i + 1];
+        base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : prefix == 'b' ? 2 : 10;
+        if (base != 10) i += 2;
     }
     uint32_t result = 0;  // unsigned: a number beyond 32 bits wraps, as the platform's does
-    for (char c : value) {
-        if (c < '0' || c > '9') break;
-        result = result * 10u + static_cast<uint32_t>(c - '0');
+    for (; i < value.size(); ++i) {
+        const char c = value[i];
+        uint32_t digit = 36;
+        if (c >= '0' && c <= '9') digit = static_cast<uint32_t>(c - '0');
+        else if (c >= 'a' && c <= 'z') digit = static_cast<uint32_t>(c - 'a') + 10;
+        else if (c >= 'A' && c <= 'Z') digit = static_cast<uint32_t>(c - 'A') + 10;
+        if (digit >= base) break;
+        result = result * base + digit;
     }
     return negative ? 0u - result : result;
 }
@@ -90,7 +191,9 @@ uint32_t ParseProfileNumber(std::string_view value) {
 uint32_t ProfileFile::GetInt(std::string_view section, std::string_view key, int32_t defaultValue) const {
     const std::optional<std::string> raw = RawValue(section, key);
     if (!raw) return static_cast<uint32_t>(defaultValue);
-    return ParseProfileNumber(*raw);
+    const std::string_view text = IntegerText(*raw);
+    if (text.empty()) return static_cast<uint32_t>(defaultValue);
+    return ParseProfileNumber(text);
 }
 
 }  // namespace wm

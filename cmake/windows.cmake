@@ -1,0 +1,71 @@
+# The Windows build (preset win64): the script DLL Wobblemere.asi, the stand-in ScriptHookRDR2.dll
+# and the runner that drive it under Wine, and the ZIP a player downloads.
+#
+# Every Windows binary is linked statically against libgcc, libstdc++ and winpthread, so it needs
+# nothing but Windows' own DLLs (and, for the script, the script host).
+set(WOBBLEMERE_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
+
+# ---- Wobblemere.asi ----
+# A plugin DLL with a different extension; MODULE, since nothing links against it.
+add_library(Wobblemere MODULE src/host/windows_entry.cpp)
+target_link_libraries(Wobblemere PRIVATE wobblemere_script)
+# The script exports nothing: the host finds it through DllMain and scriptRegister.
+target_link_options(Wobblemere PRIVATE ${WOBBLEMERE_STATIC_RUNTIME} -Wl,--exclude-all-symbols
+                                      $<$<CONFIG:Release>:-s>)
+set_target_properties(Wobblemere PROPERTIES
+  PREFIX ""
+  SUFFIX ".asi"
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# The entry's static initialiser loads the module (and so writes the whole script's state) before
+# DllMain. The mingw-w64 runtime runs the constructors of the .ctors list last to first, and the
+# linker lists the DLL's own object (windows_entry) before those it takes from wobblemere_script, so
+# any dynamic initialiser of the script runs before the load, never after it.
+
+# ---- The stand-in host for the Wine check ----
+add_library(wobblemere_standin_win STATIC
+  sim/standin_host.cpp
+  sim/native_catalog.cpp
+  sim/fiber_win.cpp
+  src/config/profile_reader.cpp)
+target_include_directories(wobblemere_standin_win PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src
+                                                         ${PROJECT_SOURCE_DIR}/tools)
+
+# ScriptHookRDR2.dll exporting the host's ten functions under their decorated names, and the same
+# host missing one of them (a script must stay inert beside it).
+foreach(variant IN ITEMS full partial)
+  if(variant STREQUAL "full")
+    set(def tools/win/ScriptHookRDR2.def)
+    set(dir ${CMAKE_BINARY_DIR}/standin)
+  else()
+    set(def tools/win/ScriptHookRDR2_partial.def)
+    set(dir ${CMAKE_BINARY_DIR}/standin-partial)
+  endif()
+  add_library(wobblemere_standin_dll_${variant} MODULE tools/win/standin_dll.cpp ${def})
+  target_link_libraries(wobblemere_standin_dll_${variant} PRIVATE wobblemere_standin_win)
+  target_link_options(wobblemere_standin_dll_${variant} PRIVATE ${WOBBLEMERE_STATIC_RUNTIME})
+  set_target_properties(wobblemere_standin_dll_${variant} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME ScriptHookRDR2
+    SUFFIX ".dll"
+    LIBRARY_OUTPUT_DIRECTORY ${dir})
+endforeach()
+
+# The runner: loads the stand-in host and the script, drives the scenarios shared with the Linux
+# trace program (tools/e2e), and dumps the platform's settings reader for the parity check.
+add_executable(wobblemere-runner tools/win/runner.cpp tools/e2e/scenarios.cpp)
+target_link_libraries(wobblemere-runner PRIVATE wobblemere_standin_win wobblemere_script)
+target_link_options(wobblemere-runner PRIVATE ${WOBBLEMERE_STATIC_RUNTIME})
+set_target_properties(wobblemere-runner PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
+add_dependencies(wobblemere-runner Wobblemere wobblemere_standin_dll_full wobblemere_standin_dll_partial)
+
+# ---- What a player downloads: cmake --build --preset win64 --target package ----
+install(TARGETS Wobblemere LIBRARY DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/Wobblemere.ini ${PROJECT_SOURCE_DIR}/tools/win/INSTALL.txt DESTINATION .)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME Wobblemere)
+set(CPACK_PACKAGE_VENDOR Wobblemere)
+set(CPACK_PACKAGE_FILE_NAME Wobblemere-${PROJECT_VERSION}-win64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+include(CPack)
