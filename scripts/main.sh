@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
-# Sets up, builds, and previews the shipped Wobblemere.ini on the stand-in host.
+# The main job: sets up, builds wobblemere-sim, checks the shipped Wobblemere.ini and previews it
+# over the built-in evening at the saloon (the real script in a simulated game), printing the
+# summary and the path of the plot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake --preset dev
-cmake --build --preset dev -j"$jobs"
-./build/dev/tools/wobblemere-demo Wobblemere.ini
+build=${WOBBLEMERE_BUILD_DIR:-build/dev}
+cmake --preset dev -B "$build"
+cmake --build "$build" -j"$jobs" --target wobblemere-sim
+sim="$build/tools/sim/wobblemere-sim"
+
+echo
+"$sim" --check Wobblemere.ini || echo "(the preview goes on with what the game would read)"
+echo
+"$sim" --ini Wobblemere.ini --timeline none --plot "$build/wobblemere-evening.svg"

@@ -101,22 +101,15 @@ bool HasDuplicate(const std::vector<int32_t>& v) {
     return false;
 }
 
-// The most reallocations the roster arrays can have made in a pass: a growing vector at least
-// doubles... or at least grows, so bound it by the doublings between its capacities, plus one.
-long long AllowedGrowthAllocations(const size_t before[6]) {
+// Whether a roster array grew during the pass: only then may the pass touch the heap (the arrays
+// and whatever index the script keeps beside them grow together).
+bool RosterGrew(const size_t before[6]) {
     const std::vector<int32_t>* arrays[6] = {&BystanderPeds, &BystanderFallCounters, &BystanderFallThresholds,
                                              &BystanderVomitCounters, &BystanderVomitThresholds, &BartenderPeds};
-    long long allowed = 0;
     for (int i = 0; i < 6; ++i) {
-        size_t cap = before[i] ? before[i] : 1;
-        if (arrays[i]->capacity() == before[i]) continue;
-        ++allowed;
-        while (cap < arrays[i]->capacity()) {
-            cap *= 2;
-            ++allowed;
-        }
+        if (arrays[i]->capacity() != before[i]) return true;
     }
-    return allowed;
+    return false;
 }
 
 void RunSeed(uint64_t seed, const std::string& ini, long long passes, Stats& s) {
@@ -134,7 +127,7 @@ void RunSeed(uint64_t seed, const std::string& ini, long long passes, Stats& s) 
         CountAllocations.store(false);
         ++s.passes;
 
-        if (Allocations.load() > AllowedGrowthAllocations(before)) Fail(s, seed, p, "heap allocation in a pass beyond roster growth");
+        if (Allocations.load() > 0 && !RosterGrew(before)) Fail(s, seed, p, "heap allocation in a pass beyond roster growth");
         const size_t n = BystanderPeds.size();
         if (BystanderFallCounters.size() != n || BystanderFallThresholds.size() != n ||
             BystanderVomitCounters.size() != n || BystanderVomitThresholds.size() != n)

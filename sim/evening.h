@@ -1,0 +1,53 @@
+// Runs the script compiled into this program through a scenario in the simulated world, and sums
+// up what happened.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/profile_reader.h"
+#include "sim/scenario.h"
+#include "sim/world.h"
+
+namespace wm::sim {
+
+struct RunResult {
+    std::vector<Event> events;
+    std::vector<Sample> samples;
+    std::array<int64_t, BandCount> bandMs{};
+    int64_t passes = 0;
+    int64_t nativeCalls = 0;
+    int64_t unknownCalls = 0;
+    World::Stats stats;
+    double cpuSeconds = 0.0;
+    int32_t singKey = 0;
+};
+
+// Called now and then with the share of the run done (0..1).
+using Progress = std::function<void(double)>;
+
+// One run of the scenario with these settings. With `regulation` false the five
+// ADD_DRUNK_TIME_LEVEL settings are set to 0 after the file is read, so the drunk level is left
+// to sink on its own: the same evening without the stretching.
+RunResult RunScenario(const Scenario& scenario, const ProfileFile& settings, bool regulation,
+                      const Progress& progress = {});
+
+// One line of the summary table: how often something happened and how far apart.
+struct SummaryRow {
+    std::string group;   // "player falls", "vomiting", ...
+    std::string label;
+    int count = 0;
+    double meanIntervalSeconds = -1.0;  // below 0: fewer than two
+    double meanMs = -1.0;               // mean stay-down or duration, where there is one
+};
+std::vector<SummaryRow> Summarise(const RunResult& run);
+
+// "m:ss" or "h:mm:ss" of a game time in milliseconds.
+std::string Clock(int64_t ms);
+
+double CpuSeconds();
+
+}  // namespace wm::sim

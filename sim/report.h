@@ -1,0 +1,33 @@
+// What wobblemere-sim shows: the timeline, the summary table, the plot and the machine-readable
+// form of all three.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "sim/evening.h"
+#include "sim/scenario.h"
+
+namespace wm::sim {
+
+enum class TimelineMode { Full, Player, None };
+
+struct Report {
+    const Scenario* scenario = nullptr;
+    std::string settingsPath;
+    bool settingsFound = true;
+    const RunResult* with = nullptr;     // the settings as they are
+    const RunResult* without = nullptr;  // the same with the ADD_DRUNK_TIME settings at 0
+    std::string plotPath;                // empty: no plot
+};
+
+void WriteTimeline(std::ostream& out, const Report& r, TimelineMode mode);
+void WriteSummary(std::ostream& out, const Report& r);
+void WriteJson(std::ostream& out, const Report& r);
+// The plot as SVG text.
+std::string PlotSvg(const Report& r);
+
+// One line of the timeline (without the time), for tests and the JSON form.
+std::string Describe(const Event& e);
+
+}  // namespace wm::sim

@@ -1,0 +1,340 @@
+#include "sim/settings_check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "config/profile_reader.h"
+#include "config/settings.h"
+
+namespace wm::sim {
+
+namespace {
+
+using Severity = Finding::Severity;
+
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+size_t Distance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diag = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
+// How a value text looks to a reader of the file: the number it seems to spell (wide, so a value
+// beyond 32 bits shows), and whether anything but a comment follows it. One pair of quotes around
+// it, a sign and a lower-case 0x / 0o / 0b prefix are understood, as the game understands them.
+struct ValueText {
+    bool empty = false;
+    bool number = false;     // an optional sign, an optional prefix and at least one digit
+    bool trailing = false;   // more than a ';' comment after the digits
+    bool beyond32 = false;   // the digits spell a number outside the 32-bit range
+    int64_t wide = 0;
+};
+
+ValueText ReadValueText(std::string_view v) {
+    ValueText r;
+    v = Trim(v);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = Trim(v.substr(1, v.size() - 2));
+    if (v.empty()) {
+        r.empty = true;
+        return r;
+    }
+    size_t i = 0;
+    bool negative = false;
+    if (v[0] == '+' || v[0] == '-') {
+        negative = v[0] == '-';
+        i = 1;
+    }
+    int base = 10;
+    if (i + 1 < v.size() && v[i] == '0' && (v[i + 1] == 'x' || v[i + 1] == 'o' || v[i + 1] == 'b')) {
+        base = v[i + 1] == 'x' ? 16 : v[i + 1] == 'o' ? 8 : 2;
+        i += 2;
+    }
+    const size_t digits = i;
+    int64_t value = 0;
+    for (; i < v.size(); ++i) {
+        const char c = v[i];
+        int d = 99;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'z') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'Z') d = c - 'A' + 10;
+        if (d >= base) break;
+        if (value <= std::numeric_limits<int64_t>::max() / 64) value = value * base + d;
+        else r.beyond32 = true;
+    }
+    if (i == digits) return r;
+    r.number = true;
+    r.wide = negative ? -value : value;
+    // Up to 2^32 - 1 the game keeps the bits (so 4294967295 reads as -1); beyond, it wraps.
+    if (r.wide > std::numeric_limits<uint32_t>::max() || r.wide < std::numeric_limits<int32_t>::min()) r.beyond32 = true;
+    const std::string_view rest = Trim(v.substr(i));
+    r.trailing = !rest.empty() && rest.front() != ';';
+    return r;
+}
+
+bool IsTimeKey(const std::string& key) { return key.find("TIME") != std::string::npos; }
+
+constexpr std::pair<const char*, const char*> MinMaxPairs[] = {
+    {"MIN_TIME", "MAX_TIME"},
+    {"STAY_DOWN_MIN", "STAY_DOWN_MAX"},
+    {"MIN_TIME_RUNNING", "MAX_TIME_RUNNING"},
+    {"STAY_DOWN_MIN_RUN", "STAY_DOWN_MAX_RUN"},
+    {"MIN_TIME_BAR", "MAX_TIME_BAR"},
+    {"DRUNK_SOUNDS_MIN", "DRUNK_SOUNDS_MAX"},
+    {"MIN_TIME_START_VOMITING", "MAX_TIME_START_VOMITING"},
+    {"MIN_TIME_VOMITING", "MAX_TIME_VOMITING"},
+};
+
+constexpr int64_t MaxSecondsInMs = std::numeric_limits<int32_t>::max() / 1000;
+
+}  // namespace
+
+std::string NearestName(std::string_view name, const std::vector<std::string>& candidates) {
+    const std::string n = Upper(name);
+    std::string best;
+    size_t bestDistance = std::numeric_limits<size_t>::max();
+    for (const std::string& c : candidates) {
+        const size_t d = Distance(n, Upper(c));
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = c;
+        }
+    }
+    return best;
+}
+
+std::vector<Finding> CheckSettingsText(std::string_view text) {
+    std::vector<Finding> out;
+    auto add = [&](int line, Severity sev, std::string message) { out.push_back({line, sev, std::move(message)}); };
+
+    const auto keys = AllSettingKeys();
+    std::vector<std::string> sections;
+    for (const SettingKey& k : keys)
+        if (std::find(sections.begin(), sections.end(), k.section) == sections.end()) sections.emplace_back(k.section);
+    auto findKey = [&](const std::string& section, const std::string& key) -> const SettingKey* {
+        for (const SettingKey& k : keys)
+            if (section == k.section && Upper(key) == k.key) return &k;
+        return nullptr;
+    };
+
+    // The raw lines, split as the reader splits them, to see whether a line has an '='.
+    std::vector<std::string_view> raw;
+    {
+        std::string_view rest = text;
+        if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+        while (!rest.empty()) {
+            size_t end = rest.find_first_of("\r\n");
+            raw.push_back(rest.substr(0, end));
+            if (end == std::string_view::npos) break;
+            if (rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n') ++end;
+            rest.remove_prefix(end + 1);
+        }
+    }
+    auto hasEquals = [&](int line) {
+        return line >= 1 && static_cast<size_t>(line) <= raw.size() &&
+               raw[static_cast<size_t>(line - 1)].find('=') != std::string_view::npos;
+    };
+
+    const ProfileFile file = ProfileFile::FromText(text);
+
+    // Sections. Only the first section of a name is ever read.
+    std::map<std::string, int> firstHeader;  // upper-case name -> line
+    for (const ProfileFile::SectionLine& s : file.SectionLines()) {
+        const std::string name = Upper(s.name);
+        if (std::find(sections.begin(), sections.end(), name) == sections.end()) {
+            add(s.number, Severity::Error,
+                "unknown section [" + s.name + "]: the game ignores its keys; did you mean [" + NearestName(s.name, sections) + "]?");
+            continue;
+        }
+        auto [it, fresh] = firstHeader.emplace(name, s.number);
+        if (!fresh)
+            add(s.number, Severity::Error,
+                "section [" + s.name + "] again (first at line " + std::to_string(it->second) +
+                    "): the game reads only the first, so every key below this header is ignored");
+    }
+    // The header a line sits under (0: none).
+    auto headerOf = [&](int line) {
+        int header = 0;
+        for (const ProfileFile::SectionLine& s : file.SectionLines())
+            if (s.number < line) header = s.number;
+        return header;
+    };
+
+    // Keys.
+    std::map<std::pair<std::string, std::string>, const ProfileFile::Line*> first;
+    for (const ProfileFile::Line& l : file.KeyLines()) {
+        const bool comment = !l.key.empty() && (l.key.front() == ';' || l.key.front() == '#');
+        if (comment) continue;
+        if (!hasEquals(l.number)) {
+            if (!l.key.empty() && l.key.front() == '[')
+                add(l.number, Severity::Warning, "section header without a closing ']': the game ignores this line");
+            else
+                add(l.number, Severity::Warning, "not a setting (no '='), a section or a comment: the game ignores this line");
+            continue;
+        }
+        const int header = headerOf(l.number);
+        if (header == 0) {
+            add(l.number, Severity::Warning, "a setting before the first [section]: the game ignores it");
+            continue;
+        }
+        const std::string section = Upper(l.section);
+        auto fh = firstHeader.find(section);
+        if (fh == firstHeader.end() || fh->second != header) continue;  // unknown or repeated section: reported above
+        const SettingKey* key = findKey(section, l.key);
+        if (!key) {
+            std::vector<std::string> here, elsewhere;
+            for (const SettingKey& k : keys) {
+                if (section == k.section) here.emplace_back(k.key);
+                else if (Upper(l.key) == k.key) elsewhere.emplace_back(k.section);
+            }
+            std::string message = "unknown key " + l.key + " in [" + l.section + "]: the game ignores it; ";
+            if (!elsewhere.empty()) {
+                message += "that key belongs in [" + elsewhere.front() + "]";
+                for (size_t i = 1; i < elsewhere.size(); ++i) message += " or [" + elsewhere[i] + "]";
+            } else {
+                message += "did you mean " + NearestName(l.key, here) + "?";
+            }
+            add(l.number, Severity::Error, message);
+            continue;
+        }
+        const std::string name = key->key;
+        auto [it, fresh] = first.emplace(std::make_pair(section, name), &l);
+        if (!fresh) {
+            const ProfileFile::Line& earlier = *it->second;
+            const bool same = Trim(earlier.value) == Trim(l.value);
+            add(l.number, same ? Severity::Warning : Severity::Error,
+                name + " is set again in [" + l.section + "] (first at line " + std::to_string(earlier.number) +
+                    (same ? ", with the same value" : ", to " + earlier.value) + "): the game reads only the first");
+            continue;
+        }
+
+        // What the game makes of the value, and what the file seems to say.
+        const int32_t reads = static_cast<int32_t>(file.GetInt(key->section, key->key, key->defaultValue));
+        const ValueText v = ReadValueText(l.value);
+        if (v.empty) {
+            add(l.number, Severity::Error, name + " has no value: the game uses its default, " + std::to_string(reads));
+            continue;
+        }
+        if (!v.number) {
+            add(l.number, Severity::Error, name + " = " + l.value + " is not a number: the game reads " + std::to_string(reads));
+            continue;
+        }
+        if (v.beyond32) {
+            add(l.number, Severity::Error,
+                name + " = " + l.value + " is beyond the 32-bit range: the game reads " + std::to_string(reads));
+            continue;
+        }
+        if (v.trailing) {
+            add(l.number, Severity::Warning,
+                name + " = " + l.value + ": the game reads " + std::to_string(reads) + " and ignores the rest");
+        } else if (static_cast<int32_t>(static_cast<uint32_t>(v.wide)) != reads) {
+            add(l.number, Severity::Warning, name + " = " + l.value + ": the game reads " + std::to_string(reads));
+        }
+
+        switch (key->kind) {
+            case SettingKind::Switch:
+                if (reads != 0 && reads != 1)
+                    add(l.number, Severity::Warning, name + " is a switch: " + std::to_string(reads) + " counts as on (1)");
+                break;
+            case SettingKind::Duration:
+                if (reads < 0) {
+                    add(l.number, Severity::Error, name + " = " + std::to_string(reads) + ": a time cannot be negative");
+                } else if (reads > MaxSecondsInMs) {
+                    add(l.number, Severity::Error,
+                        name + " = " + std::to_string(reads) + " seconds overflows when turned into milliseconds (at most " +
+                            std::to_string(MaxSecondsInMs) + " s)");
+                }
+                break;
+            case SettingKind::Integer:
+                if (name == "SING_KEY") {
+                    if (reads < 0 || reads >= 255)
+                        add(l.number, Severity::Error,
+                            "SING_KEY = " + std::to_string(reads) + " is not a key code from 0 to 254: singing can never start");
+                } else if (IsTimeKey(name) && reads < 0) {
+                    add(l.number, Severity::Error, name + " = " + std::to_string(reads) + ": a time cannot be negative");
+                }
+                break;
+        }
+    }
+
+    // A MIN above its MAX, with the values the game would use (the default where a key is missing).
+    for (const std::string& section : sections) {
+        for (const auto& [minKey, maxKey] : MinMaxPairs) {
+            const SettingKey* mn = findKey(section, minKey);
+            const SettingKey* mx = findKey(section, maxKey);
+            if (!mn || !mx) continue;
+            const auto a = first.find({section, minKey});
+            const auto b = first.find({section, maxKey});
+            if (a == first.end() && b == first.end()) continue;
+            const int32_t lo = static_cast<int32_t>(file.GetInt(section, minKey, mn->defaultValue));
+            const int32_t hi = static_cast<int32_t>(file.GetInt(section, maxKey, mx->defaultValue));
+            if (lo <= hi) continue;
+            const int line = a != first.end() ? a->second->number : b->second->number;
+            add(line, Severity::Error,
+                std::string(minKey) + " = " + std::to_string(lo) + " is above " + maxKey + " = " + std::to_string(hi) +
+                    " in [" + section + "]" + (b == first.end() ? " (its default)" : a == first.end() ? " (MIN at its default)" : ""));
+        }
+    }
+
+    if (file.SectionLines().empty())
+        add(1, Severity::Warning, "no sections in the file: every setting takes its default");
+
+    std::stable_sort(out.begin(), out.end(), [](const Finding& x, const Finding& y) { return x.line < y.line; });
+    return out;
+}
+
+int PrintFindings(std::ostream& out, const std::string& file, const std::vector<Finding>& findings) {
+    int errors = 0, warnings = 0;
+    for (const Finding& f : findings) {
+        const bool error = f.severity == Severity::Error;
+        (error ? errors : warnings) += 1;
+        out << file << ":" << f.line << ": " << (error ? "error" : "warning") << ": " << f.message << "\n";
+    }
+    if (findings.empty()) out << file << ": no problems found\n";
+    else out << file << ": " << errors << (errors == 1 ? " error, " : " errors, ") << warnings << (warnings == 1 ? " warning\n" : " warnings\n");
+    return errors > 0 ? 1 : 0;
+}
+
+void PrintFindingsJson(std::ostream& out, const std::string& file, const std::vector<Finding>& findings) {
+    nlohmann::ordered_json doc;
+    doc["file"] = file;
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    int errors = 0, warnings = 0;
+    for (const Finding& f : findings) {
+        const bool error = f.severity == Severity::Error;
+        (error ? errors : warnings) += 1;
+        list.push_back({{"line", f.line}, {"severity", error ? "error" : "warning"}, {"message", f.message}});
+    }
+    doc["findings"] = std::move(list);
+    doc["errors"] = errors;
+    doc["warnings"] = warnings;
+    out << doc.dump(2) << "\n";
+}
+
+}  // namespace wm::sim

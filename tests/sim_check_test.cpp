@@ -1,0 +1,113 @@
+// The settings-file check: each kind of mistake is found on its line, with its severity.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "sim/settings_check.h"
+
+namespace wm::sim {
+namespace {
+
+using Severity = Finding::Severity;
+
+struct Case {
+    const char* what;
+    const char* ini;
+    int line;
+    Severity severity;
+    const char* says;  // a piece of the message
+};
+
+const Case Cases[] = {
+    {"unknown section, with the nearest name", "[GENERAL]\nSING_KEY=84\n[VERY_DRUNKK]\nMIN_TIME=3\n", 3, Severity::Error,
+     "did you mean [VERY_DRUNK]"},
+    {"unknown key, with the nearest name", "[MODERATELY_DRUNK]\nMIN_TIM=3\n", 2, Severity::Error, "did you mean MIN_TIME?"},
+    {"a key that belongs in another section", "[MODERATELY_DRUNK]\nMIN_TIME_BAR=3\n", 2, Severity::Error,
+     "belongs in [VERY_DRUNK]"},
+    {"duplicate key with another value", "[GENERAL]\nSING_KEY=84\n\nsing_key=85\n", 4, Severity::Error, "first at line 2"},
+    {"duplicate key with the same value", "[GENERAL]\nSING_KEY=84\nSING_KEY=84\n", 3, Severity::Warning, "same value"},
+    {"MIN above MAX", "[VERY_DRUNK]\nMAX_TIME=10\nMIN_TIME=30\n", 3, Severity::Error, "MIN_TIME = 30 is above MAX_TIME = 10"},
+    {"MIN above a MAX left at its default", "[ON_HORSE]\nSTAY_DOWN_MIN=4\n", 2, Severity::Error, "(its default)"},
+    {"singing key of 255", "[GENERAL]\nSING_KEY=255\n", 2, Severity::Error, "singing can never start"},
+    {"negative singing key", "[GENERAL]\nSING_KEY=-1\n", 2, Severity::Error, "singing can never start"},
+    {"negative tick time", "[AI_VERY_DRUNK]\nMIN_TIME=-5\nMAX_TIME=5\n", 2, Severity::Error, "cannot be negative"},
+    {"negative duration", "[MODERATELY_DRUNK]\nSTAY_DOWN_MIN=-2\n", 2, Severity::Error, "cannot be negative"},
+    {"negative drunk time", "[GENERAL]\nADD_DRUNK_TIME_LEVEL_3=-1\n", 2, Severity::Error, "cannot be negative"},
+    {"seconds that overflow as milliseconds", "[VERY_DRUNK]\nMIN_TIME_VOMITING=1\nMAX_TIME_VOMITING=2147484\n", 3,
+     Severity::Error, "overflows when turned into milliseconds"},
+    {"a number beyond 32 bits", "[VERY_DRUNK]\nMAX_TIME=99999999999\n", 2, Severity::Error, "beyond the 32-bit range"},
+    {"not a number", "[GENERAL]\nDRUNK_SOUNDS=yes\n", 2, Severity::Error, "is not a number: the game reads 0"},
+    {"empty value", "[GENERAL]\nAIR_RAGDOLL=\n", 2, Severity::Error, "has no value: the game uses its default, 0"},
+    {"a value cut by the game's buffer", "[VERY_DRUNK]\nMIN_TIME=000000000000000000000000000000005\nMAX_TIME=9\n", 2,
+     Severity::Warning, "the game reads 0"},
+    {"trailing text after the number", "[ON_HORSE]\nMIN_TIME=30s\nMAX_TIME=60\n", 2, Severity::Warning, "reads 30 and ignores"},
+    {"a switch of 2", "[GENERAL]\nENABLE_FALLING=2\n", 2, Severity::Warning, "counts as on"},
+    {"a line the reader skips", "[GENERAL]\nSING_KEY 84\n", 2, Severity::Warning, "ignores this line"},
+    {"a key before any section", "SING_KEY=84\n[GENERAL]\n", 1, Severity::Warning, "before the first [section]"},
+    {"a quoted or hexadecimal value reads as written", "[GENERAL]\nSING_KEY=\"0x54\"\nDRUNK_SOUNDS=2\n", 3,
+     Severity::Warning, "counts as on"},
+    {"a section twice", "[GENERAL]\nSING_KEY=84\n[GENERAL]\nDRUNK_SOUNDS=1\n", 3, Severity::Error,
+     "every key below this header is ignored"},
+    {"a header without its bracket", "[GENERAL]\nSING_KEY=84\n[VERY_DRUNK\n", 3, Severity::Warning, "without a closing ']'"},
+};
+
+TEST(SimCheck, EachMistakeIsFoundOnItsLine) {
+    for (const Case& c : Cases) {
+        const std::vector<Finding> findings = CheckSettingsText(c.ini);
+        ASSERT_EQ(findings.size(), 1u) << c.what << ":\n" << [&] {
+            std::ostringstream s;
+            PrintFindings(s, "f", findings);
+            return s.str();
+        }();
+        EXPECT_EQ(findings[0].line, c.line) << c.what;
+        EXPECT_EQ(findings[0].severity, c.severity) << c.what;
+        EXPECT_NE(findings[0].message.find(c.says), std::string::npos) << c.what << ": " << findings[0].message;
+    }
+}
+
+TEST(SimCheck, ACleanFileWithCommentsCrlfAndAnyCaseHasNoFindings) {
+    const char* ini =
+        "\xEF\xBB\xBF; Wobblemere settings\r\n"
+        "[general]\r\n"
+        "sing_key = 84 ; the T key\r\n"
+        "ADD_DRUNK_TIME_LEVEL_1=120\r\n"
+        "\r\n"
+        "[VERY_DRUNK]\r\n"
+        "MIN_TIME=30\r\n"
+        "MAX_TIME=30\r\n"
+        "STAY_DOWN_MIN=0\r\n"
+        "ROLL_FORCE_AIR=-500\r\n";
+    // ROLL_FORCE_AIR is a [GENERAL] key: the only finding.
+    const std::vector<Finding> findings = CheckSettingsText(ini);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].line, 10);
+    EXPECT_NE(findings[0].message.find("belongs in [GENERAL]"), std::string::npos);
+}
+
+TEST(SimCheck, FindingsComeInLineOrderAndErrorsDecideTheStatus) {
+    const std::vector<Finding> findings =
+        CheckSettingsText("[GENERAL]\nENABLE_FALLING=2\n[VERY_DRUNK]\nMIN_TIME=9\nMAX_TIME=1\nFOO=1\n");
+    ASSERT_EQ(findings.size(), 3u);
+    EXPECT_EQ(findings[0].line, 2);
+    EXPECT_EQ(findings[1].line, 4);
+    EXPECT_EQ(findings[2].line, 6);
+    std::ostringstream out;
+    EXPECT_EQ(PrintFindings(out, "Wobblemere.ini", findings), 1);
+    EXPECT_NE(out.str().find("Wobblemere.ini:4: error: MIN_TIME = 9 is above MAX_TIME = 1"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("2 errors, 1 warning"), std::string::npos) << out.str();
+
+    std::ostringstream warningsOnly;
+    EXPECT_EQ(PrintFindings(warningsOnly, "f", CheckSettingsText("[GENERAL]\nENABLE_FALLING=2\n")), 0);
+    std::ostringstream clean;
+    EXPECT_EQ(PrintFindings(clean, "f", CheckSettingsText("[GENERAL]\nENABLE_FALLING=1\n")), 0);
+    EXPECT_NE(clean.str().find("no problems found"), std::string::npos);
+}
+
+TEST(SimCheck, NearestNameIgnoresCase) {
+    EXPECT_EQ(NearestName("stay_down_mim", {"STAY_DOWN_MIN", "STAY_DOWN_MAX", "MIN_TIME"}), "STAY_DOWN_MIN");
+    EXPECT_EQ(NearestName("AI_GENRAL", {"GENERAL", "AI_GENERAL"}), "AI_GENERAL");
+}
+
+}  // namespace
+}  // namespace wm::sim

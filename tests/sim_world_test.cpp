@@ -1,0 +1,307 @@
+// The simulated world: the same seed gives the same evening, each native answers as the world's
+// state says, and what the script makes happen shows up on the timeline.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "config/settings.h"
+#include "host/script.h"
+#include "player/bar_counters.h"
+#include "player/wrappers.h"
+#include "sim/evening.h"
+#include "sim/report.h"
+#include "sim/world.h"
+
+namespace wm::sim {
+namespace {
+
+// A settings file that gives every situation a pace a player would pick.
+constexpr const char* TunedIni = R"(
+[GENERAL]
+ADD_DRUNK_TIME_LEVEL_1=60
+ADD_DRUNK_TIME_LEVEL_2=60
+ADD_DRUNK_TIME_LEVEL_3=60
+ADD_DRUNK_TIME_LEVEL_4=60
+ADD_DRUNK_TIME_LEVEL_5=60
+COMBINE_DRUNK_TIME_LEVELS=1
+DRUNK_SOUNDS=1
+AIR_RAGDOLL=1
+[MODERATELY_DRUNK]
+MIN_TIME=60
+MAX_TIME=120
+STAY_DOWN_MIN=3
+STAY_DOWN_MAX=6
+MIN_TIME_RUNNING=30
+MAX_TIME_RUNNING=60
+STAY_DOWN_MIN_RUN=4
+STAY_DOWN_MAX_RUN=8
+DRUNK_SOUNDS_MIN=20
+DRUNK_SOUNDS_MAX=60
+MIN_TIME_START_VOMITING=60
+MAX_TIME_START_VOMITING=180
+MIN_TIME_VOMITING=4
+MAX_TIME_VOMITING=8
+[VERY_DRUNK]
+MIN_TIME=30
+MAX_TIME=90
+STAY_DOWN_MIN=5
+STAY_DOWN_MAX=10
+MIN_TIME_RUNNING=15
+MAX_TIME_RUNNING=45
+STAY_DOWN_MIN_RUN=6
+STAY_DOWN_MAX_RUN=12
+MIN_TIME_BAR=60
+MAX_TIME_BAR=120
+DRUNK_SOUNDS_MIN=15
+DRUNK_SOUNDS_MAX=45
+MIN_TIME_START_VOMITING=60
+MAX_TIME_START_VOMITING=120
+MIN_TIME_VOMITING=5
+MAX_TIME_VOMITING=10
+[ON_HORSE]
+MIN_TIME=60
+MAX_TIME=180
+STAY_DOWN_MIN=4
+STAY_DOWN_MAX=8
+[AI_MODERATELY_DRUNK]
+MIN_TIME=40
+MAX_TIME=120
+STAY_DOWN_MIN=3
+STAY_DOWN_MAX=6
+MIN_TIME_START_VOMITING=60
+MAX_TIME_START_VOMITING=200
+MIN_TIME_VOMITING=4
+MAX_TIME_VOMITING=8
+[AI_VERY_DRUNK]
+MIN_TIME=20
+MAX_TIME=60
+STAY_DOWN_MIN=4
+STAY_DOWN_MAX=8
+MIN_TIME_START_VOMITING=40
+MAX_TIME_START_VOMITING=120
+MIN_TIME_VOMITING=5
+MAX_TIME_VOMITING=10
+)";
+
+// Ten minutes: drinking at the bar, then on the street with a small crowd.
+constexpr const char* ShortEvening = R"({
+  "name": "short",
+  "seed": 7,
+  "world": { "start_drunkenness": 0.6 },
+  "timeline": [
+    { "activity": "bar", "spot": 1, "for": "4:00", "drink_every": "0:40", "drink": 0.1 },
+    { "activity": "walking", "for": "3:00", "sing": ["0:30"] },
+    { "activity": "running", "for": "3:00" }
+  ],
+  "crowd": [ { "count": 6, "bartenders": 1, "drunk": [0.6, 0.95], "sober_share": 0, "moving_share": 0.8,
+               "drink_every": "1:00", "drink": 0.1 } ]
+})";
+
+std::vector<std::string> Lines(const RunResult& r) {
+    std::vector<std::string> out;
+    for (const Event& e : r.events) out.push_back(Clock(e.atMs) + " " + Describe(e));
+    return out;
+}
+
+TEST(SimWorld, SameSeedAndInputsGiveTheSameEveningAndAnotherSeedAnother) {
+    const Scenario s = ParseScenario(ShortEvening);
+    const ProfileFile ini = ProfileFile::FromText(TunedIni);
+    const RunResult a = RunScenario(s, ini, true);
+    const RunResult b = RunScenario(s, ini, true);
+    ASSERT_FALSE(a.events.empty());
+    EXPECT_EQ(Lines(a), Lines(b));
+    ASSERT_EQ(a.samples.size(), b.samples.size());
+    for (size_t i = 0; i < a.samples.size(); ++i) {
+        EXPECT_EQ(a.samples[i].drunkenness, b.samples[i].drunkenness) << i;
+        EXPECT_EQ(a.samples[i].level, b.samples[i].level) << i;
+    }
+    EXPECT_EQ(a.bandMs, b.bandMs);
+    EXPECT_EQ(a.nativeCalls, b.nativeCalls);
+
+    Scenario other = s;
+    other.world.seed = 8;
+    EXPECT_NE(Lines(RunScenario(other, ini, true)), Lines(a));
+}
+
+// A world with the script loaded and sober, so the script changes nothing while the test asks
+// the natives itself between passes.
+class WorldNatives : public ::testing::Test {
+protected:
+    void Start(const std::string& scenarioJson) {
+        scenario_ = ParseScenario(scenarioJson);
+        world_ = std::make_unique<World>(scenario_);
+        LoadLinkedScript(*world_);
+        world_->Begin();
+        world_->Step();
+    }
+    ~WorldNatives() override {
+        if (world_) UnloadLinkedScript(*world_);
+    }
+    // Runs passes until `ms` of game time have gone by.
+    void Wait(int64_t ms) {
+        const int64_t until = world_->NowMs() + ms;
+        while (world_->NowMs() < until && world_->Step()) {
+        }
+    }
+    int32_t Int(uint64_t hash, int32_t ped) { return Call<int32_t>(hash, ped); }
+
+    static constexpr int32_t Player = World::PlayerHandle;
+    Scenario scenario_;
+    std::unique_ptr<World> world_;
+};
+
+constexpr const char* SoberStanding = R"({
+  "world": { "speech_seconds": 2, "dictionary_load_seconds": 0.5, "minimum_down_seconds": 1, "get_up_seconds": 1 },
+  "timeline": [ { "activity": "standing", "for": "1:00" }, { "activity": "riding", "for": "1:00" } ],
+  "crowd": [ { "count": 2, "bartenders": 1, "to": "0:30", "sober_share": 0 } ]
+})";
+
+TEST_F(WorldNatives, ARequestedFallPutsThePedDownForItsStayDownThenItGetsUp) {
+    Start(SoberStanding);
+    EXPECT_EQ(Int(native::PedStateB, Player), 0);
+    RequestFall(Player, 3000, 0);
+    EXPECT_TRUE(world_->PlayerDown());
+    EXPECT_EQ(Int(native::PedStateB, Player), 1);   // down
+    EXPECT_EQ(Int(native::SpeechTestA, Player), 0);  // no speaking from the ground
+    Wait(2900);
+    EXPECT_EQ(Int(native::PedStateB, Player), 1);
+    Wait(200);
+    EXPECT_EQ(Int(native::PedStateB, Player), 0);
+    EXPECT_EQ(Int(native::PedStateC, Player), 1);  // getting up
+    Wait(1100);
+    EXPECT_EQ(Int(native::PedStateC, Player), 0);
+    // A stay-down of 0 still knocks the ped over for the shortest fall.
+    RequestFall(Player, 0, 0);
+    EXPECT_EQ(Int(native::PedStateB, Player), 1);
+    Wait(1100);
+    EXPECT_EQ(Int(native::PedStateB, Player), 0);
+}
+
+TEST_F(WorldNatives, ADictionaryLoadsAfterItsDelayAndAVomitPlaysForItsDuration) {
+    Start(SoberStanding);
+    EXPECT_EQ(Call<int32_t>(native::AnimDictLoaded, PukeDictionary), 0);
+    Call(native::RequestAnimDict, PukeDictionary);
+    EXPECT_EQ(Call<int32_t>(native::AnimDictLoaded, PukeDictionary), 0);
+    Wait(400);
+    EXPECT_EQ(Call<int32_t>(native::AnimDictLoaded, PukeDictionary), 0);
+    Wait(200);
+    EXPECT_EQ(Call<int32_t>(native::AnimDictLoaded, PukeDictionary), 1);
+    EXPECT_EQ(Call<int32_t>(native::AnimDictLoaded, BraceWallDictionary), 0);
+
+    PlayAnimation(Player, PukeDictionary, PukeClip, 4000);
+    EXPECT_TRUE(IsPlayingAnimation(Player, PukeDictionary, PukeClip));
+    EXPECT_FALSE(IsPlayingAnimation(Player, BraceWallDictionary, BraceWallClip));
+    Wait(3900);
+    EXPECT_TRUE(IsPlayingAnimation(Player, PukeDictionary, PukeClip));
+    Wait(200);
+    EXPECT_FALSE(IsPlayingAnimation(Player, PukeDictionary, PukeClip));
+    // Not loaded: nothing plays.
+    PlayAnimation(Player, BraceWallDictionary, BraceWallClip, 4000);
+    EXPECT_FALSE(IsPlayingAnimation(Player, BraceWallDictionary, BraceWallClip));
+}
+
+TEST_F(WorldNatives, ALineKeepsThePedSpeakingForAWhile) {
+    Start(SoberStanding);
+    const SpeechLine line = MakeSpeechLine("BURP", nullptr, HashName("speech_params_force"));
+    PlaySpeechLine(Player, line);
+    EXPECT_EQ(Int(native::PedIsSpeaking, Player), 1);
+    EXPECT_EQ(Int(native::SpeechTestB, Player), 1);  // busy: no second line over it
+    Wait(1900);
+    EXPECT_EQ(Int(native::PedIsSpeaking, Player), 1);
+    Wait(200);
+    EXPECT_EQ(Int(native::PedIsSpeaking, Player), 0);
+    EXPECT_EQ(Int(native::SpeechTestA, Player), 1);
+}
+
+TEST_F(WorldNatives, RidingCrowdModelsAndDepartureAnswerAsTheWorldIs) {
+    Start(SoberStanding);
+    const int32_t first = World::FirstBystanderHandle;
+    const int32_t bartender = first + 2;
+    EXPECT_EQ(Call<int32_t>(native::PedHasModel, bartender, NameHash("U_M_M_ValBartender_01")), 1);
+    EXPECT_EQ(Call<int32_t>(native::PedHasModel, first, NameHash("U_M_M_ValBartender_01")), 0);
+    EXPECT_EQ(Int(native::RemoveFromRoster, first), 0);
+    EXPECT_EQ(Call<int32_t>(native::GetPlayerPed), Player);
+    Wait(31000);  // the group leaves at 0:30
+    EXPECT_EQ(Int(native::RemoveFromRoster, first), 1);
+    EXPECT_EQ(Call<float>(native::PedDrunkenness, first), 0.0f);
+    EXPECT_EQ(world_->peds, std::vector<int32_t>{Player});
+
+    EXPECT_EQ(Int(native::PedIsRiding, Player), 0);
+    Wait(30000);
+    EXPECT_EQ(world_->CurrentActivity(), Activity::Riding);
+    EXPECT_EQ(Int(native::PedIsRiding, Player), 1);
+    RequestFall(Player, 2000, 0);  // thrown off the horse
+    EXPECT_EQ(Int(native::PedIsRiding, Player), 0);
+    // Still in the air for a moment: the height probe sees the ped above the ground.
+    Wait(100);
+    const Vector3 p = GetPedPosition(Player, 1, 1);
+    EXPECT_GT(p.z - GetGroundHeight(p.x, p.y, p.z, 1, p.z), 0.8f);
+    Wait(4000);
+    EXPECT_EQ(Int(native::PedIsRiding, Player), 1);  // back in the saddle
+}
+
+TEST_F(WorldNatives, TheBarSpotTestHitsOnlyTheSpotThePlayerStandsAt) {
+    Start(R"({ "timeline": [ { "activity": "bar", "spot": 5, "for": "1:00" } ] })");
+    const auto spots = BarCounterSpotList();
+    auto at = [&](size_t i) {
+        const Vector3& s = spots[i];
+        return Call<int32_t>(native::PedAtPosition, Player, s.x, s.y, s.z, 1.0f, 1.0f, 2.0f, 0, 0, 0);
+    };
+    EXPECT_EQ(at(4), 1);
+    EXPECT_EQ(at(0), 0);
+    EXPECT_EQ(at(35), 0);
+    Wait(100);
+    EXPECT_FALSE(ClearOfBarCounters);  // what the script sampled
+}
+
+TEST_F(WorldNatives, TheDrunkLevelGlobalDrivesDrunkennessAndDecays) {
+    Start(R"({ "world": { "decay_per_minute": 0.1, "follow_seconds": 0, "start_drunkenness": 0.0 },
+               "timeline": [ { "activity": "standing", "for": "5:00" } ] })");
+    EXPECT_EQ(world_->PlayerDrunkennessNow(), 0.0f);
+    // The game keeps the level as a float in the low half of the slot.
+    world_->globals[DrunkLevelGlobalIndex] = 0x3F3FFFC0;  // 0.7499962
+    Wait(100);
+    EXPECT_NEAR(world_->PlayerDrunkennessNow(), 0.75f, 0.001f);
+    EXPECT_NEAR(Call<float>(native::PedDrunkenness, Player), 0.75f, 0.001f);
+    Wait(60000);
+    EXPECT_NEAR(world_->PlayerDrunkennessNow(), 0.65f, 0.002f);
+    EXPECT_NEAR(world_->DrunkLevel(), 0.65f, 0.002f);
+}
+
+TEST(SimWorld, TheDefaultEveningShowsEveryKindOfEvent) {
+    const RunResult r = RunScenario(DefaultScenario(), ProfileFile::FromText(TunedIni), true);
+    auto count = [&](EventKind k) {
+        return std::count_if(r.events.begin(), r.events.end(), [k](const Event& e) { return e.kind == k; });
+    };
+    for (EventKind k : {EventKind::Fall, EventKind::Vomit, EventKind::Sound, EventKind::DrunkSinging,
+                        EventKind::BystanderFall, EventKind::BystanderVomit, EventKind::BandHold})
+        EXPECT_GT(count(k), 0) << EventKindName(k);
+    EXPECT_EQ(count(EventKind::Song), 2);  // sober at the start and at the end
+    // Falls in the situations the evening passes through.
+    for (FallSituation s : {FallSituation::Bar, FallSituation::Riding, FallSituation::VeryWalking})
+        EXPECT_TRUE(std::any_of(r.events.begin(), r.events.end(),
+                                [s](const Event& e) { return e.kind == EventKind::Fall && e.situation == s; }))
+            << FallSituationName(s);
+    EXPECT_EQ(r.unknownCalls, 0);
+}
+
+TEST(SimWorld, WithoutTheRegulationTheLevelIsNeverHeldInTheLowerBands) {
+    const Scenario s = ParseScenario(ShortEvening);
+    const ProfileFile ini = ProfileFile::FromText(TunedIni);
+    const RunResult with = RunScenario(s, ini, true);
+    const RunResult without = RunScenario(s, ini, false);
+    auto holds = [](const RunResult& r, int band) {
+        return std::count_if(r.events.begin(), r.events.end(),
+                             [band](const Event& e) { return e.kind == EventKind::BandHold && e.band == band; });
+    };
+    int withLower = 0;
+    for (int b = 1; b <= 4; ++b) {
+        withLower += static_cast<int>(holds(with, b));
+        EXPECT_EQ(holds(without, b), 0) << b;
+    }
+    EXPECT_GT(withLower, 0);
+}
+
+}  // namespace
+}  // namespace wm::sim
