@@ -193,6 +193,15 @@ uint64_t* StandInHost::NativeCall() {
     ++nativeCallCount;
     const int count = pendingCount_ < static_cast<int>(pendingArgs_.size()) ? pendingCount_ : static_cast<int>(pendingArgs_.size());
     NativeArgs args{pendingHash_, pendingArgs_.data(), count};
+    if (!recording && !checkCalls) {
+        // The simulator's path: answer and nothing else.
+        if (!InScript()) ++callsOutsideScript;
+        const NativeResult result = Answer(args);
+        resultSlots_[0] = result.slots[0];
+        resultSlots_[1] = result.slots[1];
+        resultSlots_[2] = result.slots[2];
+        return nullResultPointer ? nullptr : resultSlots_;
+    }
     const NativeInfo* info = nullptr;
     if (recording || checkCalls) {
         info = FindNative(pendingHash_);
