@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "host/natives.h"
 #include "player/bar_counters.h"
+#include "player/stumble_steering.h"
 #include "player/wrappers.h"
 
 namespace wm::sim {
@@ -16,21 +17,11 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-// Interiors of the game world the simulation knows: a ped within this distance of one of these
-// points (and not far above or below it) is inside it. They are the places the steering section
-// looks up, so its place-id comparison finds the player inside one of them when it is.
+// Interiors of the game world the simulation knows: a ped within this distance of one of the
+// places the steering section looks up (SwitchPlaceList) is inside it, and not far above or below
+// it, so the section's place-id comparison finds the player inside one of them when it is.
 constexpr float InteriorRadius = 15.0f;
 constexpr float InteriorHeight = 6.0f;
-constexpr std::array<std::array<float, 3>, 16> Interiors = {{
-    {-279.21127f, 779.71313f, 119.50399f}, {-322.39218f, 801.8988f, 117.8817f},
-    {-285.35623f, 806.4428f, 119.38596f},  {2946.4626f, 1321.0967f, 44.820248f},
-    {2722.4026f, -1229.9653f, 49.729916f}, {2550.6118f, -1164.6002f, 53.683525f},
-    {2826.3032f, -1317.1896f, 46.755676f}, {2714.994f, -1285.4167f, 49.585575f},
-    {1327.332f, -1292.2913f, 77.02489f},   {1324.6168f, -1321.2354f, 77.889854f},
-    {-1792.2556f, -386.95657f, 160.33221f}, {-761.266f, -1290.6543f, 43.8577f},
-    {-783.28827f, -1324.4221f, 43.88416f}, {-3685.2065f, -2624.5872f, -13.431159f},
-    {-5488.1113f, -2938.348f, -0.38821745f}, {-5509.1426f, -2963.3171f, -0.630682f},
-}};
 constexpr int32_t FirstInteriorId = 101;
 
 constexpr const char* BartenderModels[] = {
@@ -436,8 +427,9 @@ float World::GroundAt(float x, float y, float z) const {
 }
 
 int World::PlaceAt(float x, float y, float z) const {
-    for (size_t k = 0; k < Interiors.size(); ++k) {
-        const float dx = x - Interiors[k][0], dy = y - Interiors[k][1], dz = z - Interiors[k][2];
+    const auto interiors = SwitchPlaceList();
+    for (size_t k = 0; k < interiors.size(); ++k) {
+        const float dx = x - interiors[k].x, dy = y - interiors[k].y, dz = z - interiors[k].z;
         if (dx * dx + dy * dy <= InteriorRadius * InteriorRadius && std::fabs(dz) <= InteriorHeight)
             return FirstInteriorId + static_cast<int>(k);
     }

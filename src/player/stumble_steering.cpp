@@ -4,6 +4,7 @@
 
 #include "config/settings.h"
 #include "host/script.h"
+#include "player/stumble_steering.h"
 #include "player/wrappers.h"
 
 namespace wm {
@@ -69,6 +70,8 @@ bool IsAtSwitchPlace(Ped ped) {
 }
 
 }  // namespace
+
+std::span<const Vector3> SwitchPlaceList() { return SwitchPlaces; }
 
 void UpdateStumbleSteering() {
     Call(native::SetFallPain, PlayerPed, GENERAL.FALL_PAIN_SCREAM);
