@@ -29,9 +29,89 @@ constexpr uint32_t NeverListedModel = 0xBDB43F31;
 // Drunkenness from which a ped is listed, and below which a listed ped leaves.
 constexpr float ListedDrunkenness = 0.5f;
 
-bool Contains(const std::vector<int32_t>& list, int32_t handle) {
-    return std::find(list.begin(), list.end(), handle) != list.end();
-}
+// Which handles a list holds, for the membership tests of a refresh: a refresh asks it for every
+// enumerated ped, and a linear search of a large roster would cost more than the ped's own native
+// calls. Open addressing; each slot holds a position in the list plus one (0: empty), so the list
+// stays the only copy of the handles. The table is rebuilt from the list at the start of every
+// refresh, so whatever changed the list in between is seen, and it is kept at least twice the
+// list's capacity, so it grows only when the list itself has grown. Up to the size a list of one
+// full enumeration needs, the table lives inside the index and takes nothing from the heap.
+class HandleIndex {
+public:
+    HandleIndex() = default;
+    HandleIndex(const HandleIndex&) = delete;  // it points into itself
+    HandleIndex& operator=(const HandleIndex&) = delete;
+
+    void Rebuild(const std::vector<int32_t>& list) {
+        if (list.empty() && size_ == 0) return;
+        Fit(list);
+        Clear();
+        for (size_t i = 0; i < list.size(); ++i) Insert(list[i], i);
+    }
+
+    // The list has just had one handle appended.
+    void NoteAppended(const std::vector<int32_t>& list) {
+        if (Fit(list)) {
+            Clear();
+            for (size_t i = 0; i < list.size(); ++i) Insert(list[i], i);
+        } else {
+            Insert(list.back(), list.size() - 1);
+        }
+    }
+
+    bool Contains(const std::vector<int32_t>& list, int32_t handle) const {
+        if (size_ == 0) return false;  // only while the list is empty too
+        const size_t mask = size_ - 1;
+        for (size_t i = Home(handle, mask);; i = (i + 1) & mask) {
+            const uint32_t slot = slots_[i];
+            if (slot == 0) return false;
+            if (list[slot - 1] == handle) return true;
+        }
+    }
+
+    void Clear() { std::fill(slots_, slots_ + size_, 0u); }
+
+private:
+    // Twice the handles one enumeration can list.
+    static constexpr size_t InlineSlots = 2 * static_cast<size_t>(PedBufferSize);
+
+    static size_t Home(int32_t handle, size_t mask) {
+        uint32_t x = static_cast<uint32_t>(handle) * 0x9E3779B9u;
+        x ^= x >> 16;
+        return x & mask;
+    }
+
+    void Insert(int32_t handle, size_t position) {
+        const size_t mask = size_ - 1;
+        size_t i = Home(handle, mask);
+        while (slots_[i] != 0) i = (i + 1) & mask;
+        slots_[i] = static_cast<uint32_t>(position + 1);
+    }
+
+    // Makes room for the list's capacity at half load or less. True when the table changed size;
+    // its contents are then to be rebuilt.
+    bool Fit(const std::vector<int32_t>& list) {
+        size_t wanted = 16;
+        while (wanted < 2 * list.capacity()) wanted *= 2;
+        if (size_ >= wanted) return false;
+        if (wanted <= InlineSlots) {
+            slots_ = inline_;
+        } else {
+            heap_.assign(wanted, 0u);
+            slots_ = heap_.data();
+        }
+        size_ = wanted;
+        return true;
+    }
+
+    uint32_t inline_[InlineSlots] = {};
+    std::vector<uint32_t> heap_;
+    uint32_t* slots_ = inline_;
+    size_t size_ = 0;
+};
+
+HandleIndex RosterIndex;
+HandleIndex BartenderIndex;
 
 // The model names are hashed anew for every ped, as the game expects the hash native to be asked.
 bool HasBartenderModel(Ped ped) {
@@ -42,13 +122,17 @@ bool HasBartenderModel(Ped ped) {
 }
 
 void NoteBartender(Ped ped) {
-    if (HasBartenderModel(ped) && !Contains(BartenderPeds, ped)) BartenderPeds.push_back(ped);
+    if (HasBartenderModel(ped) && !BartenderIndex.Contains(BartenderPeds, ped)) {
+        BartenderPeds.push_back(ped);
+        BartenderIndex.NoteAppended(BartenderPeds);
+    }
 }
 
 // Adds a ped at the end of the roster, with its fall pain switched on, fresh counters and
 // thresholds drawn by the game.
 void JoinRoster(Ped ped) {
     BystanderPeds.push_back(ped);
+    RosterIndex.NoteAppended(BystanderPeds);
     Call(native::SetFallPain, ped, 1);
     BystanderFallCounters.push_back(0);
     BystanderFallThresholds.push_back(RandomInt(1, 10));
@@ -60,7 +144,7 @@ void ConsiderForRoster(Ped ped) {
     // The player's ped is asked for every handle: it may change while the game runs.
     if (ped == GetPlayerPed()) return;
     if (GetPedDrunkenness(ped) < ListedDrunkenness) return;
-    if (Contains(BystanderPeds, ped)) return;
+    if (RosterIndex.Contains(BystanderPeds, ped)) return;
     if (PedHasModel(ped, NeverListedModel)) return;
     JoinRoster(ped);
 }
@@ -104,6 +188,8 @@ void RefreshBystanderRoster() {
     int32_t buffer[PedBufferSize] = {};
     // A host may answer a count beyond the buffer, or a negative one; only the buffer is read.
     const int32_t count = std::clamp(Host.worldGetAllPeds(buffer, PedBufferSize), 0, PedBufferSize);
+    RosterIndex.Rebuild(BystanderPeds);
+    BartenderIndex.Rebuild(BartenderPeds);
     for (int32_t i = 0; i < count; ++i) {
         const Ped ped = buffer[i];
         NoteBartender(ped);
@@ -119,6 +205,8 @@ void ResetRosterState() {
     BystanderFallThresholds.clear();
     BystanderVomitCounters.clear();
     BystanderVomitThresholds.clear();
+    RosterIndex.Clear();
+    BartenderIndex.Clear();
 }
 
 }  // namespace wm

@@ -10,8 +10,10 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "host/host_api.h"
 
@@ -128,10 +130,17 @@ inline Vector3 Decode<Vector3>(const uint64_t* r) {
 
 // Calls a native and reads its result as R at once (void: the result is ignored). A null result
 // area reads as zero.
+//
+// Every slot is encoded before the first host call, and the push function is read once after
+// nativeInit: a float then travels as its bit pattern in an integer register instead of being
+// parked on the stack across each host call, and the pushes are a straight run of calls through one
+// register. The host still sees init, each slot in order, then the call.
 template <class R = void, class... Args>
 R Call(uint64_t hash, Args... args) {
+    const uint64_t slots[sizeof...(Args) + 1] = {detail::Encode(args)..., 0};
     Host.nativeInit(hash);
-    (Host.nativePush64(detail::Encode(args)), ...);
+    const auto push = Host.nativePush64;
+    [&]<std::size_t... I>(std::index_sequence<I...>) { (push(slots[I]), ...); }(std::index_sequence_for<Args...>{});
     uint64_t* result = Host.nativeCall();
     if constexpr (std::is_void_v<R>) {
         (void)result;

@@ -1,0 +1,673 @@
+#include "harness.h"
+
+#include <bit>
+#include <cstring>
+#include <string_view>
+
+#include "bystanders/roster.h"
+#include "config/profile_reader.h"
+#include "config/settings.h"
+#include "host/host_api.h"
+#include "host/keyboard.h"
+#include "host/natives.h"
+#include "host/script.h"
+#include "sim/fiber.h"
+#include "sim/native_catalog.h"
+
+#ifndef WOBBLEMERE_SOURCE_DIR
+#error "WOBBLEMERE_SOURCE_DIR must name the source tree (for the shipped settings file)"
+#endif
+
+namespace wmbench {
+
+namespace {
+
+using namespace wm;
+
+// ---------------------------------------------------------------------------------------------
+// The world the do-nothing host answers for.
+
+constexpr int32_t WorldSize = PedBufferSize;  // a full enumeration
+constexpr Ped FirstWorldHandle = 70001;        // bystanders are FirstWorldHandle + 0..1023
+constexpr Ped PlayerHandle = 42;               // not in the enumeration: every listed ped is a bystander
+constexpr uint32_t NeverListedModel = 0xBDB43F31;
+// Drawn for every random number: no timer threshold is ever passed once the load values have been
+// used up, so the measured pass is the counting pass that nearly every drunk tick is.
+constexpr int32_t EveryDraw = 1000000000;
+constexpr int32_t StartTime = 100000;
+
+struct World {
+    float playerDrunkenness = 0.0f;
+    uint64_t suspended = 0;
+    uint64_t atBarSpot = 0;
+    float bystanderDrunkenness[WorldSize] = {};
+    bool neverListed[WorldSize] = {};
+    int32_t handles[WorldSize] = {};
+};
+
+World TheWorld;
+int32_t Now = StartTime;  // the game timer's answer
+// The floor advances a clock of its own, at the same cost, so that its passes leave the script's
+// game time (and so which gates are due) alone.
+int32_t FloorNow = StartTime;
+
+// Game time moves on as the game's 32-bit millisecond timer does, wrapping rather than overflowing.
+int32_t Later(int32_t t, int32_t ms) {
+    return static_cast<int32_t>(static_cast<uint32_t>(t) + static_cast<uint32_t>(ms));
+}
+
+// The host's side of a native call: the hash, the argument slots as pushed, one result area.
+uint64_t PendingHash = 0;
+uint64_t PendingArgs[16] = {};
+uint32_t PendingCount = 0;
+uint64_t ResultArea[3] = {};
+int64_t NativesAnswered = 0;
+
+// The two script globals the script touches.
+uint64_t DrunkLevelSlot = 0;
+uint64_t OtherGlobalSlot = 0;
+
+int32_t BystanderIndex(uint64_t slot) {
+    const auto ped = static_cast<int32_t>(static_cast<uint32_t>(slot));
+    const int64_t i = int64_t{ped} - FirstWorldHandle;
+    return i >= 0 && i < WorldSize ? static_cast<int32_t>(i) : -1;
+}
+
+uint64_t FloatSlot(float f) { return std::bit_cast<uint32_t>(f); }
+
+uint64_t Answer() {
+    switch (PendingHash) {
+        case native::GameTimer: return static_cast<uint32_t>(Now);
+        case native::GetPlayerId: return 1;
+        case native::GetPlayerPed: return static_cast<uint32_t>(PlayerHandle);
+        case native::PlayerReadyA: return 1;
+        case native::IsSuspended: return TheWorld.suspended;
+        case native::PedAtPosition: return TheWorld.atBarSpot;
+        case native::RandomInt: return static_cast<uint32_t>(EveryDraw);
+        case native::PedSpeed: return FloatSlot(1.5f);           // bystanders walk about
+        case native::PlaceIdOfPed: return 1;                      // at none of the switch places
+        case native::PedPosition: return FloatSlot(-300.0f);      // y and z stay in slots 1 and 2
+        case native::PedDrunkenness: {
+            if (static_cast<uint32_t>(PendingArgs[0]) == static_cast<uint32_t>(PlayerHandle))
+                return FloatSlot(TheWorld.playerDrunkenness);
+            const int32_t i = BystanderIndex(PendingArgs[0]);
+            return i < 0 ? 0 : FloatSlot(TheWorld.bystanderDrunkenness[i]);
+        }
+        case native::PedHasModel: {
+            const int32_t i = BystanderIndex(PendingArgs[0]);
+            return i >= 0 && TheWorld.neverListed[i] && static_cast<uint32_t>(PendingArgs[1]) == NeverListedModel;
+        }
+        default: return 0;
+    }
+}
+
+// ---- The do-nothing host functions ----
+// Named so that the instruction counts can tell the host's instructions from the script's.
+
+__attribute__((noinline)) void DoNothingNativeInit(uint64_t hash) {
+    PendingHash = hash;
+    PendingCount = 0;
+}
+
+__attribute__((noinline)) void DoNothingNativePush64(uint64_t value) {
+    PendingArgs[PendingCount & 15u] = value;
+    ++PendingCount;
+}
+
+__attribute__((noinline)) uint64_t* DoNothingNativeCall() {
+    ++NativesAnswered;
+    ResultArea[0] = Answer();
+    return ResultArea;
+}
+
+__attribute__((noinline)) uint64_t* DoNothingGetGlobalPtr(int32_t index) {
+    return index == DrunkLevelGlobalIndex ? &DrunkLevelSlot : &OtherGlobalSlot;
+}
+
+__attribute__((noinline)) int32_t DoNothingWorldGetAllPeds(int32_t* buffer, int32_t capacity) {
+    const int32_t n = capacity < WorldSize ? capacity : WorldSize;
+    std::memcpy(buffer, TheWorld.handles, sizeof(int32_t) * static_cast<size_t>(n > 0 ? n : 0));
+    return n;
+}
+
+__attribute__((noinline)) void DoNothingScriptWait(uint32_t) {}
+
+sim::Fiber* CurrentFiber = nullptr;
+
+// The fiber drive's scriptWait: the host takes control back until the next pass.
+__attribute__((noinline)) void DoNothingScriptWaitYield(uint32_t) { CurrentFiber->Yield(); }
+
+__attribute__((noinline)) uint32_t DoNothingGetTickCount() { return 0; }
+
+void IgnoreRegister(void*, ScriptEntry) {}
+void IgnoreUnregister(void*) {}
+void IgnoreKeyboard(KeyboardHandler) {}
+
+const ProfileFile& ShippedSettings() {
+    static const ProfileFile file = ProfileFile::FromPath(WOBBLEMERE_SOURCE_DIR "/Wobblemere.ini");
+    return file;
+}
+
+uint32_t ShippedProfileInt(const char* section, const char* key, int32_t defaultValue, const char*) {
+    return ShippedSettings().GetInt(section, key, defaultValue);
+}
+
+void BindDoNothingHost(Drive drive) {
+    Host = HostApi{};
+    Host.scriptRegister = &IgnoreRegister;
+    Host.scriptUnregister = &IgnoreUnregister;
+    Host.keyboardHandlerRegister = &IgnoreKeyboard;
+    Host.keyboardHandlerUnregister = &IgnoreKeyboard;
+    Host.scriptWait = drive == Drive::Fiber ? &DoNothingScriptWaitYield : &DoNothingScriptWait;
+    Host.nativeInit = &DoNothingNativeInit;
+    Host.nativePush64 = &DoNothingNativePush64;
+    Host.nativeCall = &DoNothingNativeCall;
+    Host.getGlobalPtr = &DoNothingGetGlobalPtr;
+    Host.worldGetAllPeds = &DoNothingWorldGetAllPeds;
+    Host.getTickCount = &DoNothingGetTickCount;
+    Host.getProfileInt = &ShippedProfileInt;
+}
+
+// ---- Seeding the interval gates ----
+// RunScript reads the game timer five times before its first pass, one per gate in the order
+// drunk, vomit, dining, roster, upkeep. While those reads are answered, nativeCall is this one; it
+// puts the plain one back after the fifth.
+int32_t Seeds[5] = {};
+int SeedsAnswered = 0;
+
+uint64_t* SeedingNativeCall() {
+    if (PendingHash == native::GameTimer && SeedsAnswered < 5) {
+        ++NativesAnswered;
+        ResultArea[0] = static_cast<uint32_t>(Seeds[SeedsAnswered++]);
+        if (SeedsAnswered == 5) Host.nativeCall = &DoNothingNativeCall;
+        return ResultArea;
+    }
+    return DoNothingNativeCall();
+}
+
+// A gate seeded at the start time runs on every pass whose step is longer than its interval; one
+// seeded half the clock's range ahead reads as not yet due for 2^31 ms of game time.
+int32_t SeedFor(bool runs) {
+    return runs ? StartTime : static_cast<int32_t>(static_cast<uint32_t>(StartTime) + 0x7FFFFFFFu);
+}
+
+void SeedGates(const PassState& s) {
+    Seeds[0] = SeedFor(s.drunkTick);
+    Seeds[1] = SeedFor(false);  // vomit tick
+    Seeds[2] = SeedFor(true);   // dining tick: every frame at any frame rate under 100
+    Seeds[3] = SeedFor(s.rosterTick);
+    Seeds[4] = SeedFor(false);  // upkeep tick
+    SeedsAnswered = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One pass as a list of host calls.
+
+enum class OpKind : uint8_t { Init, Push, Call, Global, Peds, Wait, TickCount };
+
+struct Op {
+    OpKind kind;
+    uint64_t value;
+};
+
+std::vector<Op>* Recording = nullptr;
+HostApi Inner;  // the host the recording forwards to
+
+void RecInit(uint64_t h) {
+    Recording->push_back({OpKind::Init, h});
+    Inner.nativeInit(h);
+}
+void RecPush(uint64_t v) {
+    Recording->push_back({OpKind::Push, v});
+    Inner.nativePush64(v);
+}
+uint64_t* RecCall() {
+    Recording->push_back({OpKind::Call, 0});
+    return Inner.nativeCall();
+}
+uint64_t* RecGlobal(int32_t i) {
+    Recording->push_back({OpKind::Global, static_cast<uint32_t>(i)});
+    return Inner.getGlobalPtr(i);
+}
+int32_t RecPeds(int32_t* b, int32_t n) {
+    Recording->push_back({OpKind::Peds, static_cast<uint32_t>(n)});
+    return Inner.worldGetAllPeds(b, n);
+}
+void RecWait(uint32_t ms) {
+    Recording->push_back({OpKind::Wait, ms});
+    Inner.scriptWait(ms);
+}
+uint32_t RecTickCount() {
+    Recording->push_back({OpKind::TickCount, 0});
+    return Inner.getTickCount();
+}
+
+void StartRecording(std::vector<Op>* into) {
+    Inner = Host;
+    Recording = into;
+    Host.nativeInit = &RecInit;
+    Host.nativePush64 = &RecPush;
+    Host.nativeCall = &RecCall;
+    Host.getGlobalPtr = &RecGlobal;
+    Host.worldGetAllPeds = &RecPeds;
+    Host.scriptWait = &RecWait;
+    Host.getTickCount = &RecTickCount;
+}
+
+void StopRecording() {
+    Host = Inner;
+    Recording = nullptr;
+}
+
+// The floor's form of a pass: one step per native call (its hash, and how many of the pooled
+// argument slots it pushes) or per other host call. A native call then costs the loop one
+// predictable test and one jump into a run of pushes, which is as close to making the recorded
+// calls back to back as a replay gets.
+struct FloorStep {
+    uint64_t value;   // the hash, or the other call's argument
+    uint32_t pushes;  // argument slots, for a native call
+    OpKind kind;      // Init for a native call
+};
+
+struct FloorPass {
+    std::vector<FloorStep> steps;
+    std::vector<uint64_t> pool;
+};
+
+FloorPass CompileFloor(const std::vector<Op>& ops) {
+    FloorPass f;
+    for (const Op& op : ops) {
+        switch (op.kind) {
+            case OpKind::Init: f.steps.push_back({op.value, 0, OpKind::Init}); break;
+            case OpKind::Push:
+                ++f.steps.back().pushes;
+                f.pool.push_back(op.value);
+                break;
+            case OpKind::Call: break;  // every native step ends with its call
+            default: f.steps.push_back({op.value, 0, op.kind}); break;
+        }
+    }
+    return f;
+}
+
+int32_t FloorBuffer[PedBufferSize];
+uint64_t* volatile FloorSink;
+
+#define WM_PUSH(n) \
+    case n: push(*args++); [[fallthrough]]
+
+// The floor: the recorded host calls, made through the same table as the script makes them.
+__attribute__((noinline)) void ReplayPass(const FloorStep* step, const FloorStep* end, const uint64_t* args) {
+    for (; step != end; ++step) {
+        if (step->kind == OpKind::Init) [[likely]] {
+            Host.nativeInit(step->value);
+            // Read once per native, as the script's Call reads it.
+            const auto push = Host.nativePush64;
+            switch (step->pushes) {
+                default:
+                    for (uint32_t n = step->pushes; n > 16; --n) push(*args++);
+                    [[fallthrough]];
+                WM_PUSH(16); WM_PUSH(15); WM_PUSH(14); WM_PUSH(13); WM_PUSH(12); WM_PUSH(11); WM_PUSH(10);
+                WM_PUSH(9); WM_PUSH(8); WM_PUSH(7); WM_PUSH(6); WM_PUSH(5); WM_PUSH(4); WM_PUSH(3);
+                WM_PUSH(2); WM_PUSH(1);
+                case 0: break;
+            }
+            FloorSink = Host.nativeCall();
+            continue;
+        }
+        switch (step->kind) {
+            case OpKind::Global: FloorSink = Host.getGlobalPtr(static_cast<int32_t>(step->value)); break;
+            case OpKind::Peds: Host.worldGetAllPeds(FloorBuffer, static_cast<int32_t>(step->value)); break;
+            case OpKind::Wait: Host.scriptWait(static_cast<uint32_t>(step->value)); break;
+            case OpKind::TickCount: Host.getTickCount(); break;
+            default: break;
+        }
+    }
+}
+
+#undef WM_PUSH
+
+// The kind of each argument slot, from the stand-in's catalogue: strings compare by their text,
+// and the addresses of stack records and output floats are not compared at all.
+char SlotKind(uint64_t hash, size_t index) {
+    const sim::NativeInfo* info = sim::FindNative(hash);
+    if (!info || index >= std::strlen(info->args)) return '?';
+    return info->args[index];
+}
+
+bool SamePass(const std::vector<Op>& a, const std::vector<Op>& b, std::string* why) {
+    if (a.size() != b.size()) {
+        *why = "the passes differ in length: " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+               " host calls";
+        return false;
+    }
+    uint64_t hash = 0;
+    size_t arg = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        bool same = a[i].kind == b[i].kind;
+        if (same) {
+            switch (a[i].kind) {
+                case OpKind::Init:
+                    hash = a[i].value;
+                    arg = 0;
+                    same = a[i].value == b[i].value;
+                    break;
+                case OpKind::Push: {
+                    const char k = SlotKind(hash, arg++);
+                    if (k == 's') {
+                        const auto* x = reinterpret_cast<const char*>(static_cast<uintptr_t>(a[i].value));
+                        const auto* y = reinterpret_cast<const char*>(static_cast<uintptr_t>(b[i].value));
+                        same = (x && y) ? std::strcmp(x, y) == 0 : x == y;
+                    } else if (k != 'r' && k != 'o') {
+                        same = a[i].value == b[i].value;
+                    }
+                    break;
+                }
+                default: same = a[i].value == b[i].value; break;
+            }
+        }
+        if (!same) {
+            *why = "the passes differ at host call " + std::to_string(i);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string RenderPass(const std::vector<Op>& ops) {
+    std::string out;
+    uint64_t hash = 0;
+    size_t arg = 0;
+    for (const Op& op : ops) {
+        switch (op.kind) {
+            case OpKind::Init: {
+                hash = op.value;
+                arg = 0;
+                const sim::NativeInfo* info = sim::FindNative(hash);
+                out += info ? info->name : "?";
+                out += "(";
+                break;
+            }
+            case OpKind::Push: {
+                if (arg) out += ", ";
+                const char k = SlotKind(hash, arg++);
+                if (k == 's') {
+                    const auto* s = reinterpret_cast<const char*>(static_cast<uintptr_t>(op.value));
+                    out += s ? "\"" + std::string(s) + "\"" : "null";
+                } else if (k == 'f') {
+                    out += std::to_string(std::bit_cast<float>(static_cast<uint32_t>(op.value)));
+                } else if (k == 'r' || k == 'o') {
+                    out += "&";
+                } else {
+                    out += std::to_string(static_cast<int32_t>(static_cast<uint32_t>(op.value)));
+                }
+                break;
+            }
+            case OpKind::Call: out += ")\n"; break;
+            case OpKind::Global: out += "getGlobalPtr(" + std::to_string(op.value) + ")\n"; break;
+            case OpKind::Peds: out += "worldGetAllPeds(buffer, " + std::to_string(op.value) + ")\n"; break;
+            case OpKind::Wait: out += "scriptWait(" + std::to_string(op.value) + ")\n"; break;
+            case OpKind::TickCount: out += "getTickCount()\n"; break;
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The loop's pass without the fiber: RunScript's pass, step for step. The harness holds it to the
+// calls the real RunScript makes before anything is measured.
+
+struct IntervalTicks {
+    int32_t drunk;
+    int32_t vomit;
+    int32_t dining;
+    int32_t roster;
+    int32_t upkeep;
+};
+
+int32_t ElapsedSince(int32_t last) {
+    const uint32_t now = static_cast<uint32_t>(GameTime());
+    return static_cast<int32_t>(now - static_cast<uint32_t>(last));
+}
+
+__attribute__((noinline)) void DirectPass(IntervalTicks& t) {
+    UpdateStumbleSteering();
+    if (GENERAL.DISABLE_DRUNK_SCREEN_EFFECT != 0) Call(native::StopScreenEffect, "PlayerDrunk01");
+    if (Call<int32_t>(native::IsSuspended) == 0) {
+        ClearOfBarCounters = IsClearOfBarCounters();
+        PlayerId = Call<int32_t>(native::GetPlayerId);
+        PlayerPed = GetPlayerPed();
+        PlayerDrunkenness = GetPedDrunkenness(PlayerPed);
+        DrunkLevelSample = static_cast<float>(ReadGlobal(DrunkLevelGlobalIndex));
+        WriteGlobal(ClearedGlobalIndex, 0);
+        if (GENERAL.ENABLE_DURING_MISSIONS || Call<int32_t>(native::IsMissionActive) == 0) {
+            if (ElapsedSince(t.drunk) > 1003) {
+                UpdateDrunkSounds();
+                AgeSilentTrackingLatch();
+                RegulateDrunkenness();
+                if (IsPlayerReady()) {
+                    UpdateBystanderFalls();
+                    UpdateBystanderVomiting();
+                    UpdatePlayerFalls();
+                }
+                t.drunk = GameTime();
+            }
+            if (IsPlayerReady() && GENERAL.ENABLE_VOMITING) {
+                if (ElapsedSince(t.vomit) > 1009) {
+                    UpdatePlayerVomiting();
+                    t.vomit = GameTime();
+                }
+                if (ElapsedSince(t.dining) > 10) {
+                    RunDiningCheck();
+                    t.dining = GameTime();
+                }
+                if (ElapsedSince(t.roster) > 5023) {
+                    RefreshBystanderRoster();
+                    t.roster = GameTime();
+                }
+                if (ElapsedSince(t.upkeep) > 506) {
+                    RunRagdollUpkeep();
+                    t.upkeep = GameTime();
+                }
+            }
+        }
+        RunSilentTracking();
+        RunAirRagdoll();
+    }
+    if (IsKeyDown(static_cast<uint32_t>(GENERAL.SING_KEY))) RunSinging();
+    Host.scriptWait(0);
+}
+
+void ScriptFiberEntry(void*) { RunScript(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+const char* DriveName(Drive drive) { return drive == Drive::Direct ? "direct" : "fiber"; }
+
+const std::vector<PassState>& AllStates() {
+    // name, drunkenness, suspended, at bar, step, drunk tick, roster tick, drunk bystanders,
+    // never-listed crowd, fill roster, warm-up, passes per iteration, target
+    static const std::vector<PassState> states = {
+        {"sober_idle", 0.0f, false, false, 16, false, false, 0, false, false, 4, 64, 1.3},
+        {"moderate_walking", 0.6f, false, false, 16, false, false, 0, false, false, 4, 64, 1.3},
+        {"moderate_walking_drunk_tick", 0.6f, false, false, 1004, true, false, 0, false, false, 200, 64, 1.3},
+        {"very_drunk_at_bar", 0.95f, false, true, 16, false, false, 0, false, false, 4, 64, 1.3},
+        {"very_drunk_at_bar_drunk_tick", 0.95f, false, true, 1004, true, false, 0, false, false, 200, 64, 1.3},
+        {"suspended", 0.6f, true, false, 16, false, false, 0, false, false, 4, 256, 1.3},
+        {"drunk_tick_roster_200", 0.6f, false, false, 1004, true, false, 200, false, true, 200, 4, 1.3},
+        {"roster_refresh_1024_peds_roster_10", 0.0f, false, false, 5024, false, true, 10, false, false, 3, 1, 1.5},
+        {"roster_refresh_1024_peds_roster_200", 0.0f, false, false, 5024, false, true, 200, false, false, 3, 1, 1.5},
+        {"roster_refresh_1024_peds_roster_1024", 0.0f, false, false, 5024, false, true, 1024, false, false, 3, 1, 1.5},
+        {"roster_refresh_1024_drunk_peds_roster_200", 0.0f, false, false, 5024, false, true, 200, true, false, 3, 1,
+         1.5},
+    };
+    return states;
+}
+
+const PassState* FindState(const std::string& name) {
+    for (const PassState& s : AllStates())
+        if (name == s.name) return &s;
+    return nullptr;
+}
+
+struct PassBench::Impl {
+    const PassState* state = nullptr;
+    Drive drive = Drive::Direct;
+    std::vector<Op> pass;
+    FloorPass floor;
+    std::unique_ptr<sim::Fiber> scriptFiber;
+    std::unique_ptr<sim::Fiber> floorFiber;
+    IntervalTicks ticks{};
+    size_t natives = 0;
+
+    void SetWorld(const PassState& s) {
+        TheWorld.playerDrunkenness = s.playerDrunkenness;
+        TheWorld.suspended = s.suspended ? 1 : 0;
+        TheWorld.atBarSpot = s.atBarSpot ? 1 : 0;
+        for (int32_t i = 0; i < WorldSize; ++i) {
+            TheWorld.handles[i] = FirstWorldHandle + i;
+            // Exactly drunkBystanders of the 1024 are drunk, spread evenly over the enumeration.
+            const bool listed = (int64_t{i} * s.drunkBystanders) % WorldSize < s.drunkBystanders;
+            TheWorld.bystanderDrunkenness[i] = listed || s.neverListedCrowd ? 0.6f : 0.1f;
+            TheWorld.neverListed[i] = !listed && s.neverListedCrowd;
+        }
+        ResultArea[0] = 0;
+        ResultArea[1] = FloatSlot(800.0f);
+        ResultArea[2] = FloatSlot(118.0f);
+        DrunkLevelSlot = 0;
+        OtherGlobalSlot = 0;
+        Now = StartTime;
+    }
+
+    void OnePass(Drive d) {
+        Now = Later(Now, state->stepMs);
+        if (d == Drive::Direct) {
+            DirectPass(ticks);
+        } else {
+            CurrentFiber = scriptFiber.get();
+            scriptFiber->Resume();
+        }
+    }
+
+    // Loads the module afresh, runs the warm-up and records the settled pass.
+    bool Settle(Drive d, std::vector<Op>* out, std::string* error) {
+        scriptFiber.reset();
+        floorFiber.reset();
+        SetWorld(*state);
+        BindDoNothingHost(d);
+        LoadModule();
+        if (state->fillRosterBeforehand) RefreshBystanderRoster();
+        SeedGates(*state);
+        if (d == Drive::Direct) {
+            ticks = {Seeds[0], Seeds[1], Seeds[2], Seeds[3], Seeds[4]};
+            SeedsAnswered = 5;
+        } else {
+            scriptFiber = std::make_unique<sim::Fiber>(&ScriptFiberEntry, nullptr);
+            Host.nativeCall = &SeedingNativeCall;
+        }
+        for (int32_t i = 0; i < state->warmupPasses; ++i) OnePass(d);
+        if (SeedsAnswered != 5) {
+            *error = "the script did not read the game timer five times before its first pass";
+            return false;
+        }
+        std::vector<Op> passes[3];
+        for (auto& p : passes) {
+            StartRecording(&p);
+            OnePass(d);
+            StopRecording();
+        }
+        std::string why;
+        if (!SamePass(passes[0], passes[1], &why) || !SamePass(passes[1], passes[2], &why)) {
+            *error = std::string(state->name) + ": the script has not settled into one repeating pass (" + why + ")";
+            return false;
+        }
+        if (passes[2].empty() || passes[2].back().kind != OpKind::Wait) {
+            *error = std::string(state->name) + ": a recorded pass does not end with scriptWait";
+            return false;
+        }
+        *out = std::move(passes[2]);
+        return true;
+    }
+};
+
+PassBench::PassBench() : impl_(std::make_unique<Impl>()) {}
+
+PassBench::~PassBench() {
+    impl_->scriptFiber.reset();
+    impl_->floorFiber.reset();
+    CurrentFiber = nullptr;
+    ResetRosterState();
+    Host = HostApi{};
+}
+
+namespace {
+void FloorFiberEntry(void* arg) {
+    const auto* floor = static_cast<const FloorPass*>(arg);
+    for (;;) ReplayPass(floor->steps.data(), floor->steps.data() + floor->steps.size(), floor->pool.data());
+}
+}  // namespace
+
+bool PassBench::Prepare(const PassState& state, Drive drive, std::string* error) {
+    Impl& m = *impl_;
+    m.state = &state;
+    m.drive = drive;
+    // RunScript itself is the reference; the direct pass must make the very same calls.
+    std::vector<Op> reference;
+    if (!m.Settle(Drive::Fiber, &reference, error)) return false;
+    if (drive == Drive::Direct) {
+        std::vector<Op> direct;
+        if (!m.Settle(Drive::Direct, &direct, error)) return false;
+        std::string why;
+        if (!SamePass(reference, direct, &why)) {
+            *error = std::string(state.name) + ": the direct pass and RunScript make different calls (" + why + ")";
+            return false;
+        }
+        m.pass = std::move(direct);
+    } else {
+        m.pass = std::move(reference);
+    }
+    m.floor = CompileFloor(m.pass);
+    if (drive == Drive::Fiber) m.floorFiber = std::make_unique<sim::Fiber>(&FloorFiberEntry, &m.floor);
+    m.natives = 0;
+    for (const Op& op : m.pass)
+        if (op.kind == OpKind::Call) ++m.natives;
+    return true;
+}
+
+void PassBench::ScriptPasses(int64_t n) {
+    Impl& m = *impl_;
+    for (int64_t i = 0; i < n; ++i) m.OnePass(m.drive);
+}
+
+void PassBench::FloorPasses(int64_t n) {
+    Impl& m = *impl_;
+    if (m.drive == Drive::Direct) {
+        const FloorStep* steps = m.floor.steps.data();
+        const FloorStep* end = steps + m.floor.steps.size();
+        const uint64_t* args = m.floor.pool.data();
+        for (int64_t i = 0; i < n; ++i) {
+            FloorNow = Later(FloorNow, m.state->stepMs);
+            ReplayPass(steps, end, args);
+        }
+    } else {
+        CurrentFiber = m.floorFiber.get();
+        for (int64_t i = 0; i < n; ++i) {
+            FloorNow = Later(FloorNow, m.state->stepMs);
+            m.floorFiber->Resume();
+        }
+    }
+}
+
+int64_t PassBench::PassBudget() const {
+    const int64_t clock = 0x7FFFFFFF / impl_->state->stepMs / 2;
+    return clock < 400000 ? clock : 400000;
+}
+
+size_t PassBench::HostCallsPerPass() const { return impl_->pass.size(); }
+size_t PassBench::NativeCallsPerPass() const { return impl_->natives; }
+int64_t PassBench::NativeCallsAnswered() const { return NativesAnswered; }
+std::string PassBench::PassText() const { return RenderPass(impl_->pass); }
+
+}  // namespace wmbench

@@ -1,0 +1,91 @@
+// What the pass benchmarks and the instruction counts share: a host that does nothing, the states a
+// pass is measured in, and for each state the script's pass beside its floor (the same host calls,
+// recorded once from the script and replayed by a tight loop).
+//
+// The host fills wm::Host with trivial functions. Natives answer from one static result area; the
+// few answers a state needs are fixed per hash (the player ped, the player's drunkenness, the ready
+// flags, whether the player stands at a bar spot, a drunkenness per bystander), and nothing is
+// recorded while the script is measured. So the floor is what the host calls cost, and everything
+// above it is the script's own work.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wmbench {
+
+// How a pass is driven.
+//  - Direct: the loop's pass called from the benchmark, step for step as RunScript does it (the
+//    harness checks that it makes exactly RunScript's calls), with a scriptWait that returns.
+//  - Fiber: the real RunScript on the stand-in's fiber; scriptWait hands control back to the
+//    benchmark, so every pass pays one round trip of the hand-off, and so does its floor.
+enum class Drive { Direct, Fiber };
+
+const char* DriveName(Drive drive);
+
+// Which interval blocks a state's pass runs besides the every-pass work. Game time advances by the
+// state's step before each pass; a block either runs on every pass (its last-run time is seeded so
+// that each step passes its interval) or on none (seeded half the clock's range ahead).
+struct PassState {
+    const char* name;
+    float playerDrunkenness;
+    bool suspended;
+    bool atBarSpot;
+    int32_t stepMs;
+    bool drunkTick;
+    bool rosterTick;
+    int32_t drunkBystanders;        // of the world's 1024 peds, spread evenly over the list
+    bool neverListedCrowd;          // every other ped is drunk too, but of the model never listed
+    bool fillRosterBeforehand;      // one refresh at load, for states whose pass has no roster tick
+    int32_t warmupPasses;           // until every timer has settled (the longest band lasts 90 ticks)
+    int32_t passesPerIteration;     // script passes per benchmark iteration (and floor passes beside)
+    double target;                  // at most this many times the floor
+};
+
+const std::vector<PassState>& AllStates();
+const PassState* FindState(const std::string& name);
+
+// One prepared state: the module loaded, the script warmed up to its steady pass, and that pass's
+// host calls recorded for the floor.
+class PassBench {
+public:
+    PassBench();
+    ~PassBench();
+    PassBench(const PassBench&) = delete;
+    PassBench& operator=(const PassBench&) = delete;
+
+    // False (and the reason in *error) when the script does not settle into one repeating pass, or
+    // when the direct pass and RunScript disagree on the calls.
+    bool Prepare(const PassState& state, Drive drive, std::string* error);
+
+    // n passes of the script (game time advances by the state's step before each) / of the floor.
+    void ScriptPasses(int64_t n);
+    void FloorPasses(int64_t n);
+
+    // How many passes may run after Prepare before the script could leave the recorded pass: the
+    // gates seeded never to run come due after 2^31 ms of game time, and the longest timer (a delay
+    // drawn as 10^9 ms, counted 1000 ms a drunk tick) after 10^6 drunk ticks. Prepare again to go on.
+    int64_t PassBudget() const;
+
+    // Per pass, from the recording.
+    size_t HostCallsPerPass() const;
+    size_t NativeCallsPerPass() const;
+    // Native calls the host has answered since Prepare (script and floor together), to check that
+    // the script stayed in the recorded pass throughout.
+    int64_t NativeCallsAnswered() const;
+    // The recorded pass, one host call per line (for failure messages and for reading).
+    std::string PassText() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Heap allocations (operator new of any form) made by this program so far; counted by the
+// replacement operators linked into every benchmark program.
+int64_t AllocationCount();
+
+}  // namespace wmbench

@@ -1,0 +1,157 @@
+// The roster's membership tests at the sizes where a linear search would hurt: whole enumerations
+// of new handles, rosters past what one enumeration can list, handles that repeat, and entries put
+// into the lists between refreshes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "bystander_world.h"
+
+namespace wm::test {
+namespace {
+
+using Handles = std::vector<int32_t>;
+
+class RosterIndexTest : public BystanderTest {
+protected:
+    void SetUp() override {
+        LoadWorld();
+        host.recording = false;  // tens of thousands of calls; the arrays say what happened
+    }
+
+    // n distinct handles that no earlier draw gave, scattered over the whole 32-bit range (but
+    // never 0, the player's ped here), each made drunk.
+    Handles FreshDrunkHandles(size_t n) {
+        Handles out;
+        while (out.size() < n) {
+            const auto h = static_cast<int32_t>(rng());
+            if (h == 0 || !used.insert(h).second) continue;
+            world[h].drunkenness = 0.6f;
+            out.push_back(h);
+        }
+        return out;
+    }
+
+    void Enumerate(const Handles& handles) { host.peds = handles; }
+
+    static void ExpectParallelAndDistinct() {
+        const size_t n = BystanderPeds.size();
+        EXPECT_EQ(BystanderFallCounters.size(), n);
+        EXPECT_EQ(BystanderFallThresholds.size(), n);
+        EXPECT_EQ(BystanderVomitCounters.size(), n);
+        EXPECT_EQ(BystanderVomitThresholds.size(), n);
+        EXPECT_EQ(std::set<int32_t>(BystanderPeds.begin(), BystanderPeds.end()).size(), n);
+    }
+
+    std::mt19937 rng{20240610};
+    std::set<int32_t> used;
+};
+
+TEST_F(RosterIndexTest, EveryDrunkHandleJoinsOnceAsTheRosterOutgrowsOneEnumeration) {
+    const Handles a = FreshDrunkHandles(PedBufferSize);
+    Enumerate(a);
+    RefreshBystanderRoster();
+    EXPECT_EQ(BystanderPeds, a);
+    RefreshBystanderRoster();  // all of them listed already
+    EXPECT_EQ(BystanderPeds, a);
+
+    // A whole new crowd while the first stays drunk out of sight: 2048 listed.
+    const Handles b = FreshDrunkHandles(PedBufferSize);
+    Enumerate(b);
+    RefreshBystanderRoster();
+    Handles ab = a;
+    ab.insert(ab.end(), b.begin(), b.end());
+    EXPECT_EQ(BystanderPeds, ab);
+    ExpectParallelAndDistinct();
+
+    // A mixed enumeration: listed handles from both crowds, some twice, and a few new ones, also
+    // twice. Only the new ones join, once each, in the order they are first seen.
+    const Handles fresh = FreshDrunkHandles(100);
+    Handles mixed;
+    for (size_t i = 0; i < 400; ++i) {
+        mixed.push_back(a[i * 2]);
+        mixed.push_back(b[1023 - i]);
+        if (i < fresh.size()) mixed.push_back(fresh[i]);
+        if (i % 7 == 0) mixed.push_back(a[i * 2]);
+    }
+    for (Ped p : fresh) mixed.push_back(p);
+    mixed.resize(std::min(mixed.size(), static_cast<size_t>(PedBufferSize)));
+    Enumerate(mixed);
+    RefreshBystanderRoster();
+    Handles expected = ab;
+    expected.insert(expected.end(), fresh.begin(), fresh.end());
+    EXPECT_EQ(BystanderPeds, expected);
+    ExpectParallelAndDistinct();
+}
+
+TEST_F(RosterIndexTest, ListsChangedBetweenRefreshesAreSeenByTheNextOne) {
+    const Handles crowd = FreshDrunkHandles(300);
+    Enumerate(crowd);
+    RefreshBystanderRoster();
+    ASSERT_EQ(BystanderPeds, crowd);
+
+    // Cleared and partly refilled from outside the refresh (as a reload does, or a test): the
+    // handles put back are not joined again, the rest rejoin.
+    ResetRosterState();
+    const Handles kept(crowd.begin(), crowd.begin() + 100);
+    for (Ped p : kept) {
+        BystanderPeds.push_back(p);
+        BystanderFallCounters.push_back(5);
+        BystanderFallThresholds.push_back(9);
+        BystanderVomitCounters.push_back(5);
+        BystanderVomitThresholds.push_back(9);
+    }
+    RefreshBystanderRoster();
+    EXPECT_EQ(BystanderPeds, crowd);
+    EXPECT_EQ(BystanderFallCounters[99], 5);  // kept entries keep their counters
+    EXPECT_EQ(BystanderFallCounters[100], 0);
+    ExpectParallelAndDistinct();
+
+    // After a prune the survivors sit at new positions; the next refresh still knows them.
+    for (size_t i = 0; i < crowd.size(); i += 2) world[crowd[i]].drunkenness = 0.1f;
+    RefreshBystanderRoster();
+    Handles odd;
+    for (size_t i = 1; i < crowd.size(); i += 2) odd.push_back(crowd[i]);
+    EXPECT_EQ(BystanderPeds, odd);
+    for (size_t i = 0; i < crowd.size(); i += 2) world[crowd[i]].drunkenness = 0.6f;
+    RefreshBystanderRoster();
+    Handles rejoined = odd;
+    for (size_t i = 0; i < crowd.size(); i += 2) rejoined.push_back(crowd[i]);
+    EXPECT_EQ(BystanderPeds, rejoined);
+    ExpectParallelAndDistinct();
+
+    // A bartender put on the list from outside is not listed again when the game shows it.
+    const Ped bartender = FreshDrunkHandles(1)[0];
+    world[bartender].model = Hash("U_M_M_ValBartender_01");
+    BartenderPeds.push_back(bartender);
+    Enumerate({bartender});
+    RefreshBystanderRoster();
+    EXPECT_EQ(BartenderPeds, Handles{bartender});
+}
+
+TEST_F(RosterIndexTest, BartendersPastOneEnumerationAreEachListedOnce) {
+    const uint32_t model = Hash("U_M_M_ValBartender_01");
+    Handles all;
+    for (int round = 0; round < 3; ++round) {
+        Handles crowd = FreshDrunkHandles(PedBufferSize);
+        for (Ped p : crowd) {
+            world[p].model = model;
+            world[p].drunkenness = 0.0f;  // sober bartenders: the bartender list only
+        }
+        all.insert(all.end(), crowd.begin(), crowd.end());
+        Enumerate(crowd);
+        RefreshBystanderRoster();
+        RefreshBystanderRoster();
+    }
+    // The first crowd once more, after the list has grown past 2048.
+    Enumerate(Handles(all.begin(), all.begin() + PedBufferSize));
+    RefreshBystanderRoster();
+    EXPECT_EQ(BartenderPeds, all);
+    EXPECT_TRUE(BystanderPeds.empty());
+}
+
+}  // namespace
+}  // namespace wm::test
