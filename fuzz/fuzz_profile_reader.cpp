@@ -10,13 +10,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const wm::ProfileFile file = wm::ProfileFile::FromText(text);
-    volatile int32_t sink = 0;
+    // Unsigned, so that summing the answers wraps rather than overflows.
+    volatile uint32_t sink = 0;
     for (const wm::SettingKey& k : wm::AllSettingKeys()) {
         const uint32_t raw = file.GetInt(k.section, k.key, k.defaultValue);
-        sink = sink + wm::StoredValue(k.kind, raw);
+        sink = sink + static_cast<uint32_t>(wm::StoredValue(k.kind, raw));
     }
     // The number parser alone, on the raw bytes.
-    sink = sink + static_cast<int32_t>(wm::ParseProfileNumber(text));
+    sink = sink + wm::ParseProfileNumber(text);
     (void)sink;
     return 0;
 }

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a number of executions.
-#   bash scripts/fuzz.sh            10 million executions per target (the long run)
-#   bash scripts/fuzz.sh 200000     a short run (what CI does)
+#   bash scripts/fuzz.sh                10 million executions per target (the long run)
+#   bash scripts/fuzz.sh 200000         a short run
+#   bash scripts/fuzz.sh 200000 90      at most 200000 executions or 90 seconds per target, whichever
+#                                       comes first (what CI does: the linter's target is slow)
 # Seeds come from the settings-file corpus in tests/ini-corpus and the shipped Wobblemere.ini; what
 # the fuzzer learns goes to build/fuzz/corpus/<target>. A crash leaves its input in build/fuzz/ and
 # fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-10000000}
+seconds=${2:-0}
 bash scripts/setup.sh
 
 cmake --preset fuzz >/dev/null
@@ -23,11 +26,13 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$seeds"
   cp -f tests/ini-corpus/*.ini "$seeds"/ 2>/dev/null || true
   cp -f Wobblemere.ini "$seeds"/shipped.ini 2>/dev/null || true
-  echo "== $t: $runs executions"
+  limit=()
+  [ "$seconds" -gt 0 ] && limit=(-max_total_time="$seconds")
+  echo "== $t: $runs executions$([ "$seconds" -gt 0 ] && echo " or $seconds s")"
   start=$(date +%s)
   log=build/fuzz/$t.log
   status=0
-  (cd build/fuzz && "./fuzz/$t" -runs="$runs" -max_len=8192 -print_final_stats=1 "corpus/$t" seeds) >"$log" 2>&1 ||
+  (cd build/fuzz && "./fuzz/$t" -runs="$runs" "${limit[@]}" -max_len=8192 -print_final_stats=1 "corpus/$t" seeds) >"$log" 2>&1 ||
     status=$?
   grep -E "^(Done|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)" "$log" || true
   echo "   $(( $(date +%s) - start )) s, exit status $status"

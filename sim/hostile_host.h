@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "sim/standin_host.h"
 
@@ -26,17 +27,36 @@ public:
 
     Ped playerPed;
 
+    // The script's keyboard handler, when the caller knows it (the linked script registers
+    // RecordKeyEvent). Keyboard messages then reach it with every field hostile, the repeat count,
+    // scan code and extended flag included; without it they go through SendKey, which varies only
+    // the code and the Alt, was-down and release flags.
+    KeyboardHandler keyboardHandler = nullptr;
+
+    // Pointer arguments the script handed over malformed: a null string, result area or speech
+    // record, or a record without its line. The stand-in counts stray high bits and wrong argument
+    // counts (malformedSlots); these are the pointer kinds' share of "well-formed".
+    int64_t malformedPointers = 0;
+
     // Building blocks, public so focused tests can use them.
     uint32_t TroubleInt();
     float TroubleFloat();
     uint64_t TroubleGlobal();
     int32_t TroubleHandle();
+    // A ped count as the host may report it: 0, negative, exactly 1024, beyond it, or `listed`.
+    int32_t TroublePedCount(int32_t listed);
+    // One keyboard message: any code from 0 to 65535 (the singing key and the table's edges
+    // often), any flags.
+    void SendTroubleKey();
 
 private:
     bool Chance(uint32_t inN) { return std::uniform_int_distribution<uint32_t>(0, inN - 1)(rng_) == 0; }
+    void CheckPointerArguments(const NativeArgs& args, const NativeInfo& info);
 
     std::mt19937_64 rng_;
     std::vector<int32_t> knownHandles_;
+    uint32_t singKey_ = 84;
+    bool singKeyRead_ = false;
 };
 
 }  // namespace wm::sim

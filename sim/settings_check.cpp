@@ -334,7 +334,9 @@ void PrintFindingsJson(std::ostream& out, const std::string& file, const std::ve
     doc["findings"] = std::move(list);
     doc["errors"] = errors;
     doc["warnings"] = warnings;
-    out << doc.dump(2) << "\n";
+    // Settings files are often saved in a Windows code page, and the messages quote names and
+    // values from them: bytes that are not UTF-8 are written as U+FFFD rather than refused.
+    out << doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
 
 }  // namespace wm::sim

@@ -101,6 +101,7 @@ TEST_F(HostileTest, HostileHostAnswersKeepEveryInvariantForAShortRun) {
     }
     EXPECT_EQ(hostile.callsOutsideScript, 0);
     EXPECT_EQ(hostile.malformedSlots, 0);
+    EXPECT_EQ(hostile.malformedPointers, 0);
     EXPECT_EQ(hostile.unknownNatives, 0);
     sim::UnloadLinkedScript(hostile);
 }

@@ -3,23 +3,29 @@
 //   - the five roster arrays have one length;
 //   - no handle appears twice in the roster or in the bartender list;
 //   - the player ped is never in the roster;
-//   - every native call and wait came from the script's own execution context;
-//   - every argument slot is well-formed for its kind and every native is a known one;
+//   - every native call (init, push and call), wait, global-slot request and ped-list request came
+//     from the script's own execution context;
+//   - every argument slot is well-formed for its kind (no stray high bits on a 32-bit value, no null
+//     string, result area or speech record, the catalog's number of arguments) and every native is
+//     a known one;
 //   - a pass allocates on the heap only when a roster array grows.
 // Undefined behaviour and memory errors are the sanitizers' to catch: build with the sanitize
 // preset. Exit status 0 when every check held, 1 otherwise.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <random>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "bystanders/roster.h"
 #include "config/settings.h"
+#include "host/host_api.h"
+#include "host/keyboard.h"
 #include "sim/hostile_host.h"
 
 // ---- Counting heap allocations made during a pass ----
@@ -34,10 +40,28 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (CountAllocations.load(std::memory_order_relaxed)) Allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void* operator new(std::size_t size, std::align_val_t align) {
+    if (CountAllocations.load(std::memory_order_relaxed)) Allocations.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t a = static_cast<std::size_t>(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a + (size ? 0 : a))) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -82,6 +106,27 @@ std::vector<std::string> SettingsVariants() {
     return v;
 }
 
+// A settings file of the seed's own: every key missing or set to a value drawn from the awkward
+// ones (so MIN and MAX land in either order, switches take odd values, times overflow).
+std::string RandomSettings(uint64_t seed) {
+    std::mt19937_64 rng(seed ^ 0x5EEDF11Eull);
+    const char* awkward[] = {"0", "1", "-1", "2", "7", "-2147483648", "2147483647", "2147483", "2147484",
+                             "4294967295", "99999999999", "0x7FFFFFFF", "abc", "", "84", "254", "255", "1000000"};
+    std::string ini, section;
+    for (const SettingKey& k : AllSettingKeys()) {
+        if (section != k.section) {
+            section = k.section;
+            ini += "[" + section + "]\n";
+        }
+        const uint64_t draw = rng() % 24;
+        if (draw >= std::size(awkward) + 2) continue;  // missing: the default
+        ini += std::string(k.key) + "=";
+        ini += draw < std::size(awkward) ? std::string(awkward[draw]) : std::to_string(static_cast<int32_t>(rng() % 200));
+        ini += "\n";
+    }
+    return ini;
+}
+
 struct Stats {
     long long passes = 0;
     long long failures = 0;
@@ -93,13 +138,21 @@ void Fail(Stats& s, uint64_t seed, long long pass, const char* what) {
     if (++s.failures <= 20) std::fprintf(stderr, "seed %llu pass %lld: %s\n", static_cast<unsigned long long>(seed), pass, what);
 }
 
-bool HasDuplicate(const std::vector<int32_t>& v) {
-    std::unordered_set<int32_t> seen;
-    for (int32_t h : v) {
-        if (!seen.insert(h).second) return true;
+// Whether a list holds a handle twice. A list is sorted afresh only when it differs from the one
+// checked after the previous pass (the bartender list runs to thousands and rarely changes).
+struct DuplicateCheck {
+    std::vector<int32_t> last, sorted;
+    bool duplicate = false;
+
+    bool operator()(const std::vector<int32_t>& v) {
+        if (v == last) return duplicate;
+        last = v;
+        sorted = v;
+        std::sort(sorted.begin(), sorted.end());
+        duplicate = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+        return duplicate;
     }
-    return false;
-}
+};
 
 // Whether a roster array grew during the pass: only then may the pass touch the heap (the arrays
 // and whatever index the script keeps beside them grow together).
@@ -112,11 +165,48 @@ bool RosterGrew(const size_t before[6]) {
     return false;
 }
 
+// Host functions the script calls from its own execution context only. The stand-in counts natives
+// and waits made from elsewhere; these wrappers count the rest (the native call's init and pushes,
+// the global slot and the ped list) for the host the soak runs.
+sim::HostileHost* Soaked = nullptr;
+HostApi Linked;
+long long OffContext = 0;
+
+void NoteContext() {
+    if (!Soaked->InScript()) ++OffContext;
+}
+void CheckedNativeInit(uint64_t hash) {
+    NoteContext();
+    Linked.nativeInit(hash);
+}
+void CheckedNativePush64(uint64_t value) {
+    NoteContext();
+    Linked.nativePush64(value);
+}
+uint64_t* CheckedGetGlobalPtr(int32_t index) {
+    NoteContext();
+    return Linked.getGlobalPtr(index);
+}
+int32_t CheckedWorldGetAllPeds(int32_t* buffer, int32_t capacity) {
+    NoteContext();
+    return Linked.worldGetAllPeds(buffer, capacity);
+}
+
 void RunSeed(uint64_t seed, const std::string& ini, long long passes, Stats& s) {
     sim::HostileHost host(seed);
     host.profile = ProfileFile::FromText(ini);
     sim::LoadLinkedScript(host);
+    // The handler the script registered, so keyboard messages can carry every field.
+    host.keyboardHandler = &RecordKeyEvent;
+    Soaked = &host;
+    Linked = Host;
+    OffContext = 0;
+    Host.nativeInit = &CheckedNativeInit;
+    Host.nativePush64 = &CheckedNativePush64;
+    Host.getGlobalPtr = &CheckedGetGlobalPtr;
+    Host.worldGetAllPeds = &CheckedWorldGetAllPeds;
     host.Tick();  // the first tick creates the script's context; not a pass to count
+    DuplicateCheck rosterDuplicates, bartenderDuplicates;
     for (long long p = 0; p < passes; ++p) {
         host.PrepareTick();
         size_t before[6] = {BystanderPeds.capacity(), BystanderFallCounters.capacity(), BystanderFallThresholds.capacity(),
@@ -132,19 +222,20 @@ void RunSeed(uint64_t seed, const std::string& ini, long long passes, Stats& s) 
         if (BystanderFallCounters.size() != n || BystanderFallThresholds.size() != n ||
             BystanderVomitCounters.size() != n || BystanderVomitThresholds.size() != n)
             Fail(s, seed, p, "roster arrays out of step");
-        if (HasDuplicate(BystanderPeds)) Fail(s, seed, p, "a handle twice in the roster");
-        if (HasDuplicate(BartenderPeds)) Fail(s, seed, p, "a handle twice in the bartender list");
+        if (rosterDuplicates(BystanderPeds)) Fail(s, seed, p, "a handle twice in the roster");
+        if (bartenderDuplicates(BartenderPeds)) Fail(s, seed, p, "a handle twice in the bartender list");
         for (int32_t h : BystanderPeds) {
             if (h == host.playerPed) Fail(s, seed, p, "the player ped in the roster");
         }
-        if (host.callsOutsideScript) Fail(s, seed, p, "a host call outside the script's context");
-        if (host.malformedSlots) Fail(s, seed, p, "a malformed argument slot");
+        if (host.callsOutsideScript || OffContext) Fail(s, seed, p, "a host call outside the script's context");
+        if (host.malformedSlots || host.malformedPointers) Fail(s, seed, p, "a malformed argument slot");
         if (host.unknownNatives) Fail(s, seed, p, "an unknown native");
         if (s.failures > 20) break;
         s.maxRoster = std::max<long long>(s.maxRoster, static_cast<long long>(n));
         s.maxBartenders = std::max<long long>(s.maxBartenders, static_cast<long long>(BartenderPeds.size()));
     }
     sim::UnloadLinkedScript(host);
+    Soaked = nullptr;
 }
 
 }  // namespace
@@ -179,10 +270,12 @@ int main(int argc, char** argv) {
     const long long perSeed = passes / seeds;
     for (int k = 0; k < seeds && s.failures <= 20; ++k) {
         const uint64_t seed = firstSeed + static_cast<uint64_t>(k);
-        RunSeed(seed, variants[static_cast<size_t>(k) % variants.size()], perSeed, s);
+        // The fixed variants in turn, then one of the seed's own.
+        const size_t variant = static_cast<size_t>(k) % (variants.size() + 1);
+        RunSeed(seed, variant < variants.size() ? variants[variant] : RandomSettings(seed), perSeed, s);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("hostile soak: %lld passes, %d seeds from %llu, %zu settings variants, %.1f s, largest roster %lld, "
+    std::printf("hostile soak: %lld passes, %d seeds from %llu, %zu settings variants and one per seed, %.1f s, largest roster %lld, "
                 "bartenders %lld, failures %lld\n",
                 s.passes, seeds, static_cast<unsigned long long>(firstSeed), variants.size(), seconds, s.maxRoster,
                 s.maxBartenders, s.failures);

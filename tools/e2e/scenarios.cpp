@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "host/natives.h"
@@ -556,6 +557,257 @@ void DriveGatesAndHostile(World& w) {
     w.Passes(30);
 }
 
+// ---- The hostile world ----
+
+// Trouble drawn from a seeded generator that gives the same numbers on every platform:
+// std::mt19937_64 is specified to the bit, and every mapping below is integer arithmetic or an
+// exact scaling of a 24-bit integer (the standard distributions are not the same everywhere). No
+// expression makes two draws whose order the language leaves open (a call's arguments, the operands
+// of |): the draws go into named values first.
+class Trouble {
+public:
+    explicit Trouble(uint64_t seed) : rng_(seed) {}
+
+    uint64_t Bits() { return rng_(); }
+    uint32_t Below(uint32_t n) { return static_cast<uint32_t>(rng_() % n); }
+    bool Chance(uint32_t n) { return Below(n) == 0; }
+    // [a, b), from a 24-bit integer scaled exactly.
+    float Between(float a, float b) {
+        const float unit = static_cast<float>(rng_() >> 40) * 0x1p-24f;
+        return a + (b - a) * unit;
+    }
+    template <typename T, size_t N>
+    T Pick(const T (&values)[N]) {
+        return values[Below(static_cast<uint32_t>(N))];
+    }
+
+    uint32_t Int() {
+        static constexpr uint32_t interesting[] = {
+            0u, 1u, 2u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x80000001u, 1000u, 49999u, 50000u, 999999u,
+            1000000u, 10000u, 0xBDB43F31u, 255u, 256u, 1024u, 1025u, 0xFFFFFC00u, 0xFFFFFC18u, 2147483u, 2147484u};
+        switch (Below(6)) {
+            case 0: return 0;
+            case 1: return 1;
+            case 2: return Pick(interesting);
+            case 3: return static_cast<uint32_t>(Bits());
+            case 4: return static_cast<uint32_t>(static_cast<int32_t>(Below(41)) - 20);
+            default: return Below(4);
+        }
+    }
+
+    float Float() {
+        static constexpr float edges[] = {0.5f, 0.8f, 0.91f, 0.97f, 0.55f, 0.0199999996f, 1.0f, 0.9f, 1.1f,
+                                          2147483648.0f, 0.49999997f, 0.79999995f, 0.9700001f, -0.0f, 1.2f};
+        switch (Below(12)) {
+            case 0: return std::numeric_limits<float>::quiet_NaN();
+            case 1: return std::numeric_limits<float>::infinity();
+            case 2: return -std::numeric_limits<float>::infinity();
+            case 3: {
+                // A denormal of either sign, from the smallest to the largest.
+                const uint32_t sign = Chance(2) ? 0x80000000u : 0u;
+                const uint32_t mantissa = Chance(2) ? 1u : (static_cast<uint32_t>(Bits()) & 0x007FFFFFu) | 1u;
+                return std::bit_cast<float>(sign | mantissa);
+            }
+            case 4: return std::bit_cast<float>(static_cast<uint32_t>(Bits()));  // any pattern, NaNs included
+            case 5: return Between(-1e10f, 1e10f);
+            case 6: return Pick(edges);
+            case 7: return Chance(2) ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest();
+            default: return Between(0.0f, 1.2f);
+        }
+    }
+
+    uint64_t Global() {
+        static constexpr uint64_t patterns[] = {
+            0ull, 0x3F800000ull, 0x3F000000ull, 0x3F4CCCCDull, 0x3F7851ECull, 0xBF800000ull, 0x80000000ull,
+            0x7FC00000ull, 0xFFC00000ull, 0x7F800001ull, 0x7F800000ull, 0xFF800000ull, 0x7F7FFFFFull,
+            0x00800000ull, 0x007FFFFFull, 0x00000001ull, 1165299968ull, 1165300032ull, 1165300033ull,
+            2000000000ull, 3000000000ull, 0xFFFFFFFFull, 0x100000000ull, 0x13F800000ull, 0x8000000000000000ull,
+            0xFFFFFFFFFFFFFFFFull, 0x3F72FB20ull | (0xDEADBEEFull << 32)};
+        if (Chance(3)) return Bits();
+        return Pick(patterns);
+    }
+
+    // A handle from a small pool of bystanders, now and then the player's, nothing, or one made up.
+    int32_t Handle(int32_t player) {
+        switch (Below(40)) {
+            case 0: return player;
+            case 1: return static_cast<int32_t>(static_cast<uint32_t>(Bits()));
+            case 2: return 0;
+            case 3: return -1;
+            default: return static_cast<int32_t>(100 + Below(24));
+        }
+    }
+
+private:
+    std::mt19937_64 rng_;
+};
+
+struct HostileWorld {
+    explicit HostileWorld(uint64_t seed) : trouble(seed) {}
+    Trouble trouble;
+    int32_t time = 500000;  // the game timer
+    int32_t player = 7;
+    size_t bigListFrom = 0;  // while a big ped list waits for a refresh: the calls recorded before it
+};
+
+std::shared_ptr<HostileWorld> ActiveHostile;
+
+NativeResult HostileAnswer(HostileWorld& h, StandInHost& host, const sim::NativeInfo& info, const NativeArgs& a) {
+    Trouble& t = h.trouble;
+    host.nullResultPointer = t.Chance(40);
+    const uint64_t hash = info.hash;
+    if (hash == n::GameTimer) {
+        if (t.Chance(40)) h.time = static_cast<int32_t>(static_cast<uint32_t>(h.time) + t.Int());
+        return NativeResult::Int(h.time);
+    }
+    if (hash == n::GetPlayerPed) return NativeResult::Int(t.Chance(64) ? t.Handle(h.player) : h.player);
+    if (hash == n::GetPlayerId) return NativeResult::Int(t.Chance(16) ? static_cast<int32_t>(t.Int()) : 1);
+    // The gates mostly stand open, so the trouble reaches every section.
+    if (hash == n::IsSuspended || hash == n::IsMissionActive || hash == n::PlayerReadyB)
+        return NativeResult::Int(t.Chance(8) ? static_cast<int32_t>(t.Int()) : 0);
+    if (hash == n::PlayerReadyA) return NativeResult::Int(t.Chance(8) ? 0 : static_cast<int32_t>(t.Int() | 1u));
+    // Model tests mostly fail, or every enumerated ped would count as a bartender; the yes-or-no
+    // tests of a ped hold now and then, with any non-zero value.
+    if (hash == n::PedHasModel) return NativeResult::Int(t.Chance(256) ? static_cast<int32_t>(t.Int()) : 0);
+    if (hash == n::PedStateA || hash == n::PedStateB || hash == n::PedStateC || hash == n::PedStateD ||
+        hash == n::PedStateE || hash == n::PedIsRiding || hash == n::PedIsRunningA || hash == n::PedIsRunningB ||
+        hash == n::PedStateQuery || hash == n::RemoveFromRoster || hash == n::PedIsSpeaking)
+        return NativeResult::Int(t.Chance(10) ? static_cast<int32_t>(t.Int()) : 0);
+    if (hash == n::PedDrunkenness) return NativeResult::Float(t.Chance(3) ? t.Float() : t.Between(0.3f, 1.05f));
+    if (hash == n::RandomInt && t.Chance(2)) {
+        // In range half of the time (the range itself may be upside down).
+        const int64_t lo = a.Int(0), hi = a.Int(1);
+        if (hi < lo) return NativeResult::Int(static_cast<int32_t>(lo));
+        return NativeResult::Int(static_cast<int32_t>(lo + static_cast<int64_t>(t.Bits() % static_cast<uint64_t>(hi - lo + 1))));
+    }
+    if (hash == n::GroundHeight) {
+        // Sometimes a hostile height, sometimes nothing written at all.
+        if (float* out = a.OutFloat(3); out && t.Chance(2)) *out = t.Float();
+    }
+    NativeResult r;
+    switch (info.result) {
+        case 'f':
+            r = NativeResult::Float(t.Float());
+            if (t.Chance(4)) r.slots[0] |= t.Bits() << 32;  // garbage above the float
+            break;
+        case 'v': {
+            const float x = t.Float();
+            const float y = t.Float();
+            const float z = t.Float();
+            r = NativeResult::Position(x, y, z);
+            break;
+        }
+        default: {
+            const uint64_t high = t.Bits() << 32;  // garbage above the answer
+            r.slots[0] = high | t.Int();
+            r.slots[1] = t.Bits();
+            r.slots[2] = t.Bits();
+            break;
+        }
+    }
+    return r;
+}
+
+// Every native of the catalog answered by the hostile world, the earlier handlers replaced.
+void SetUpHostile(World& w) {
+    auto h = std::make_shared<HostileWorld>(0x9E3779B97F4A7C15ull);
+    ActiveHostile = h;
+    StandInHost& host = w.host;
+    for (const sim::NativeInfo& info : sim::AllNatives()) {
+        const sim::NativeInfo* pinfo = &info;
+        host.On(info.hash, [h, &host, pinfo](const NativeArgs& a) { return HostileAnswer(*h, host, *pinfo, a); });
+    }
+}
+
+// Before a tick: the world turns hostile (globals and their slot, the ped list and its count, the
+// game timer) and keyboard messages arrive with any code and flags.
+void PrepareHostileTick(HostileWorld& h, StandInHost& host, int tick, std::vector<uint32_t>& pressed) {
+    Trouble& t = h.trouble;
+    host.nullGlobalPointer = t.Chance(20);
+    if (t.Chance(4)) host.globals[DrunkLevelGlobalIndex] = t.Global();
+    if (t.Chance(10)) host.globals[ClearedGlobalIndex] = t.Global();
+
+    // From a few fixed ticks until one roster refresh has read it (each costs some twenty native
+    // calls per ped): a full buffer of peds reported as exactly the buffer, as the largest count
+    // there is and as just beyond the buffer, then a few peds reported as far more. Short lists in
+    // between, reported as they are, as none, or as a negative count.
+    if (tick % 300 == 200) {
+        const int round = tick / 300;
+        const uint32_t size = round < 3 ? 1024u : 10u;
+        host.peds.clear();
+        for (uint32_t i = 0; i < size; ++i) host.peds.push_back(t.Handle(h.player));
+        host.overridePedCount = true;
+        switch (round) {
+            case 0: host.pedCount = 1024; break;
+            case 1: host.pedCount = std::numeric_limits<int32_t>::max(); break;
+            case 2: host.pedCount = static_cast<int32_t>(1025 + t.Below(100)); break;
+            default: host.pedCount = static_cast<int32_t>(1100 + t.Below(1u << 30)); break;
+        }
+        h.bigListFrom = host.calls.size();
+    } else if (h.bigListFrom) {
+        for (size_t i = h.bigListFrom; i < host.calls.size(); ++i) {
+            if (host.calls[i].kind == sim::HostCall::Kind::WorldGetAllPeds) {
+                h.bigListFrom = 0;
+                host.peds.clear();
+                host.overridePedCount = false;
+                break;
+            }
+        }
+    } else if (t.Chance(12)) {
+        const uint32_t size = t.Below(24);
+        host.peds.clear();
+        for (uint32_t i = 0; i < size; ++i) host.peds.push_back(t.Handle(h.player));
+        host.overridePedCount = t.Chance(3);
+        switch (t.Below(4)) {
+            case 0: host.pedCount = 0; break;
+            case 1: host.pedCount = t.Chance(2) ? -static_cast<int32_t>(1 + t.Below(1u << 30)) : std::numeric_limits<int32_t>::min(); break;
+            case 2: host.pedCount = static_cast<int32_t>(size / 2); break;
+            default: host.pedCount = static_cast<int32_t>(size); break;
+        }
+    }
+
+    // The game timer: mostly a frame, sometimes a jump either way or across either wrap.
+    uint32_t time = static_cast<uint32_t>(h.time);
+    switch (t.Below(24)) {
+        case 0: time += 0x7FFFFFF0u; break;
+        case 1: time -= t.Below(100001); break;
+        case 2: time = 0x7FFFFFFFu - t.Below(2001); break;
+        case 3: time += 1000 + t.Below(9001); break;
+        case 4: time = 0u - (1 + t.Below(2000)); break;  // just below the unsigned wrap
+        case 5: time += 0x80000000u; break;
+        default: time += 16 + t.Below(600); break;
+    }
+    h.time = static_cast<int32_t>(time);
+
+    // Keyboard messages: any code, any flags; every key pressed here is released after the tick, so
+    // the real tick count under Wine cannot decide whether a key still counts as down.
+    const uint32_t messages = t.Chance(4) ? 1 + t.Below(3) : 0;
+    for (uint32_t i = 0; i < messages; ++i) {
+        static constexpr uint32_t keys[] = {SingKeyDefault, SingKeyOther, 0u, 1u, 253u, 254u, 255u, 256u, 300u, 65535u};
+        const uint32_t key = t.Chance(2) ? t.Pick(keys) : t.Below(65536);
+        const bool released = t.Chance(3);
+        const bool alt = t.Chance(2);
+        const bool wasDown = t.Chance(2);
+        host.SendKey(key, released, alt, wasDown);
+        if (!released) pressed.push_back(key);
+    }
+}
+
+// The hostile world for 1200 ticks.
+void DriveHostile(World& w) {
+    HostileWorld& h = *ActiveHostile;
+    StandInHost& host = w.host;
+    std::vector<uint32_t> pressed;
+    for (int i = 0; i < 1200; ++i) {
+        PrepareHostileTick(h, host, i, pressed);
+        host.Tick();
+        for (uint32_t key : pressed) host.SendKey(key, true, false, true);
+        pressed.clear();
+    }
+    host.nullResultPointer = false;
+    host.nullGlobalPointer = false;
+}
+
 void NoSetUp(World&) {}
 
 constexpr Scenario Scenarios[] = {
@@ -570,6 +822,8 @@ constexpr Scenario Scenarios[] = {
     {"regulation", "drunk level bands over an evening", &NoSetUp, &DriveRegulation},
     {"gates_hostile", "suspension, missions, readiness, NaN, null pointers, timer wrap", &NoSetUp,
      &DriveGatesAndHostile},
+    {"hostile_world", "every native answered with trouble; odd globals, ped lists and counts, timer jumps, any key",
+     &SetUpHostile, &DriveHostile},
 };
 
 }  // namespace
