@@ -7,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <unordered_map>
 
 #include "config/profile_reader.h"
 #include "config/settings.h"
@@ -31,17 +32,29 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-size_t Distance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
+// The edit distance between a and b, or, once it is sure to be at least `limit`, some value not
+// below it: the suggestion needs only the nearest name, and a key line may run to thousands of
+// characters. A row's smallest entry never falls from one row to the next, so a row that reaches
+// the limit ends the work.
+size_t Distance(std::string_view a, std::string_view b, size_t limit, std::vector<size_t>& row) {
+    const size_t gap = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+    if (gap >= limit) return gap;
+    row.resize(b.size() + 1);
     for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
     for (size_t i = 1; i <= a.size(); ++i) {
         size_t diag = row[0];
         row[0] = i;
+        size_t smallest = i;
         for (size_t j = 1; j <= b.size(); ++j) {
             const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            size_t v = diag + (a[i - 1] == b[j - 1] ? 0 : 1);
+            if (up + 1 < v) v = up + 1;
+            if (row[j - 1] + 1 < v) v = row[j - 1] + 1;
+            row[j] = v;
             diag = up;
+            if (v < smallest) smallest = v;
         }
+        if (smallest >= limit) return smallest;
     }
     return row[b.size()];
 }
@@ -113,14 +126,27 @@ constexpr std::pair<const char*, const char*> MinMaxPairs[] = {
 
 constexpr int64_t MaxSecondsInMs = std::numeric_limits<int32_t>::max() / 1000;
 
+// The table's entries by key name (upper-case, as the table has them; a name may sit in more than
+// one section), so a file of thousands of key lines does not walk the table for each.
+const std::unordered_map<std::string_view, std::vector<size_t>>& KeysByName() {
+    static const auto index = [] {
+        std::unordered_map<std::string_view, std::vector<size_t>> byName;
+        const auto keys = AllSettingKeys();
+        for (size_t i = 0; i < keys.size(); ++i) byName[keys[i].key].push_back(i);
+        return byName;
+    }();
+    return index;
+}
+
 }  // namespace
 
 std::string NearestName(std::string_view name, const std::vector<std::string>& candidates) {
     const std::string n = Upper(name);
     std::string best;
     size_t bestDistance = std::numeric_limits<size_t>::max();
+    std::vector<size_t> row;
     for (const std::string& c : candidates) {
-        const size_t d = Distance(n, Upper(c));
+        const size_t d = Distance(n, Upper(c), bestDistance, row);
         if (d < bestDistance) {
             bestDistance = d;
             best = c;
@@ -137,9 +163,20 @@ std::vector<Finding> CheckSettingsText(std::string_view text) {
     std::vector<std::string> sections;
     for (const SettingKey& k : keys)
         if (std::find(sections.begin(), sections.end(), k.section) == sections.end()) sections.emplace_back(k.section);
-    auto findKey = [&](const std::string& section, const std::string& key) -> const SettingKey* {
-        for (const SettingKey& k : keys)
-            if (section == k.section && Upper(key) == k.key) return &k;
+    // The table's names as views, measured once: a file may have thousands of key lines.
+    struct Named {
+        std::string_view section, key;
+    };
+    std::vector<Named> names;
+    names.reserve(keys.size());
+    for (const SettingKey& k : keys) names.push_back({k.section, k.key});
+    // Both names already upper-case: the table's are, and callers fold a file's name once.
+    auto findKey = [&](std::string_view section, std::string_view upperKey) -> const SettingKey* {
+        const auto& byName = KeysByName();
+        const auto found = byName.find(upperKey);
+        if (found == byName.end()) return nullptr;
+        for (const size_t i : found->second)
+            if (names[i].section == section) return &keys[i];
         return nullptr;
     };
 
@@ -178,11 +215,13 @@ std::vector<Finding> CheckSettingsText(std::string_view text) {
                 "section [" + s.name + "] again (first at line " + std::to_string(it->second) +
                     "): the game reads only the first, so every key below this header is ignored");
     }
-    // The header a line sits under (0: none).
+    // The header a line sits under (0: none). Key lines come in file order, so one walk along the
+    // headers finds them all; a file of thousands of lines stays linear.
+    size_t nextHeader = 0;
+    int header = 0;
     auto headerOf = [&](int line) {
-        int header = 0;
-        for (const ProfileFile::SectionLine& s : file.SectionLines())
-            if (s.number < line) header = s.number;
+        const auto& headers = file.SectionLines();
+        while (nextHeader < headers.size() && headers[nextHeader].number < line) header = headers[nextHeader++].number;
         return header;
     };
 
@@ -198,20 +237,21 @@ std::vector<Finding> CheckSettingsText(std::string_view text) {
                 add(l.number, Severity::Warning, "not a setting (no '='), a section or a comment: the game ignores this line");
             continue;
         }
-        const int header = headerOf(l.number);
-        if (header == 0) {
+        const int under = headerOf(l.number);
+        if (under == 0) {
             add(l.number, Severity::Warning, "a setting before the first [section]: the game ignores it");
             continue;
         }
         const std::string section = Upper(l.section);
         auto fh = firstHeader.find(section);
-        if (fh == firstHeader.end() || fh->second != header) continue;  // unknown or repeated section: reported above
-        const SettingKey* key = findKey(section, l.key);
+        if (fh == firstHeader.end() || fh->second != under) continue;  // unknown or repeated section: reported above
+        const std::string upperKey = Upper(l.key);
+        const SettingKey* key = findKey(section, upperKey);
         if (!key) {
             std::vector<std::string> here, elsewhere;
-            for (const SettingKey& k : keys) {
-                if (section == k.section) here.emplace_back(k.key);
-                else if (Upper(l.key) == k.key) elsewhere.emplace_back(k.section);
+            for (const Named& k : names) {
+                if (k.section == section) here.emplace_back(k.key);
+                else if (k.key == upperKey) elsewhere.emplace_back(k.section);
             }
             std::string message = "unknown key " + l.key + " in [" + l.section + "]: the game ignores it; ";
             if (!elsewhere.empty()) {

@@ -1,8 +1,12 @@
 // The settings-file check: each kind of mistake is found on its line, with its severity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "sim/settings_check.h"
 
@@ -107,6 +111,45 @@ TEST(SimCheck, FindingsComeInLineOrderAndErrorsDecideTheStatus) {
 TEST(SimCheck, NearestNameIgnoresCase) {
     EXPECT_EQ(NearestName("stay_down_mim", {"STAY_DOWN_MIN", "STAY_DOWN_MAX", "MIN_TIME"}), "STAY_DOWN_MIN");
     EXPECT_EQ(NearestName("AI_GENRAL", {"GENERAL", "AI_GENERAL"}), "AI_GENERAL");
+}
+
+// The suggestion stops measuring a candidate once it cannot beat the best so far. Against the
+// whole edit-distance table (first of the nearest wins), over names short and long, close to the
+// keys and far from them, with an alphabet small enough for ties.
+TEST(SimCheck, NearestNameMatchesTheFullTable) {
+    auto distance = [](const std::string& a, const std::string& b) {
+        std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+        for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+        for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+        for (size_t i = 1; i <= a.size(); ++i)
+            for (size_t j = 1; j <= b.size(); ++j)
+                d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        return d[a.size()][b.size()];
+    };
+    const std::vector<std::string> keys = {"MIN_TIME", "MAX_TIME", "STAY_DOWN_MIN", "STAY_DOWN_MAX", "MIN_TIME_RUNNING",
+                                           "MAX_TIME_RUNNING", "STAY_DOWN_MIN_RUN", "STAY_DOWN_MAX_RUN", "MIN_TIME_BAR",
+                                           "MAX_TIME_BAR", "ENABLE_FALLING", "SING_KEY", "AI"};
+    std::mt19937 random(20261212);
+    for (int round = 0; round < 400; ++round) {
+        std::string name;
+        const int shape = round % 4;
+        if (shape == 0) {  // a key with a few characters changed
+            name = keys[random() % keys.size()];
+            for (int k = 0; k < 3; ++k) name[random() % name.size()] = "_AEIMNST"[random() % 8];
+        } else {  // random text from a small alphabet, up to a long line
+            const size_t length = shape == 1 ? random() % 12 : shape == 2 ? 10 + random() % 40 : 200 + random() % 2000;
+            for (size_t k = 0; k < length; ++k) name += "_AEIMNSTmin"[random() % 11];
+        }
+        std::string upper = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string expected;
+        size_t best = SIZE_MAX;
+        for (const std::string& k : keys) {
+            const size_t d = distance(upper, k);
+            if (d < best) best = d, expected = k;
+        }
+        EXPECT_EQ(NearestName(name, keys), expected) << name;
+    }
 }
 
 }  // namespace
