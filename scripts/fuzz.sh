@@ -4,6 +4,7 @@
 #   bash scripts/fuzz.sh 200000         a short run
 #   bash scripts/fuzz.sh 200000 90      at most 200000 executions or 90 seconds per target, whichever
 #                                       comes first (what CI does: the linter's target is slow)
+#   FUZZ_JOBS=1 bash scripts/fuzz.sh    one fuzzing process instead of one per core
 # Seeds come from the settings-file corpus in tests/ini-corpus and the shipped Wobblemere.ini; what
 # the fuzzer learns goes to build/fuzz/corpus/<target>. A crash leaves its input in build/fuzz/ and
 # fails the run.
@@ -11,6 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-10000000}
 seconds=${2:-0}
+jobs=${FUZZ_JOBS:-$(nproc)}
 bash scripts/setup.sh
 
 cmake --preset fuzz >/dev/null
@@ -32,9 +34,12 @@ for t in "${targets[@]}"; do
   start=$(date +%s)
   log=build/fuzz/$t.log
   status=0
-  (cd build/fuzz && "./fuzz/$t" -runs="$runs" "${limit[@]}" -max_len=8192 -print_final_stats=1 "corpus/$t" seeds) >"$log" 2>&1 ||
+  # Fork mode: one fuzzing process per core, their finds merged into the one corpus; -runs and
+  # -max_total_time count over all of them.
+  (cd build/fuzz && "./fuzz/$t" -fork="$jobs" -runs="$runs" "${limit[@]}" -max_len=8192 "corpus/$t" seeds) >"$log" 2>&1 ||
     status=$?
-  grep -E "^(Done|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)" "$log" || true
+  grep -E "^#[0-9]+: cov" "$log" | tail -n 1 || true
+  grep -E "^(INFO: fuzzed for|INFO: exiting|==[0-9]+==ERROR|SUMMARY)" "$log" || true
   echo "   $(( $(date +%s) - start )) s, exit status $status"
   if [ "$status" -ne 0 ]; then
     tail -n 40 "$log"
