@@ -4,6 +4,8 @@
 #   bash scripts/fuzz.sh 200000         a short run
 #   bash scripts/fuzz.sh 200000 90      at most 200000 executions or 90 seconds per target, whichever
 #                                       comes first (what CI does: the linter's target is slow)
+#   bash scripts/fuzz.sh 10000000 0 fuzz_settings_check
+#                                       one target only
 #   FUZZ_JOBS=1 bash scripts/fuzz.sh    one fuzzing process instead of one per core
 # Seeds come from the settings-file corpus in tests/ini-corpus and the shipped Wobblemere.ini; what
 # the fuzzer learns goes to build/fuzz/corpus/<target>. A crash leaves its input in build/fuzz/ and
@@ -16,9 +18,12 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 bash scripts/setup.sh
 
 cmake --preset fuzz >/dev/null
-targets=(fuzz_profile_reader)
-if grep -q fuzz_settings_check fuzz/CMakeLists.txt && [ -f fuzz/fuzz_settings_check.cpp ]; then
-  targets+=(fuzz_settings_check)
+targets=(fuzz_profile_reader fuzz_settings_check)
+if [ $# -gt 2 ]; then
+  targets=("${@:3}")
+  for t in "${targets[@]}"; do
+    [ -f "fuzz/$t.cpp" ] || { echo "fuzz: no target $t (there are: fuzz_profile_reader fuzz_settings_check)" >&2; exit 2; }
+  done
 fi
 cmake --build --preset fuzz -j"$(nproc)" --target "${targets[@]}"
 
