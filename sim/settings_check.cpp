@@ -1,6 +1,7 @@
 #include "sim/settings_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <limits>
@@ -57,6 +58,33 @@ size_t Distance(std::string_view a, std::string_view b, size_t limit, std::vecto
         if (smallest >= limit) return smallest;
     }
     return row[b.size()];
+}
+
+// The same distance a machine word at a time (Myers' bit-parallel method, in Hyyrö's form for whole
+// strings): one step per character of a, with b, at most 64 characters, held as a bit mask per
+// letter. Names in the table are short and key lines in a file may be long, so this is what the
+// suggestions use. `letters` is all zero on entry and on return.
+size_t BitDistance(std::string_view a, std::string_view b, std::array<uint64_t, 256>& letters) {
+    const size_t m = b.size();
+    for (size_t i = 0; i < m; ++i) letters[static_cast<unsigned char>(b[i])] |= uint64_t{1} << i;
+    const uint64_t last = uint64_t{1} << (m - 1);
+    uint64_t plusV = ~uint64_t{0}, minusV = 0;  // vertical steps of +1 and -1 in the current column
+    size_t score = m;
+    for (const char ch : a) {
+        const uint64_t eq = letters[static_cast<unsigned char>(ch)];
+        const uint64_t xv = eq | minusV;
+        const uint64_t xh = (((eq & plusV) + plusV) ^ plusV) | eq;
+        uint64_t plusH = minusV | ~(xh | plusV);
+        uint64_t minusH = plusV & xh;
+        if (plusH & last) ++score;
+        else if (minusH & last) --score;
+        plusH = (plusH << 1) | 1;  // the top row grows by one per character of a
+        minusH <<= 1;
+        plusV = minusH | ~(xv | plusH);
+        minusV = plusH & xv;
+    }
+    for (size_t i = 0; i < m; ++i) letters[static_cast<unsigned char>(b[i])] = 0;
+    return score;
 }
 
 // How a value text looks to a reader of the file: the number it seems to spell (wide, so a value
@@ -145,8 +173,10 @@ std::string NearestName(std::string_view name, const std::vector<std::string>& c
     std::string best;
     size_t bestDistance = std::numeric_limits<size_t>::max();
     std::vector<size_t> row;
+    std::array<uint64_t, 256> letters{};
     for (const std::string& c : candidates) {
-        const size_t d = Distance(n, Upper(c), bestDistance, row);
+        const std::string u = Upper(c);
+        const size_t d = !u.empty() && u.size() <= 64 ? BitDistance(n, u, letters) : Distance(n, u, bestDistance, row);
         if (d < bestDistance) {
             bestDistance = d;
             best = c;

@@ -113,8 +113,8 @@ TEST(SimCheck, NearestNameIgnoresCase) {
     EXPECT_EQ(NearestName("AI_GENRAL", {"GENERAL", "AI_GENERAL"}), "AI_GENERAL");
 }
 
-// The suggestion stops measuring a candidate once it cannot beat the best so far. Against the
-// whole edit-distance table (first of the nearest wins), over names short and long, close to the
+// The suggestion measures names a machine word at a time, and stops measuring a longer candidate
+// once it cannot beat the best so far. Against the whole edit-distance table (first of the nearest wins), over names short and long, close to the
 // keys and far from them, with an alphabet small enough for ties.
 TEST(SimCheck, NearestNameMatchesTheFullTable) {
     auto distance = [](const std::string& a, const std::string& b) {
@@ -128,7 +128,10 @@ TEST(SimCheck, NearestNameMatchesTheFullTable) {
     };
     const std::vector<std::string> keys = {"MIN_TIME", "MAX_TIME", "STAY_DOWN_MIN", "STAY_DOWN_MAX", "MIN_TIME_RUNNING",
                                            "MAX_TIME_RUNNING", "STAY_DOWN_MIN_RUN", "STAY_DOWN_MAX_RUN", "MIN_TIME_BAR",
-                                           "MAX_TIME_BAR", "ENABLE_FALLING", "SING_KEY", "AI"};
+                                           "MAX_TIME_BAR", "ENABLE_FALLING", "SING_KEY", "AI",
+                                           // a machine word of letters, and longer
+                                           "STAY_DOWN_MIN_RUN_STAY_DOWN_MAX_RUN_MIN_TIME_RUNNING_MAX_TIME_RU",
+                                           "STAY_DOWN_MIN_RUN_STAY_DOWN_MAX_RUN_MIN_TIME_RUNNING_MAX_TIME_RUNNING_AI"};
     std::mt19937 random(20261212);
     for (int round = 0; round < 400; ++round) {
         std::string name;
