@@ -7,6 +7,7 @@
 #   bash scripts/fuzz.sh 10000000 0 fuzz_settings_check
 #                                       one target only
 #   FUZZ_JOBS=1 bash scripts/fuzz.sh    one fuzzing process instead of one per core
+# The log of each process is build/fuzz/<target>-<n>.log.
 # Seeds come from the settings-file corpus in tests/ini-corpus and the shipped Wobblemere.ini; what
 # the fuzzer learns goes to build/fuzz/corpus/<target>. A crash leaves its input in build/fuzz/ and
 # fails the run.
@@ -35,19 +36,28 @@ for t in "${targets[@]}"; do
   cp -f Wobblemere.ini "$seeds"/shipped.ini 2>/dev/null || true
   limit=()
   [ "$seconds" -gt 0 ] && limit=(-max_total_time="$seconds")
-  echo "== $t: $runs executions$([ "$seconds" -gt 0 ] && echo " or $seconds s")"
+  echo "== $t: $runs executions$([ "$seconds" -gt 0 ] && echo " or $seconds s") in $jobs processes"
   start=$(date +%s)
-  log=build/fuzz/$t.log
+  # One fuzzing process per core, each with its share of the executions (and the time limit, if
+  # any); they share the corpus folder and pick up each other's finds as they go.
+  pids=()
+  for i in $(seq 1 "$jobs"); do
+    share=$(( runs / jobs + (i <= runs % jobs ? 1 : 0) ))
+    (cd build/fuzz && exec "./fuzz/$t" -runs="$share" "${limit[@]}" -max_len=8192 -print_final_stats=1 \
+      "corpus/$t" seeds) >"build/fuzz/$t-$i.log" 2>&1 &
+    pids+=($!)
+  done
   status=0
-  # Fork mode: one fuzzing process per core, their finds merged into the one corpus; -runs and
-  # -max_total_time count over all of them.
-  (cd build/fuzz && "./fuzz/$t" -fork="$jobs" -runs="$runs" "${limit[@]}" -max_len=8192 "corpus/$t" seeds) >"$log" 2>&1 ||
-    status=$?
-  grep -E "^#[0-9]+: cov" "$log" | tail -n 1 || true
-  grep -E "^(INFO: fuzzed for|INFO: exiting|==[0-9]+==ERROR|SUMMARY)" "$log" || true
-  echo "   $(( $(date +%s) - start )) s, exit status $status"
+  for p in "${pids[@]}"; do wait "$p" || status=1; done
+  executed=0
+  for i in $(seq 1 "$jobs"); do
+    n=$(sed -n 's/^stat::number_of_executed_units: *//p' "build/fuzz/$t-$i.log")
+    executed=$(( executed + ${n:-0} ))
+    grep -E "^(==[0-9]+==ERROR|SUMMARY)" "build/fuzz/$t-$i.log" || true
+  done
+  echo "   $executed executions, $(( $(date +%s) - start )) s, exit status $status"
   if [ "$status" -ne 0 ]; then
-    tail -n 40 "$log"
+    for i in $(seq 1 "$jobs"); do tail -n 40 "build/fuzz/$t-$i.log"; done
     echo "fuzz: $t found a problem; its input is in build/fuzz (crash-*)" >&2
     exit 1
   fi
