@@ -84,8 +84,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Heap allocations (operator new of any form) made by this program so far; counted by the
-// replacement operators linked into every benchmark program.
-int64_t AllocationCount();
-
 }  // namespace wmbench

@@ -12,12 +12,10 @@
 // Undefined behaviour and memory errors are the sanitizers' to catch: build with the sanitize
 // preset. Exit status 0 when every check held, 1 otherwise.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,42 +24,8 @@
 #include "config/settings.h"
 #include "host/host_api.h"
 #include "host/keyboard.h"
+#include "sim/alloc_count.h"
 #include "sim/hostile_host.h"
-
-// ---- Counting heap allocations made during a pass ----
-namespace {
-std::atomic<bool> CountAllocations{false};
-std::atomic<long long> Allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (CountAllocations.load(std::memory_order_relaxed)) Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (CountAllocations.load(std::memory_order_relaxed)) Allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void* operator new(std::size_t size, std::align_val_t align) {
-    if (CountAllocations.load(std::memory_order_relaxed)) Allocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a + (size ? 0 : a))) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -211,13 +175,12 @@ void RunSeed(uint64_t seed, const std::string& ini, long long passes, Stats& s) 
         host.PrepareTick();
         size_t before[6] = {BystanderPeds.capacity(), BystanderFallCounters.capacity(), BystanderFallThresholds.capacity(),
                             BystanderVomitCounters.capacity(), BystanderVomitThresholds.capacity(), BartenderPeds.capacity()};
-        Allocations.store(0);
-        CountAllocations.store(true);
+        const int64_t allocations0 = sim::AllocationCount();
         host.Tick();
-        CountAllocations.store(false);
+        const int64_t allocations = sim::AllocationCount() - allocations0;
         ++s.passes;
 
-        if (Allocations.load() > 0 && !RosterGrew(before)) Fail(s, seed, p, "heap allocation in a pass beyond roster growth");
+        if (allocations > 0 && !RosterGrew(before)) Fail(s, seed, p, "heap allocation in a pass beyond roster growth");
         const size_t n = BystanderPeds.size();
         if (BystanderFallCounters.size() != n || BystanderFallThresholds.size() != n ||
             BystanderVomitCounters.size() != n || BystanderVomitThresholds.size() != n)

@@ -1,11 +1,12 @@
-// Counts every heap allocation the program makes, so that a benchmark can show that a steady pass
-// makes none. Every replaceable form of operator new goes through here; delete goes straight to
-// free.
+// Counts every heap allocation the program makes, so that a benchmark or the soak can show that a
+// pass makes none it should not. Every replaceable form of operator new goes through here; delete
+// goes straight to free. Linked only into programs of their own, never into a library: it replaces
+// the program's global operator new.
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-#include "harness.h"
+#include "sim/alloc_count.h"
 
 namespace {
 
@@ -29,9 +30,9 @@ void* AllocateAligned(std::size_t size, std::align_val_t align) {
 
 }  // namespace
 
-namespace wmbench {
+namespace wm::sim {
 int64_t AllocationCount() { return Allocations.load(std::memory_order_relaxed); }
-}  // namespace wmbench
+}  // namespace wm::sim
 
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
