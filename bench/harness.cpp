@@ -11,8 +11,8 @@
 #include "host/keyboard.h"
 #include "host/natives.h"
 #include "host/script.h"
-#include "sim/fiber.h"
-#include "sim/native_catalog.h"
+#include "standin/fiber.h"
+#include "standin/native_catalog.h"
 
 #ifndef WOBBLEMERE_SOURCE_DIR
 #error "WOBBLEMERE_SOURCE_DIR must name the source tree (for the shipped settings file)"
@@ -132,7 +132,7 @@ __attribute__((noinline)) int32_t DoNothingWorldGetAllPeds(int32_t* buffer, int3
 
 __attribute__((noinline)) void DoNothingScriptWait(uint32_t) {}
 
-sim::Fiber* CurrentFiber = nullptr;
+standin::Fiber* CurrentFiber = nullptr;
 
 // The fiber drive's scriptWait: the host takes control back until the next pass.
 __attribute__((noinline)) void DoNothingScriptWaitYield(uint32_t) { CurrentFiber->Yield(); }
@@ -330,7 +330,7 @@ __attribute__((noinline)) void ReplayPass(const FloorStep* step, const FloorStep
 // The kind of each argument slot, from the stand-in's catalogue: strings compare by their text,
 // and the addresses of stack records and output floats are not compared at all.
 char SlotKind(uint64_t hash, size_t index) {
-    const sim::NativeInfo* info = sim::FindNative(hash);
+    const standin::NativeInfo* info = standin::FindNative(hash);
     if (!info || index >= std::strlen(info->args)) return '?';
     return info->args[index];
 }
@@ -383,7 +383,7 @@ std::string RenderPass(const std::vector<Op>& ops) {
             case OpKind::Init: {
                 hash = op.value;
                 arg = 0;
-                const sim::NativeInfo* info = sim::FindNative(hash);
+                const standin::NativeInfo* info = standin::FindNative(hash);
                 out += info ? info->name : "?";
                 out += "(";
                 break;
@@ -517,8 +517,8 @@ struct PassBench::Impl {
     Drive drive = Drive::Direct;
     std::vector<Op> pass;
     FloorPass floor;
-    std::unique_ptr<sim::Fiber> scriptFiber;
-    std::unique_ptr<sim::Fiber> floorFiber;
+    std::unique_ptr<standin::Fiber> scriptFiber;
+    std::unique_ptr<standin::Fiber> floorFiber;
     IntervalTicks ticks{};
     size_t natives = 0;
 
@@ -564,7 +564,7 @@ struct PassBench::Impl {
             ticks = {Seeds[0], Seeds[1], Seeds[2], Seeds[3], Seeds[4]};
             SeedsAnswered = 5;
         } else {
-            scriptFiber = std::make_unique<sim::Fiber>(&ScriptFiberEntry, nullptr);
+            scriptFiber = std::make_unique<standin::Fiber>(&ScriptFiberEntry, nullptr);
             Host.nativeCall = &SeedingNativeCall;
         }
         for (int32_t i = 0; i < state->warmupPasses; ++i) OnePass(d);
@@ -629,7 +629,7 @@ bool PassBench::Prepare(const PassState& state, Drive drive, std::string* error)
         m.pass = std::move(reference);
     }
     m.floor = CompileFloor(m.pass);
-    if (drive == Drive::Fiber) m.floorFiber = std::make_unique<sim::Fiber>(&FloorFiberEntry, &m.floor);
+    if (drive == Drive::Fiber) m.floorFiber = std::make_unique<standin::Fiber>(&FloorFiberEntry, &m.floor);
     m.natives = 0;
     for (const Op& op : m.pass)
         if (op.kind == OpKind::Call) ++m.natives;

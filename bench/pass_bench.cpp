@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "sim/alloc_count.h"
+#include "standin/alloc_count.h"
 
 namespace {
 
@@ -96,12 +96,12 @@ void MeasurePass(benchmark::State& st, const PassState* state, Drive drive, cons
             bench.FloorPasses(block);
             floorTime = Clock::now() - f0;
         }
-        const int64_t allocs0 = wm::sim::AllocationCount();
+        const int64_t allocs0 = wm::standin::AllocationCount();
         const int64_t answered0 = bench.NativeCallsAnswered();
         const auto s0 = Clock::now();
         bench.ScriptPasses(block);
         scriptTime = Clock::now() - s0;
-        allocations += wm::sim::AllocationCount() - allocs0;
+        allocations += wm::standin::AllocationCount() - allocs0;
         strayed |= bench.NativeCallsAnswered() - answered0 != block * natives;
         if (scriptFirst) {
             const auto f0 = Clock::now();

@@ -12,9 +12,9 @@
 
 #include "host/host_api.h"
 #include "host/natives.h"
-#include "sim/evening.h"
-#include "sim/fiber.h"
-#include "sim/world.h"
+#include "simulator/evening.h"
+#include "standin/fiber.h"
+#include "simulator/world.h"
 
 using namespace wm;
 using namespace wm::sim;
@@ -134,7 +134,7 @@ WindowCost MeasureWindow(const ProfileFile& ini, int64_t fromMs, int64_t toMs, i
 }
 
 void FiberEntry(void* arg) {
-    auto* fiber = *static_cast<Fiber**>(arg);
+    auto* fiber = *static_cast<standin::Fiber**>(arg);
     for (;;) fiber->Yield();
 }
 
@@ -196,8 +196,8 @@ int main(int argc, char** argv) {
                 w.answers / static_cast<double>(w.calls) * 1e9);
 
     // 3. The hand-off between the host and the script's context: one resume and one yield.
-    Fiber* self = nullptr;
-    Fiber fiber(&FiberEntry, &self);
+    standin::Fiber* self = nullptr;
+    standin::Fiber fiber(&FiberEntry, &self);
     self = &fiber;
     const int switches = 1000000;
     const double t1 = CpuSeconds();

@@ -24,9 +24,9 @@ set_target_properties(Wobblemere PROPERTIES
 
 # ---- The stand-in host for the Wine check ----
 add_library(wobblemere_standin_win STATIC
-  sim/standin_host.cpp
-  sim/native_catalog.cpp
-  sim/fiber_win.cpp
+  standin/standin_host.cpp
+  standin/native_catalog.cpp
+  standin/fiber_win.cpp
   src/config/profile_reader.cpp)
 target_include_directories(wobblemere_standin_win PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src
                                                          ${PROJECT_SOURCE_DIR}/tools)
@@ -61,7 +61,7 @@ add_dependencies(wobblemere-runner Wobblemere wobblemere_standin_dll_full wobble
 
 # ---- What a player downloads: cmake --build --preset win64 --target package ----
 install(TARGETS Wobblemere LIBRARY DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/Wobblemere.ini ${PROJECT_SOURCE_DIR}/tools/win/INSTALL.txt DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/Wobblemere.ini ${PROJECT_SOURCE_DIR}/packaging/INSTALL.txt DESTINATION .)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Wobblemere)
 set(CPACK_PACKAGE_VENDOR Wobblemere)

@@ -6,7 +6,7 @@
 #include <streambuf>
 #include <string_view>
 
-#include "sim/settings_check.h"
+#include "simulator/check_report.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ protected:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const std::vector<wm::sim::Finding> findings = wm::sim::CheckSettingsText(text);
+    const std::vector<wm::Finding> findings = wm::CheckSettingsText(text);
     DiscardBuffer buffer;
     std::ostream out(&buffer);
     wm::sim::PrintFindings(out, "Wobblemere.ini", findings);

@@ -75,7 +75,7 @@ awk '
   /^[0-9*+-]/ {
     if (skip) { skip = 0; next }
     if (fn ~ /DoNothing/) host += $2
-    else if (fn ~ /wm::sim::Fiber::|wm_sim_fiber_|swapcontext/) hand += $2
+    else if (fn ~ /wm::standin::Fiber::|wm_sim_fiber_|swapcontext/) hand += $2
     next
   }
   END {

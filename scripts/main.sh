@@ -9,7 +9,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 build=${WOBBLEMERE_BUILD_DIR:-build/dev}
 cmake --preset dev -B "$build"
 cmake --build "$build" -j"$jobs" --target wobblemere-sim
-sim="$build/tools/sim/wobblemere-sim"
+sim="$build/simulator/wobblemere-sim"
 
 echo
 "$sim" --check Wobblemere.ini || echo "(the preview goes on with what the game would read)"

@@ -44,7 +44,7 @@ TEST_F(BarCountersTest, TheTestStopsAtTheFirstSpotThePlayerStandsAt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         Load();
         ReadyPlayer(7, 0.0f);
         if (c.atFirst) StandAt(FirstSpot);

@@ -196,7 +196,7 @@ TEST_F(BystanderVomitingTest, MovingOnlyModeCountsWholeUnitsOfSpeedAndTheOtherMo
         {-1.0f, false},
     };
     for (bool movingOnly : {true, false}) {
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         LoadVomiting(movingOnly);
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "moving only " << movingOnly << ", speed " << c.speed);

@@ -104,7 +104,7 @@ TEST_F(DrunkSoundsTest, DrawComesAfterTheDelayCountedInWholeTicks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.delaySeconds);
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         const std::string n = std::to_string(c.delaySeconds);
         Start("[GENERAL]\nDRUNK_SOUNDS=1\n[MODERATELY_DRUNK]\nDRUNK_SOUNDS_MIN=" + n + "\nDRUNK_SOUNDS_MAX=" + n + "\n",
               0.6f);
@@ -178,7 +178,7 @@ TEST_P(SoundTableTest, ModelDecidesTheTableAndTheDrawTheLine) {
         const HostCall& speech = calls[7];
         EXPECT_EQ(speech.Int(0), Player);
         ASSERT_EQ(speech.speech.size(), 1u);
-        const sim::SpeechRecord& r = speech.speech[0];
+        const standin::SpeechRecord& r = speech.speech[0];
         EXPECT_EQ(r.line, c.line);
         EXPECT_EQ(r.hasVoice, c.voice != nullptr);
         if (c.voice) {
@@ -237,7 +237,7 @@ TEST_F(DrunkSoundsTest, FailingGateFreezesTheCountWhereItStands) {
     };
     for (const auto& g : gates) {
         SCOPED_TRACE(g.name);
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         speaking = false;
         playingDictionary.clear();
         Start(SoundsOn, 0.6f);
@@ -289,7 +289,7 @@ TEST_F(DrunkSoundsTest, NextDelayComesFromTheLevelAtTheDraw) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.d);
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         Start(SoundsOn, c.d);
         ASSERT_TRUE(TickDraws()) << Trace();
         const std::vector<HostCall> calls = SoundCalls();

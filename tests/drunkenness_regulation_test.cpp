@@ -169,7 +169,7 @@ TEST_F(RegulationTest, ZeroHoldStartsOnlyAboveTheLimitAfterConversionToFloat) {
     } cases[] = {{1165299968, ""}, {1165300032, ""}, {1165300033, "0 0"}, {0xFFFFFFFF00000000, "0 0"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sample);
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         host.globals.clear();
         Start("");
         DrunkLevelGlobal() = c.sample;

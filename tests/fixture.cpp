@@ -2,11 +2,11 @@
 
 namespace wm::test {
 
-ScriptTest::~ScriptTest() { sim::UnloadLinkedScript(host); }
+ScriptTest::~ScriptTest() { standin::UnloadLinkedScript(host); }
 
 void ScriptTest::Load(const std::string& ini) {
     host.profile = ProfileFile::FromText(ini);
-    sim::LoadLinkedScript(host);
+    standin::LoadLinkedScript(host);
 }
 
 void ScriptTest::ReadyPlayer(Ped ped, float drunkenness) {

@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "host/script.h"
-#include "sim/standin_host.h"
+#include "standin/standin_host.h"
 
 namespace wm::test {
 
-using sim::HostCall;
-using sim::NativeArgs;
-using sim::NativeResult;
+using standin::HostCall;
+using standin::NativeArgs;
+using standin::NativeResult;
 
 class ScriptTest : public ::testing::Test {
 protected:
-    sim::StandInHost host;
+    standin::StandInHost host;
 
     ~ScriptTest() override;
 
@@ -46,7 +46,7 @@ protected:
     std::string Trace() const;
 
     // Hands the value of the name hash the stand-in answers for `name`.
-    static uint32_t Hash(const char* name) { return sim::NameHash(name); }
+    static uint32_t Hash(const char* name) { return standin::NameHash(name); }
 };
 
 }  // namespace wm::test

@@ -8,7 +8,7 @@
 #include "bystanders/roster.h"
 #include "fixture.h"
 #include "host/keyboard.h"
-#include "sim/hostile_host.h"
+#include "standin/hostile_host.h"
 
 namespace wm::test {
 namespace {
@@ -68,7 +68,7 @@ TEST_F(HostileTest, NonNumbersFromTheGameAreHandledWithoutUndefinedBehaviour) {
                             -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::denorm_min(),
                             3.0e38f, -3.0e38f, 2147483648.0f};
     for (float v : values) {
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         host.calls.clear();
         Load(EverySwitchOn);
         ReadyPlayer(7, v);
@@ -88,9 +88,9 @@ TEST_F(HostileTest, NonNumbersFromTheGameAreHandledWithoutUndefinedBehaviour) {
 }
 
 TEST_F(HostileTest, HostileHostAnswersKeepEveryInvariantForAShortRun) {
-    sim::HostileHost hostile(1234);
+    standin::HostileHost hostile(1234);
     hostile.profile = ProfileFile::FromText(EverySwitchOn);
-    sim::LoadLinkedScript(hostile);
+    standin::LoadLinkedScript(hostile);
     for (int i = 0; i < 3000; ++i) {
         hostile.HostileTick();
         ASSERT_EQ(BystanderFallCounters.size(), BystanderPeds.size());
@@ -103,7 +103,7 @@ TEST_F(HostileTest, HostileHostAnswersKeepEveryInvariantForAShortRun) {
     EXPECT_EQ(hostile.malformedSlots, 0);
     EXPECT_EQ(hostile.malformedPointers, 0);
     EXPECT_EQ(hostile.unknownNatives, 0);
-    sim::UnloadLinkedScript(hostile);
+    standin::UnloadLinkedScript(hostile);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST_F(LoopTest, AttachRegistersEntryThenKeyboardAndDetachWithdrawsInTheSameOrde
     EXPECT_EQ(host.calls[0].kind, HostCall::Kind::ScriptRegister);
     EXPECT_EQ(host.calls[1].kind, HostCall::Kind::KeyboardHandlerRegister);
     ClearCalls();
-    sim::UnloadLinkedScript(host);
+    standin::UnloadLinkedScript(host);
     ASSERT_EQ(host.calls.size(), 2u);
     EXPECT_EQ(host.calls[0].kind, HostCall::Kind::ScriptUnregister);
     EXPECT_EQ(host.calls[1].kind, HostCall::Kind::KeyboardHandlerUnregister);
@@ -57,7 +57,7 @@ TEST_F(LoopTest, EachIntervalBlockRunsOnlyWhenStrictlyMoreThanItsIntervalHasPass
     // the single extra read is the block whose interval is I.
     const int32_t intervals[] = {10, 506, 1003, 1009, 5023};
     for (int32_t interval : intervals) {
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         host.calls.clear();
         host.gameTime = 0;
         Load();

@@ -64,7 +64,7 @@ TEST_F(EncodingTest, SpeechRecordHoldsItsEightSlots) {
     PlaySpeechLine(7, line);
     const auto calls = Calls(native::PlaySpeechLine);
     ASSERT_EQ(calls.size(), 1u);
-    const sim::SpeechRecord& r = calls[0].speech.at(0);
+    const standin::SpeechRecord& r = calls[0].speech.at(0);
     EXPECT_EQ(r.line, "BURP");
     EXPECT_FALSE(r.hasVoice);
     const std::array<uint64_t, 8> expected = {r.slots[0], 0, 0, 0xCAFEF00Du, 0, 1, 0, 0};

@@ -124,7 +124,7 @@ protected:
         ASSERT_EQ(c.hash, native::PlaySpeechLine);
         EXPECT_EQ(c.Int(0), Player);
         ASSERT_EQ(c.speech.size(), 1u);
-        const sim::SpeechRecord& r = c.speech[0];
+        const standin::SpeechRecord& r = c.speech[0];
         EXPECT_EQ(r.line, line);
         EXPECT_FALSE(r.hasVoice);
         const uint64_t slots[8] = {r.slots[0], 0, 0, Hash("speech_params_force_frontend"), 0, 1, 0, 0};
@@ -209,7 +209,7 @@ TEST_F(PlayerFallsTest, WalkingFallAsksTheTestsThenDrawsFallsAndExclaims) {
     };
     for (Roll r : {Roll{49999, "JUMP"}, Roll{50000, "GASP_SURPRISED"}}) {
         SCOPED_TRACE(r.value);
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         Start("", 0.6f);  // every MIN_TIME 0: the first qualifying tick falls
         roll = r.value;
         const auto calls = DrunkTick();
@@ -258,7 +258,7 @@ TEST_F(PlayerFallsTest, GaitPicksTheThresholdOfTheSharedCounterAndOnlyThatOneIsR
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         Start(c.ini, c.drunkenness, c.before);
         for (int32_t tick = 1; tick <= c.ticksBefore; ++tick) {
             EXPECT_TRUE(Only(DrunkTick(), {native::MakePedFall}).empty()) << "tick " << tick;
@@ -349,7 +349,7 @@ TEST_F(PlayerFallsTest, DrunkennessBoundariesInTheirOwnPrecision) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         Start(NoFallsSoon, c.drunkenness, c.gait);
         DrunkTick();
         EXPECT_EQ(HorseFallCounter, c.horse);
@@ -391,7 +391,7 @@ TEST_F(PlayerFallsTest, ThresholdsStartAtTheirMinSettingsAndCountersAtZeroOnEver
     DrunkTickPass();
     ASSERT_EQ(ModerateFallCounter, 1);
 
-    sim::UnloadLinkedScript(host);
+    standin::UnloadLinkedScript(host);
     Load("[ON_HORSE]\nMIN_TIME=-4\n[VERY_DRUNK]\nMIN_TIME_BAR=40\n");
     EXPECT_EQ(HorseFallThreshold, -4);
     EXPECT_EQ(BarFallThreshold, 40);

@@ -252,7 +252,7 @@ TEST_F(PlayerVomitingTest, GroundInFrontPicksTheAnimationAndMissingGroundCountsA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         groundUnderPed = c.underPed;
         groundAhead = c.ahead;
         distanceAnswer = c.distance;
@@ -316,7 +316,7 @@ TEST_F(PlayerVomitingTest, EachGateStopsTheStepAtItsOwnQuery) {
     int asked = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         for (uint64_t gate : Gates) host.Clear(gate);
         host.Clear(native::PedAtPosition);
         Start("", 0.6f);
@@ -341,7 +341,7 @@ TEST_F(PlayerVomitingTest, ThresholdsStartAtTheirMinSettingsAndCountersAtZeroOnE
     EXPECT_EQ(VeryVomitThreshold, -2);
     VomitTick();
     ASSERT_EQ(ModerateVomitCounter, 1);
-    sim::UnloadLinkedScript(host);
+    standin::UnloadLinkedScript(host);
     Load("[VERY_DRUNK]\nMIN_TIME_START_VOMITING=5\n");
     EXPECT_EQ(ModerateVomitCounter, 0);
     EXPECT_EQ(ModerateVomitThreshold, 0);
@@ -383,7 +383,7 @@ TEST_F(PlayerVomitingTest, UpkeepReportsTheVomitingPoseAndKnocksDownOnlyFromHalf
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         Start("", c.drunkenness);
         host.On(native::IsPlayingAnim, [&c](const NativeArgs& a) {
             const std::string dictionary = a.Str(1);

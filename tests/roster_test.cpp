@@ -338,7 +338,7 @@ TEST_F(RosterTest, DiningCheckPassesTheSaloonDiningHashWhileEitherPlayerStateHol
 TEST_F(RosterTest, VomitingSwitchDecidesWhetherTheCrowdIsEverListed) {
     for (bool vomiting : {false, true}) {
         SCOPED_TRACE(vomiting ? "ENABLE_VOMITING=1" : "ENABLE_VOMITING=0");
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         host.calls.clear();
         host.peds.clear();
         world.clear();

@@ -7,12 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "sim/settings_check.h"
+#include "simulator/check_report.h"
 
 namespace wm::test {
 namespace {
 
-using sim::Finding;
+using wm::Finding;
+using wm::sim::PrintFindingsJson;
 
 struct JsonCase {
     const char* what;
@@ -36,11 +37,11 @@ const JsonCase NotUtf8[] = {
 TEST(SettingsFuzzRegressions, JsonFindingsOfAFileThatIsNotUtf8AreWritten) {
     for (const JsonCase& c : NotUtf8) {
         SCOPED_TRACE(c.what);
-        const std::vector<Finding> findings = sim::CheckSettingsText(c.bytes);
+        const std::vector<Finding> findings = CheckSettingsText(c.bytes);
         ASSERT_EQ(static_cast<int>(findings.size()), c.findings);
 
         std::ostringstream out;
-        ASSERT_NO_THROW(sim::PrintFindingsJson(out, "Wobblemere.ini", findings));
+        ASSERT_NO_THROW(PrintFindingsJson(out, "Wobblemere.ini", findings));
         // Valid JSON with every finding, the bytes that are not text shown as U+FFFD.
         const nlohmann::json doc = nlohmann::json::parse(out.str());
         ASSERT_EQ(doc["findings"].size(), findings.size());

@@ -50,7 +50,7 @@ TEST_F(SilentTrackingTest, TheSilentLinePlaysOnEveryBartenderUntilTheLatchAgesOu
     const std::vector<int32_t> bartenders = {31, 32, 33};
     for (const Case& k : cases) {
         SCOPED_TRACE("held through drunk tick " + std::to_string(k.held));
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         trackingState = false;
         SetUpTracking();
         ClearCalls();
@@ -153,7 +153,7 @@ TEST_F(AirRagdollTest, ThePlayerGetsTheSwitchOnlyAboveTheHeightMeasuredLastPass)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         SetUpWorld(std::string("[GENERAL]\nAIR_RAGDOLL=") + (k.setting ? "1" : "0") + "\n");
         host.OnInt(native::PedStateB, k.playerState);
         playerZ = k.height;
@@ -173,7 +173,7 @@ TEST_F(AirRagdollTest, ThePlayerGetsTheSwitchOnlyAboveTheHeightMeasuredLastPass)
 TEST_F(AirRagdollTest, PlayerCheckThenRosterWhateverTheSettingThenTheHeight) {
     for (const bool setting : {true, false}) {
         SCOPED_TRACE(setting ? "AIR_RAGDOLL on" : "AIR_RAGDOLL off");
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         SetUpWorld(std::string("[GENERAL]\nENABLE_VOMITING=0\nAIR_RAGDOLL=") + (setting ? "1" : "0") + "\n");
         playerZ = 12.0f;
         groundZ = 10.0f;

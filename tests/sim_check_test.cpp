@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "sim/settings_check.h"
+#include "simulator/check_report.h"
 
 namespace wm::sim {
 namespace {
 
 using Severity = Finding::Severity;
+using sim::PrintFindings;
 
 struct Case {
     const char* what;

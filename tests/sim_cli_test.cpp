@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/scenario.h"
-#include "sim/sim_cli.h"
+#include "simulator/scenario.h"
+#include "simulator/sim_cli.h"
 
 namespace wm::sim {
 namespace {

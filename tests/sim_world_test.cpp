@@ -9,9 +9,9 @@
 #include "host/script.h"
 #include "player/bar_counters.h"
 #include "player/wrappers.h"
-#include "sim/evening.h"
-#include "sim/report.h"
-#include "sim/world.h"
+#include "simulator/evening.h"
+#include "simulator/report.h"
+#include "simulator/world.h"
 
 namespace wm::sim {
 namespace {

@@ -73,8 +73,8 @@ protected:
         return out;
     }
 
-    std::vector<sim::SpeechRecord> SungRecords() const {
-        std::vector<sim::SpeechRecord> out;
+    std::vector<standin::SpeechRecord> SungRecords() const {
+        std::vector<standin::SpeechRecord> out;
         for (const HostCall& c : Calls(native::PlaySpeechLine)) out.push_back(c.speech[0]);
         return out;
     }
@@ -124,7 +124,7 @@ TEST_F(SingingTest, SoberSingingsAlternateTheTwoSongsWaitingBetweenLinesButNotAf
         EXPECT_EQ(SingingTokens(), ExpectedSong(*song)) << Trace();
         // One tick for the pass itself and one more for each wait inside the song.
         EXPECT_EQ(ticks, 1 + static_cast<int>(song->size() - 1) * speakingQuestions);
-        for (const sim::SpeechRecord& r : SungRecords()) {
+        for (const standin::SpeechRecord& r : SungRecords()) {
             EXPECT_FALSE(r.hasVoice);
             EXPECT_EQ(r.slots[2], 0u);
             EXPECT_EQ(r.slots[3], Hash("speech_params_force_frontend"));
@@ -154,8 +154,8 @@ TEST_F(SingingTest, ASongHoldsThePassSoNothingElseRunsUntilItEnds) {
     for (size_t i = firstWait; i < host.calls.size(); ++i) {
         const HostCall& c = host.calls[i];
         if (c.kind == HostCall::Kind::ScriptWait) continue;
-        ASSERT_EQ(c.kind, HostCall::Kind::Native) << sim::RenderCall(c);
-        EXPECT_TRUE(singing.count(c.hash)) << "during the song: " << sim::RenderCall(c);
+        ASSERT_EQ(c.kind, HostCall::Kind::Native) << standin::RenderCall(c);
+        EXPECT_TRUE(singing.count(c.hash)) << "during the song: " << standin::RenderCall(c);
         if (c.hash == native::HashName) {
             EXPECT_EQ(c.Str(0), "speech_params_force_frontend");
         }
@@ -212,7 +212,7 @@ TEST_F(SingingTest, DrunkSingingShoutsOneLineChosenByModelAndDraw) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.line) + " draw " + std::to_string(k.draw));
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         host.calls.clear();
         SetUpSinger(k.drunkenness);
         host.OnInt(native::RandomInt, k.draw);
@@ -225,7 +225,7 @@ TEST_F(SingingTest, DrunkSingingShoutsOneLineChosenByModelAndDraw) {
             "hash speech_params_force_shouted", "play 7 " + std::string(k.line), "wait"};
         EXPECT_EQ(SingingTokens(), expected) << Trace();
         EXPECT_EQ(Calls(native::PedHasModel).at(0).Int(1), static_cast<int32_t>(Hash("player_zero")));
-        const sim::SpeechRecord r = SungRecords().at(0);
+        const standin::SpeechRecord r = SungRecords().at(0);
         EXPECT_TRUE(r.hasVoice);
         EXPECT_EQ(r.voice, k.voice);
         EXPECT_EQ(r.slots[3], Hash("speech_params_force_shouted"));
@@ -257,7 +257,7 @@ TEST_F(SingingTest, DrunkSingingStopsAtVomitingAndAtEitherSpeechTest) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         host.calls.clear();
         SetUpSinger(0.7f);
         const std::string playing = k.playingDictionary ? k.playingDictionary : "";
@@ -324,7 +324,7 @@ TEST_F(SingingTest, ASingKeyOutsideTheKeyTableNeverSings) {
     const Case cases[] = {{"84", true}, {"255", false}, {"340", false}, {"-172", false}, {"-1", false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.setting);
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         host.calls.clear();
         SetUpSinger(0.9f, std::string("[GENERAL]\nSING_KEY=") + k.setting + "\n");
         host.SendKey(SingKey, false);

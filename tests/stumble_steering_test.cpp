@@ -78,7 +78,7 @@ TEST_F(StumbleSteeringTest, EachHeldInputPushesWithTheForceItsHeightLimitPicks) 
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         SetUpPlayer("[GENERAL]\nROLL_FORCE_AIR=500\nROLL_FORCE_GROUND=20\n", k.height);
         activeInputs.clear();
         for (const char* name : k.inputs) activeInputs.insert(Hash(name));
@@ -133,7 +133,7 @@ TEST_F(StumbleSteeringTest, FallPainFirstThenPlacesWhenDrunkThenTheStateQueryThe
     int matchAt = 0;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        sim::UnloadLinkedScript(host);
+        standin::UnloadLinkedScript(host);
         SetUpPlayer("[GENERAL]\nFALL_PAIN_SCREAM=3\n", 0.0f, k.drunkenness);
         host.OnInt(native::PlaceIdOfPed, 77);
         asked = 0;

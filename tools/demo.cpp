@@ -6,13 +6,13 @@
 
 #include "config/settings.h"
 #include "host/script.h"
-#include "sim/standin_host.h"
+#include "standin/standin_host.h"
 
 using namespace wm;
 
 int main(int argc, char** argv) {
     const std::string path = argc > 1 ? argv[1] : "Wobblemere.ini";
-    sim::StandInHost host;
+    standin::StandInHost host;
     host.profile = ProfileFile::FromPath(path);
     host.OnInt(native::GetPlayerPed, 7);
     host.OnInt(native::GetPlayerId, 1);
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     host.OnInt(native::AnimDictLoaded, 1);
     host.OnIntSequence(native::RandomInt, {3, 4000, 60000, 2, 3000});
     host.peds = {7, 101, 102};
-    sim::LoadLinkedScript(host);
+    standin::LoadLinkedScript(host);
 
     std::printf("Settings in force (from %s):\n", path.c_str());
     const auto keys = AllSettingKeys();
@@ -43,13 +43,13 @@ int main(int argc, char** argv) {
         host.gameTime += 16;
         host.Tick();
         for (; shown < host.calls.size(); ++shown) {
-            const sim::HostCall& c = host.calls[shown];
-            if (pass < 2) std::printf("  %s\n", sim::RenderCall(c).c_str());
-            if (c.kind == sim::HostCall::Kind::Native && c.info) ++callCounts[c.info->name];
+            const standin::HostCall& c = host.calls[shown];
+            if (pass < 2) std::printf("  %s\n", standin::RenderCall(c).c_str());
+            if (c.kind == standin::HostCall::Kind::Native && c.info) ++callCounts[c.info->name];
         }
     }
     std::printf("\nOver %d passes (%.1f game seconds), natives called:\n", passes, passes * 16 / 1000.0);
     for (const auto& [name, n] : callCounts) std::printf("  %-18s %6d\n", name.c_str(), n);
-    sim::UnloadLinkedScript(host);
+    standin::UnloadLinkedScript(host);
     return 0;
 }

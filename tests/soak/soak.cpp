@@ -24,8 +24,8 @@
 #include "config/settings.h"
 #include "host/host_api.h"
 #include "host/keyboard.h"
-#include "sim/alloc_count.h"
-#include "sim/hostile_host.h"
+#include "standin/alloc_count.h"
+#include "standin/hostile_host.h"
 
 namespace {
 
@@ -132,7 +132,7 @@ bool RosterGrew(const size_t before[6]) {
 // Host functions the script calls from its own execution context only. The stand-in counts natives
 // and waits made from elsewhere; these wrappers count the rest (the native call's init and pushes,
 // the global slot and the ped list) for the host the soak runs.
-sim::HostileHost* Soaked = nullptr;
+standin::HostileHost* Soaked = nullptr;
 HostApi Linked;
 long long OffContext = 0;
 
@@ -157,9 +157,9 @@ int32_t CheckedWorldGetAllPeds(int32_t* buffer, int32_t capacity) {
 }
 
 void RunSeed(uint64_t seed, const std::string& ini, long long passes, Stats& s) {
-    sim::HostileHost host(seed);
+    standin::HostileHost host(seed);
     host.profile = ProfileFile::FromText(ini);
-    sim::LoadLinkedScript(host);
+    standin::LoadLinkedScript(host);
     // The handler the script registered, so keyboard messages can carry every field.
     host.keyboardHandler = &RecordKeyEvent;
     Soaked = &host;
@@ -175,9 +175,9 @@ void RunSeed(uint64_t seed, const std::string& ini, long long passes, Stats& s) 
         host.PrepareTick();
         size_t before[6] = {BystanderPeds.capacity(), BystanderFallCounters.capacity(), BystanderFallThresholds.capacity(),
                             BystanderVomitCounters.capacity(), BystanderVomitThresholds.capacity(), BartenderPeds.capacity()};
-        const int64_t allocations0 = sim::AllocationCount();
+        const int64_t allocations0 = standin::AllocationCount();
         host.Tick();
-        const int64_t allocations = sim::AllocationCount() - allocations0;
+        const int64_t allocations = standin::AllocationCount() - allocations0;
         ++s.passes;
 
         if (allocations > 0 && !RosterGrew(before)) Fail(s, seed, p, "heap allocation in a pass beyond roster growth");
@@ -197,7 +197,7 @@ void RunSeed(uint64_t seed, const std::string& ini, long long passes, Stats& s) 
         s.maxRoster = std::max<long long>(s.maxRoster, static_cast<long long>(n));
         s.maxBartenders = std::max<long long>(s.maxBartenders, static_cast<long long>(BartenderPeds.size()));
     }
-    sim::UnloadLinkedScript(host);
+    standin::UnloadLinkedScript(host);
     Soaked = nullptr;
 }
 

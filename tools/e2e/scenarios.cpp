@@ -15,9 +15,9 @@ namespace wm::e2e {
 namespace {
 
 namespace n = wm::native;
-using sim::NativeArgs;
-using sim::NativeResult;
-using sim::StandInHost;
+using standin::NativeArgs;
+using standin::NativeResult;
+using standin::StandInHost;
 
 constexpr uint32_t SingKeyDefault = 84;  // T
 constexpr uint32_t SingKeyOther = 71;    // G, the singing key of some test settings files
@@ -220,10 +220,10 @@ void InstallWorld(StandInHost& host) {
     host.On(n::ControlActive, [w](const NativeArgs& a) {
         const uint32_t h = static_cast<uint32_t>(a.Int(1));
         unsigned bit = 0;
-        if (h == sim::NameHash("INPUT_MOVE_LEFT_ONLY")) bit = Left;
-        if (h == sim::NameHash("INPUT_MOVE_RIGHT_ONLY")) bit = Right;
-        if (h == sim::NameHash("INPUT_MOVE_UP_ONLY")) bit = Up;
-        if (h == sim::NameHash("INPUT_MOVE_DOWN_ONLY")) bit = Down;
+        if (h == standin::NameHash("INPUT_MOVE_LEFT_ONLY")) bit = Left;
+        if (h == standin::NameHash("INPUT_MOVE_RIGHT_ONLY")) bit = Right;
+        if (h == standin::NameHash("INPUT_MOVE_UP_ONLY")) bit = Up;
+        if (h == standin::NameHash("INPUT_MOVE_DOWN_ONLY")) bit = Down;
         return NativeResult::Int(a.Int(0) == 0 && (w->inputs & bit) != 0);
     });
 
@@ -266,7 +266,7 @@ void InstallWorld(StandInHost& host) {
     host.On(n::SpeechTestB, [w](const NativeArgs&) { return NativeResult::Int(w->speechBlocked); });
     host.On(n::PedHasModel, [w](const NativeArgs& a) {
         const uint32_t model = static_cast<uint32_t>(a.Int(1));
-        if (a.Int(0) == w->ped) return NativeResult::Int(w->playerZero && model == sim::NameHash("player_zero"));
+        if (a.Int(0) == w->ped) return NativeResult::Int(w->playerZero && model == standin::NameHash("player_zero"));
         const Bystander* b = w->Find(a.Int(0));
         return NativeResult::Int(b && b->model != 0 && b->model == model);
     });
@@ -372,8 +372,8 @@ void DriveRiding(World& w) {
 // that sober up or that the game removes, an empty world; the silent line on the bartender, air
 // ragdoll on bystanders and the dining check.
 void SetUpBystanders(World& w) {
-    const uint32_t bartender = sim::NameHash("U_M_M_ValBartender_01");
-    const uint32_t otherBartender = sim::NameHash("U_M_O_ValBartender_01");
+    const uint32_t bartender = standin::NameHash("U_M_M_ValBartender_01");
+    const uint32_t otherBartender = standin::NameHash("U_M_O_ValBartender_01");
     w.bystanders = {
         {101, 0.6f, 1.5f, false, false, false, false, false, 0},
         {102, 0.85f, 0.9f, false, false, false, false, false, 0},
@@ -652,7 +652,7 @@ struct HostileWorld {
 
 std::shared_ptr<HostileWorld> ActiveHostile;
 
-NativeResult HostileAnswer(HostileWorld& h, StandInHost& host, const sim::NativeInfo& info, const NativeArgs& a) {
+NativeResult HostileAnswer(HostileWorld& h, StandInHost& host, const standin::NativeInfo& info, const NativeArgs& a) {
     Trouble& t = h.trouble;
     host.nullResultPointer = t.Chance(40);
     const uint64_t hash = info.hash;
@@ -713,8 +713,8 @@ void SetUpHostile(World& w) {
     auto h = std::make_shared<HostileWorld>(0x9E3779B97F4A7C15ull);
     ActiveHostile = h;
     StandInHost& host = w.host;
-    for (const sim::NativeInfo& info : sim::AllNatives()) {
-        const sim::NativeInfo* pinfo = &info;
+    for (const standin::NativeInfo& info : standin::AllNatives()) {
+        const standin::NativeInfo* pinfo = &info;
         host.On(info.hash, [h, &host, pinfo](const NativeArgs& a) { return HostileAnswer(*h, host, *pinfo, a); });
     }
 }
@@ -746,7 +746,7 @@ void PrepareHostileTick(HostileWorld& h, StandInHost& host, int tick, std::vecto
         h.bigListFrom = host.calls.size();
     } else if (h.bigListFrom) {
         for (size_t i = h.bigListFrom; i < host.calls.size(); ++i) {
-            if (host.calls[i].kind == sim::HostCall::Kind::WorldGetAllPeds) {
+            if (host.calls[i].kind == standin::HostCall::Kind::WorldGetAllPeds) {
                 h.bigListFrom = 0;
                 host.peds.clear();
                 host.overridePedCount = false;
@@ -847,8 +847,8 @@ bool WriteTrace(const StandInHost& host, const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     bool ok = true;
-    for (const sim::HostCall& c : host.calls) {
-        const std::string line = sim::RenderCall(c);
+    for (const standin::HostCall& c : host.calls) {
+        const std::string line = standin::RenderCall(c);
         ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fputc('\n', f) != EOF;
     }
     return std::fclose(f) == 0 && ok;

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "config/settings.h"
-#include "sim/standin_host.h"
+#include "standin/standin_host.h"
 
 namespace wm::e2e {
 
@@ -31,13 +31,13 @@ std::span<const Scenario> AllScenarios();
 const Scenario* FindScenario(std::string_view name);
 
 // Before the module loads: a fresh world answering on `host`, then the scenario's own set-up.
-void SetUp(const Scenario& scenario, sim::StandInHost& host);
+void SetUp(const Scenario& scenario, standin::StandInHost& host);
 // After the module has registered: the host ticks, key presses and changes of the world.
 void Drive(const Scenario& scenario);
 
 // Writes the recorded calls, one RenderCall line each, LF line ends. False when the file cannot be
 // written.
-bool WriteTrace(const sim::StandInHost& host, const std::string& path);
+bool WriteTrace(const standin::StandInHost& host, const std::string& path);
 
 // The settings reader parity check reads every key twice: with the key's own default, and with a
 // default no file says, so that "missing" and "read as that value" can be told apart.

@@ -12,7 +12,7 @@
 #include "config/profile_reader.h"
 #include "config/settings.h"
 #include "e2e/scenarios.h"
-#include "sim/standin_host.h"
+#include "standin/standin_host.h"
 
 namespace {
 
@@ -29,12 +29,12 @@ int Trace(const char* name, const std::string& folder, const std::string& out) {
         std::fprintf(stderr, "unknown scenario %s\n", name);
         return 2;
     }
-    sim::StandInHost host;
+    standin::StandInHost host;
     host.profile = ProfileFile::FromPath(folder + "/Wobblemere.ini");
     e2e::SetUp(*scenario, host);
-    sim::LoadLinkedScript(host);
+    standin::LoadLinkedScript(host);
     e2e::Drive(*scenario);
-    sim::UnloadLinkedScript(host);
+    standin::UnloadLinkedScript(host);
     if (!e2e::WriteTrace(host, out)) {
         std::fprintf(stderr, "cannot write %s\n", out.c_str());
         return 1;

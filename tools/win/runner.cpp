@@ -54,7 +54,7 @@ private:
 
 struct LoadedHost {
     HMODULE module = nullptr;
-    wm::sim::StandInHost* host = nullptr;
+    wm::standin::StandInHost* host = nullptr;
 };
 
 LoadedHost LoadHost(const std::string& path) {
@@ -81,7 +81,7 @@ int RunTrace(const std::string& hostPath, const std::string& scriptPath, const c
     if (!inFolder.ok()) return 1;
     LoadedHost loaded = LoadHost(hostPath);
     if (!loaded.host) return 1;
-    wm::sim::StandInHost& host = *loaded.host;
+    wm::standin::StandInHost& host = *loaded.host;
     wm::e2e::SetUp(*scenario, host);
 
     // Static initialisation reads the settings, DllMain binds the host and registers.

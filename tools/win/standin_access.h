@@ -2,8 +2,8 @@
 // reaches the stand-in that lives inside ScriptHookRDR2.dll through it.
 #pragma once
 
-#include "sim/standin_host.h"
+#include "standin/standin_host.h"
 
 // Exported with C linkage, so under its plain name.
-using WobblemereStandInHostFn = wm::sim::StandInHost* (*)();
+using WobblemereStandInHostFn = wm::standin::StandInHost* (*)();
 inline constexpr const char* WobblemereStandInHostExport = "WobblemereStandInHost";

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "sim/standin_host.h"
+#include "standin/standin_host.h"
 #include "win/standin_access.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 using HostKeyboardHandler = void (*)(DWORD key, WORD repeats, BYTE scanCode, BOOL extended, BOOL alt,
                                      BOOL wasDown, BOOL isUp);
 
-wm::sim::StandInHost TheHost;
+wm::standin::StandInHost TheHost;
 
 // The script's keyboard handler; the stand-in calls KeyToScript, which has the seam's signature.
 HostKeyboardHandler ScriptKeyHandler = nullptr;
@@ -58,6 +58,6 @@ UINT64* StandInGetGlobalPtr(int index) { return TheHost.GetGlobalPtr(index); }
 
 int StandInWorldGetAllPeds(int* buffer, int capacity) { return TheHost.WorldGetAllPeds(buffer, capacity); }
 
-wm::sim::StandInHost* WobblemereStandInHost() { return &TheHost; }
+wm::standin::StandInHost* WobblemereStandInHost() { return &TheHost; }
 
 }  // extern "C"

@@ -1,4 +1,4 @@
-#include "sim/evening.h"
+#include "simulator/evening.h"
 
 #include <ctime>
 #include <map>

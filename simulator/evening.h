@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "config/profile_reader.h"
-#include "sim/scenario.h"
-#include "sim/world.h"
+#include "simulator/scenario.h"
+#include "simulator/world.h"
 
 namespace wm::sim {
 

@@ -1,4 +1,4 @@
-#include "sim/report.h"
+#include "simulator/report.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <memory>
 
-namespace wm::sim {
+namespace wm::standin {
 
 class Fiber {
 public:
@@ -33,4 +33,4 @@ private:
     friend struct Impl;
 };
 
-}  // namespace wm::sim
+}  // namespace wm::standin

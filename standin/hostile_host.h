@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "sim/standin_host.h"
+#include "standin/standin_host.h"
 
-namespace wm::sim {
+namespace wm::standin {
 
 class HostileHost : public StandInHost {
 public:
@@ -59,4 +59,4 @@ private:
     bool singKeyRead_ = false;
 };
 
-}  // namespace wm::sim
+}  // namespace wm::standin

@@ -1,4 +1,4 @@
-#include "sim/world.h"
+#include "simulator/world.h"
 
 #include <algorithm>
 #include <bit>

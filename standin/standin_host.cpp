@@ -1,4 +1,4 @@
-#include "sim/standin_host.h"
+#include "standin/standin_host.h"
 
 #include <bit>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace wm::sim {
+namespace wm::standin {
 
 namespace {
 
@@ -344,4 +344,4 @@ std::vector<std::string> StandInHost::TraceLines() const {
     return lines;
 }
 
-}  // namespace wm::sim
+}  // namespace wm::standin

@@ -2,12 +2,11 @@
 // or misread, with the line it is on.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace wm::sim {
+namespace wm {
 
 struct Finding {
     enum class Severity { Warning, Error };
@@ -22,9 +21,4 @@ std::vector<Finding> CheckSettingsText(std::string_view text);
 // The known name nearest to `name` among `candidates` (case does not count), or "".
 std::string NearestName(std::string_view name, const std::vector<std::string>& candidates);
 
-// Prints the findings as "file:line: error: message" lines and a closing count; returns the exit
-// status: 0 clean or warnings only, 1 with errors.
-int PrintFindings(std::ostream& out, const std::string& file, const std::vector<Finding>& findings);
-void PrintFindingsJson(std::ostream& out, const std::string& file, const std::vector<Finding>& findings);
-
-}  // namespace wm::sim
+}  // namespace wm

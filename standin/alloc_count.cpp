@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "sim/alloc_count.h"
+#include "standin/alloc_count.h"
 
 namespace {
 
@@ -30,9 +30,9 @@ void* AllocateAligned(std::size_t size, std::align_val_t align) {
 
 }  // namespace
 
-namespace wm::sim {
+namespace wm::standin {
 int64_t AllocationCount() { return Allocations.load(std::memory_order_relaxed); }
-}  // namespace wm::sim
+}  // namespace wm::standin
 
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }

@@ -1,11 +1,11 @@
-#include "sim/hostile_host.h"
+#include "standin/hostile_host.h"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-namespace wm::sim {
+namespace wm::standin {
 
 namespace {
 
@@ -267,4 +267,4 @@ bool HostileHost::HostileTick() {
     return Tick();
 }
 
-}  // namespace wm::sim
+}  // namespace wm::standin

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "sim/evening.h"
-#include "sim/scenario.h"
+#include "simulator/evening.h"
+#include "simulator/scenario.h"
 
 namespace wm::sim {
 

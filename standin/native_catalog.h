@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace wm::sim {
+namespace wm::standin {
 
 // Argument kinds, one letter per slot:
 //   i  32-bit integer, handle, hash or flag (low half; the high half must be zero)
@@ -24,4 +24,4 @@ struct NativeInfo {
 std::span<const NativeInfo> AllNatives();
 const NativeInfo* FindNative(uint64_t hash);
 
-}  // namespace wm::sim
+}  // namespace wm::standin

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "sim/fiber.h"
+#include "standin/fiber.h"
 
 #if defined(__x86_64__) && !defined(WM_FIBER_UCONTEXT)
 #define WM_FIBER_X86_64 1
@@ -95,7 +95,7 @@ wm_sim_fiber_start:
 )");
 #endif
 
-namespace wm::sim {
+namespace wm::standin {
 
 struct Fiber::Impl {
 #ifdef WM_FIBER_X86_64
@@ -223,4 +223,4 @@ void Fiber::Yield() {
 #endif
 }
 
-}  // namespace wm::sim
+}  // namespace wm::standin

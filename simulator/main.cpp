@@ -4,7 +4,7 @@
 #include <exception>
 #include <iostream>
 
-#include "sim/sim_cli.h"
+#include "simulator/sim_cli.h"
 
 int main(int argc, char** argv) {
     try {

@@ -1,4 +1,4 @@
-#include "sim/sim_cli.h"
+#include "simulator/sim_cli.h"
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
@@ -12,10 +12,10 @@
 #include <system_error>
 
 #include "config/profile_reader.h"
-#include "sim/evening.h"
-#include "sim/report.h"
-#include "sim/scenario.h"
-#include "sim/settings_check.h"
+#include "simulator/evening.h"
+#include "simulator/report.h"
+#include "simulator/scenario.h"
+#include "simulator/check_report.h"
 
 namespace wm::sim {
 

@@ -1,11 +1,11 @@
-#include "sim/native_catalog.h"
+#include "standin/native_catalog.h"
 
 #include <algorithm>
 #include <array>
 
 #include "host/natives.h"
 
-namespace wm::sim {
+namespace wm::standin {
 
 namespace {
 
@@ -71,4 +71,4 @@ const NativeInfo* FindNative(uint64_t hash) {
     return nullptr;
 }
 
-}  // namespace wm::sim
+}  // namespace wm::standin

@@ -11,9 +11,9 @@
 
 #include <new>
 
-#include "sim/fiber.h"
+#include "standin/fiber.h"
 
-namespace wm::sim {
+namespace wm::standin {
 
 struct Fiber::Impl {
     LPVOID script = nullptr;  // the script's fiber
@@ -56,4 +56,4 @@ void Fiber::Yield() {
     SwitchToFiber(impl_->host);
 }
 
-}  // namespace wm::sim
+}  // namespace wm::standin

@@ -1,8 +1,8 @@
 // Binds the script compiled into this program to a stand-in host through the host table.
 #include "host/script.h"
-#include "sim/standin_host.h"
+#include "standin/standin_host.h"
 
-namespace wm::sim {
+namespace wm::standin {
 
 namespace {
 
@@ -51,4 +51,4 @@ void UnloadLinkedScript(StandInHost& host) {
     Current = nullptr;
 }
 
-}  // namespace wm::sim
+}  // namespace wm::standin

@@ -12,10 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "sim/scenario.h"
-#include "sim/standin_host.h"
+#include "simulator/scenario.h"
+#include "standin/standin_host.h"
 
 namespace wm::sim {
+
+// The simulated world is a stand-in host that answers from its model.
+using standin::NameHash;
+using standin::NativeArgs;
+using standin::NativeResult;
+using standin::StandInHost;
 
 // How a player fall came about, told apart by the calls around it.
 enum class FallSituation : uint8_t {

@@ -19,10 +19,10 @@
 #include "config/profile_reader.h"
 #include "host/host_api.h"
 #include "host/natives.h"
-#include "sim/fiber.h"
-#include "sim/native_catalog.h"
+#include "standin/fiber.h"
+#include "standin/native_catalog.h"
 
-namespace wm::sim {
+namespace wm::standin {
 
 // The arguments of one native call as the host received them.
 struct NativeArgs {
@@ -186,4 +186,4 @@ void LoadLinkedScript(StandInHost& host);
 // Detaches the module (unregistration is recorded) and unbinds the host table.
 void UnloadLinkedScript(StandInHost& host);
 
-}  // namespace wm::sim
+}  // namespace wm::standin

@@ -1,4 +1,4 @@
-#include "sim/scenario.h"
+#include "simulator/scenario.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "player/bar_counters.h"
-#include "sim/standin_host.h"
+#include "standin/standin_host.h"
 
 namespace wm::sim {
 
@@ -502,7 +502,7 @@ uint32_t ModelHash(std::string_view model) {
         }
         if (ok) return v;
     }
-    return NameHash(std::string(model).c_str());
+    return standin::NameHash(std::string(model).c_str());
 }
 
 std::vector<std::pair<std::string, int>> JsonValueLines(std::string_view text) { return LineScanner(text).Run(); }
