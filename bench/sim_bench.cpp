@@ -64,8 +64,8 @@ MIN_TIME_START_VOMITING=40
 MAX_TIME_START_VOMITING=120
 )";
 
-Scenario OneHour() {
-    Scenario s = DefaultScenario();
+EveningPlan OneHour() {
+    EveningPlan s = DefaultEveningPlan();
     s.durationMs = 3600000;
     return s;
 }
@@ -152,13 +152,13 @@ int main(int argc, char** argv) {
         path = "(built-in tuned settings)";
         ini = ProfileFile::FromText(Tuned);
     }
-    const Scenario hour = OneHour();
+    const EveningPlan hour = OneHour();
 
     // 1. The whole thing: world and script, one hour, best of three.
     double best = 1e9;
     RunResult run;
     for (int i = 0; i < 3; ++i) {
-        run = RunScenario(hour, ini, true);
+        run = RunEvening(hour, ini, true);
         best = std::min(best, run.cpuSeconds);
     }
     const double passes = static_cast<double>(run.passes);

@@ -24,9 +24,9 @@ std::string Clock(int64_t ms) {
     return buf;
 }
 
-RunResult RunScenario(const Scenario& scenario, const ProfileFile& settings, bool regulation, const Progress& progress) {
+RunResult RunEvening(const EveningPlan& plan, const ProfileFile& settings, bool regulation, const Progress& progress) {
     const double start = CpuSeconds();
-    World world(scenario);
+    World world(plan);
     world.profile = settings;
     LoadLinkedScript(world);
     if (!regulation) {

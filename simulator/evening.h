@@ -1,5 +1,5 @@
-// Runs the script compiled into this program through a scenario in the simulated world, and sums
-// up what happened.
+// Runs the script compiled into this program through an evening plan in the simulated world, and
+// sums up what happened.
 #pragma once
 
 #include <array>
@@ -29,11 +29,11 @@ struct RunResult {
 // Called now and then with the share of the run done (0..1).
 using Progress = std::function<void(double)>;
 
-// One run of the scenario with these settings. With `regulation` false the five
+// One run of the evening with these settings. With `regulation` false the five
 // ADD_DRUNK_TIME_LEVEL settings are set to 0 after the file is read, so the drunk level is left
 // to sink on its own: the same evening without the stretching.
-RunResult RunScenario(const Scenario& scenario, const ProfileFile& settings, bool regulation,
-                      const Progress& progress = {});
+RunResult RunEvening(const EveningPlan& plan, const ProfileFile& settings, bool regulation,
+                     const Progress& progress = {});
 
 // One line of the summary table: how often something happened and how far apart.
 struct SummaryRow {

@@ -111,8 +111,8 @@ const char* BandLabel(int band) {
     return band >= 0 && band < BandCount ? Labels[band] : "?";
 }
 
-World::World(const Scenario& scenario)
-    : scenario_(scenario), gameRng_(scenario.world.seed), worldRng_(scenario.world.seed ^ 0x9E3779B9u) {
+World::World(const EveningPlan& plan)
+    : scenario_(plan), gameRng_(plan.world.seed), worldRng_(plan.world.seed ^ 0x9E3779B9u) {
     recording = false;
     const WorldParams& w = scenario_.world;
     const int rate = std::max(1, w.passRate);

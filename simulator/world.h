@@ -88,7 +88,7 @@ struct CapturedCall {
 
 class World : public StandInHost {
 public:
-    explicit World(const Scenario& scenario);
+    explicit World(const EveningPlan& plan);
     ~World() override;
 
     // After the script is loaded (the settings decide the singing key): prepare the first pass.
@@ -203,7 +203,7 @@ private:
     int32_t DrawGameInt(int32_t min, int32_t max);
     double WorldUniform();
 
-    Scenario scenario_;
+    EveningPlan scenario_;
     std::mt19937 gameRng_;   // the game's random-integer native
     std::mt19937 worldRng_;  // everything the world decides by itself
 

@@ -105,10 +105,10 @@ std::vector<std::string> Lines(const RunResult& r) {
 }
 
 TEST(SimWorld, SameSeedAndInputsGiveTheSameEveningAndAnotherSeedAnother) {
-    const Scenario s = ParseScenario(ShortEvening);
+    const EveningPlan s = ParseScenario(ShortEvening);
     const ProfileFile ini = ProfileFile::FromText(TunedIni);
-    const RunResult a = RunScenario(s, ini, true);
-    const RunResult b = RunScenario(s, ini, true);
+    const RunResult a = RunEvening(s, ini, true);
+    const RunResult b = RunEvening(s, ini, true);
     ASSERT_FALSE(a.events.empty());
     EXPECT_EQ(Lines(a), Lines(b));
     ASSERT_EQ(a.samples.size(), b.samples.size());
@@ -119,9 +119,9 @@ TEST(SimWorld, SameSeedAndInputsGiveTheSameEveningAndAnotherSeedAnother) {
     EXPECT_EQ(a.bandMs, b.bandMs);
     EXPECT_EQ(a.nativeCalls, b.nativeCalls);
 
-    Scenario other = s;
+    EveningPlan other = s;
     other.world.seed = 8;
-    EXPECT_NE(Lines(RunScenario(other, ini, true)), Lines(a));
+    EXPECT_NE(Lines(RunEvening(other, ini, true)), Lines(a));
 }
 
 // A world with the script loaded and sober, so the script changes nothing while the test asks
@@ -129,8 +129,8 @@ TEST(SimWorld, SameSeedAndInputsGiveTheSameEveningAndAnotherSeedAnother) {
 class WorldNatives : public ::testing::Test {
 protected:
     void Start(const std::string& scenarioJson) {
-        scenario_ = ParseScenario(scenarioJson);
-        world_ = std::make_unique<World>(scenario_);
+        plan_ = ParseScenario(scenarioJson);
+        world_ = std::make_unique<World>(plan_);
         LoadLinkedScript(*world_);
         world_->Begin();
         world_->Step();
@@ -147,7 +147,7 @@ protected:
     int32_t Int(uint64_t hash, int32_t ped) { return Call<int32_t>(hash, ped); }
 
     static constexpr int32_t Player = World::PlayerHandle;
-    Scenario scenario_;
+    EveningPlan plan_;
     std::unique_ptr<World> world_;
 };
 
@@ -270,7 +270,7 @@ TEST_F(WorldNatives, TheDrunkLevelGlobalDrivesDrunkennessAndDecays) {
 }
 
 TEST(SimWorld, TheDefaultEveningShowsEveryKindOfEvent) {
-    const RunResult r = RunScenario(DefaultScenario(), ProfileFile::FromText(TunedIni), true);
+    const RunResult r = RunEvening(DefaultEveningPlan(), ProfileFile::FromText(TunedIni), true);
     auto count = [&](EventKind k) {
         return std::count_if(r.events.begin(), r.events.end(), [k](const Event& e) { return e.kind == k; });
     };
@@ -287,10 +287,10 @@ TEST(SimWorld, TheDefaultEveningShowsEveryKindOfEvent) {
 }
 
 TEST(SimWorld, WithoutTheRegulationTheLevelIsNeverHeldInTheLowerBands) {
-    const Scenario s = ParseScenario(ShortEvening);
+    const EveningPlan s = ParseScenario(ShortEvening);
     const ProfileFile ini = ProfileFile::FromText(TunedIni);
-    const RunResult with = RunScenario(s, ini, true);
-    const RunResult without = RunScenario(s, ini, false);
+    const RunResult with = RunEvening(s, ini, true);
+    const RunResult without = RunEvening(s, ini, false);
     auto holds = [](const RunResult& r, int band) {
         return std::count_if(r.events.begin(), r.events.end(),
                              [band](const Event& e) { return e.kind == EventKind::BandHold && e.band == band; });
