@@ -10,7 +10,7 @@
 
 #include "config/profile_reader.h"
 #include "simulator/scenario.h"
-#include "simulator/world.h"
+#include "simulator/event_log.h"
 
 namespace wm::sim {
 
@@ -21,7 +21,7 @@ struct RunResult {
     int64_t passes = 0;
     int64_t nativeCalls = 0;
     int64_t unknownCalls = 0;
-    World::Stats stats;
+    CallCounts callCounts;
     double cpuSeconds = 0.0;
     int32_t singKey = 0;
 };

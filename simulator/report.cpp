@@ -38,7 +38,7 @@ bool PlayerEvent(const Event& e) {
         case EventKind::BystanderFall:
         case EventKind::BystanderVomit:
         case EventKind::SilentTracking: return false;
-        case EventKind::AirRagdoll: return e.ped == World::PlayerHandle;
+        case EventKind::AirRagdoll: return e.ped == GameModel::PlayerHandle;
         default: return true;
     }
 }
@@ -73,8 +73,8 @@ std::string Describe(const Event& e) {
             return "drunk level held at " + Fixed(HoldLevels[e.band], 2) + " (band " + std::to_string(e.band) + ") for " +
                    Seconds(e.ms);
         case EventKind::AirRagdoll:
-            return e.ped == World::PlayerHandle ? std::string("air ragdoll switch on the player")
-                                                : "air ragdoll switch on bystander " + std::to_string(e.ped);
+            return e.ped == GameModel::PlayerHandle ? std::string("air ragdoll switch on the player")
+                                                    : "air ragdoll switch on bystander " + std::to_string(e.ped);
         case EventKind::SilentTracking:
             return "the bartenders go silent (" + std::to_string(e.count) + ") for " + Seconds(e.ms);
     }
