@@ -13,8 +13,8 @@
 #include "host/host_api.h"
 #include "host/natives.h"
 #include "simulator/evening.h"
+#include "simulator/evening_host.h"
 #include "standin/fiber.h"
-#include "simulator/world.h"
 
 using namespace wm;
 using namespace wm::sim;
@@ -64,8 +64,8 @@ MIN_TIME_START_VOMITING=40
 MAX_TIME_START_VOMITING=120
 )";
 
-Scenario OneHour() {
-    Scenario s = DefaultScenario();
+EveningPlan OneHour() {
+    EveningPlan s = DefaultEveningPlan();
     s.durationMs = 3600000;
     return s;
 }
@@ -83,20 +83,20 @@ struct WindowCost {
 WindowCost MeasureWindow(const ProfileFile& ini, int64_t fromMs, int64_t toMs, int rounds) {
     WindowCost cost;
     std::vector<CapturedCall> calls;
-    World world(OneHour());
-    world.profile = ini;
-    LoadLinkedScript(world);
-    world.Begin();
-    while (world.NowMs() + 17 < fromMs && world.Step()) {
+    EveningHost host(OneHour());
+    host.profile = ini;
+    LoadLinkedScript(host);
+    host.Begin();
+    while (host.NowMs() + 17 < fromMs && host.Step()) {
     }
     const double t0 = CpuSeconds();
-    while (world.NowMs() + 17 < toMs && world.Step()) {
+    while (host.NowMs() + 17 < toMs && host.Step()) {
     }
     cost.withScript = CpuSeconds() - t0;
     // The same stretch again, recorded (recording costs, so it is timed apart).
-    World twin(OneHour());
+    EveningHost twin(OneHour());
     twin.profile = ini;
-    UnloadLinkedScript(world);
+    UnloadLinkedScript(host);
     LoadLinkedScript(twin);
     twin.Begin();
     while (twin.NowMs() + 17 < fromMs && twin.Step()) {
@@ -152,13 +152,13 @@ int main(int argc, char** argv) {
         path = "(built-in tuned settings)";
         ini = ProfileFile::FromText(Tuned);
     }
-    const Scenario hour = OneHour();
+    const EveningPlan hour = OneHour();
 
     // 1. The whole thing: world and script, one hour, best of three.
     double best = 1e9;
     RunResult run;
     for (int i = 0; i < 3; ++i) {
-        run = RunScenario(hour, ini, true);
+        run = RunEvening(hour, ini, true);
         best = std::min(best, run.cpuSeconds);
     }
     const double passes = static_cast<double>(run.passes);

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "config/settings.h"
+#include "simulator/evening_host.h"
 
 namespace wm::sim {
 
@@ -24,11 +25,11 @@ std::string Clock(int64_t ms) {
     return buf;
 }
 
-RunResult RunScenario(const Scenario& scenario, const ProfileFile& settings, bool regulation, const Progress& progress) {
+RunResult RunEvening(const EveningPlan& plan, const ProfileFile& settings, bool regulation, const Progress& progress) {
     const double start = CpuSeconds();
-    World world(scenario);
-    world.profile = settings;
-    LoadLinkedScript(world);
+    EveningHost host(plan);
+    host.profile = settings;
+    LoadLinkedScript(host);
     if (!regulation) {
         GENERAL.ADD_DRUNK_TIME_LEVEL_1 = 0;
         GENERAL.ADD_DRUNK_TIME_LEVEL_2 = 0;
@@ -36,24 +37,25 @@ RunResult RunScenario(const Scenario& scenario, const ProfileFile& settings, boo
         GENERAL.ADD_DRUNK_TIME_LEVEL_4 = 0;
         GENERAL.ADD_DRUNK_TIME_LEVEL_5 = 0;
     }
-    world.Begin();
-    const int64_t total = world.TotalPasses();
+    host.Begin();
+    const int64_t total = host.TotalPasses();
     const int64_t every = std::max<int64_t>(1, total / 100);
-    while (world.Step()) {
-        if (progress && world.PassCount() % every == 0) progress(static_cast<double>(world.PassCount()) / static_cast<double>(total));
+    while (host.Step()) {
+        if (progress && host.PassCount() % every == 0) progress(static_cast<double>(host.PassCount()) / static_cast<double>(total));
     }
-    world.Finish();
-    UnloadLinkedScript(world);
+    host.Finish();
+    UnloadLinkedScript(host);
 
+    const EventLog& log = host.Log();
     RunResult r;
-    r.events = world.Events();
-    r.samples = world.Samples();
-    r.bandMs = world.BandMs();
-    r.passes = world.PassCount();
-    r.nativeCalls = world.NativeCalls();
-    r.unknownCalls = world.UnknownCalls();
-    r.stats = world.stats();
-    r.singKey = world.SingKey();
+    r.events = log.Events();
+    r.samples = log.Samples();
+    r.bandMs = log.BandMs();
+    r.passes = host.PassCount();
+    r.nativeCalls = host.NativeCalls();
+    r.unknownCalls = host.UnknownCalls();
+    r.callCounts = log.Counts();
+    r.singKey = host.SingKey();
     r.cpuSeconds = CpuSeconds() - start;
     return r;
 }
@@ -106,7 +108,7 @@ std::vector<SummaryRow> Summarise(const RunResult& run) {
                 a = &row("holds", e.band == 0 ? std::string("zero hold") : "band " + std::to_string(e.band));
                 break;
             case EventKind::AirRagdoll:
-                a = &row("other", e.ped == World::PlayerHandle ? "air ragdoll, player" : "air ragdoll, bystanders");
+                a = &row("other", e.ped == GameModel::PlayerHandle ? "air ragdoll, player" : "air ragdoll, bystanders");
                 hasMs = false;
                 break;
             case EventKind::SilentTracking: a = &row("other", "silent bartenders"); break;

@@ -1,5 +1,5 @@
-// Runs the script compiled into this program through a scenario in the simulated world, and sums
-// up what happened.
+// Runs the script compiled into this program through an evening plan in the simulated world, and
+// sums up what happened.
 #pragma once
 
 #include <array>
@@ -10,7 +10,7 @@
 
 #include "config/profile_reader.h"
 #include "simulator/scenario.h"
-#include "simulator/world.h"
+#include "simulator/event_log.h"
 
 namespace wm::sim {
 
@@ -21,7 +21,7 @@ struct RunResult {
     int64_t passes = 0;
     int64_t nativeCalls = 0;
     int64_t unknownCalls = 0;
-    World::Stats stats;
+    CallCounts callCounts;
     double cpuSeconds = 0.0;
     int32_t singKey = 0;
 };
@@ -29,11 +29,11 @@ struct RunResult {
 // Called now and then with the share of the run done (0..1).
 using Progress = std::function<void(double)>;
 
-// One run of the scenario with these settings. With `regulation` false the five
+// One run of the evening with these settings. With `regulation` false the five
 // ADD_DRUNK_TIME_LEVEL settings are set to 0 after the file is read, so the drunk level is left
 // to sink on its own: the same evening without the stretching.
-RunResult RunScenario(const Scenario& scenario, const ProfileFile& settings, bool regulation,
-                      const Progress& progress = {});
+RunResult RunEvening(const EveningPlan& plan, const ProfileFile& settings, bool regulation,
+                     const Progress& progress = {});
 
 // One line of the summary table: how often something happened and how far apart.
 struct SummaryRow {

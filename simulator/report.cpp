@@ -38,7 +38,7 @@ bool PlayerEvent(const Event& e) {
         case EventKind::BystanderFall:
         case EventKind::BystanderVomit:
         case EventKind::SilentTracking: return false;
-        case EventKind::AirRagdoll: return e.ped == World::PlayerHandle;
+        case EventKind::AirRagdoll: return e.ped == GameModel::PlayerHandle;
         default: return true;
     }
 }
@@ -73,8 +73,8 @@ std::string Describe(const Event& e) {
             return "drunk level held at " + Fixed(HoldLevels[e.band], 2) + " (band " + std::to_string(e.band) + ") for " +
                    Seconds(e.ms);
         case EventKind::AirRagdoll:
-            return e.ped == World::PlayerHandle ? std::string("air ragdoll switch on the player")
-                                                : "air ragdoll switch on bystander " + std::to_string(e.ped);
+            return e.ped == GameModel::PlayerHandle ? std::string("air ragdoll switch on the player")
+                                                    : "air ragdoll switch on bystander " + std::to_string(e.ped);
         case EventKind::SilentTracking:
             return "the bartenders go silent (" + std::to_string(e.count) + ") for " + Seconds(e.ms);
     }
@@ -98,8 +98,8 @@ void WriteTimeline(std::ostream& out, const Report& r, TimelineMode mode) {
 void WriteSummary(std::ostream& out, const Report& r) {
     const RunResult& w = *r.with;
     char buf[256];
-    out << "Summary: " << (r.scenario->name.empty() ? "scenario" : r.scenario->name) << ", "
-        << Clock(r.scenario->durationMs) << " of game time\n";
+    out << "Summary: " << (r.plan->name.empty() ? "scenario" : r.plan->name) << ", "
+        << Clock(r.plan->durationMs) << " of game time\n";
     std::snprintf(buf, sizeof buf, "  %-14s %-28s %6s %14s %12s\n", "", "", "count", "mean interval", "mean length");
     out << buf;
     std::string group;
@@ -127,10 +127,10 @@ void WriteSummary(std::ostream& out, const Report& r) {
 void WriteJson(std::ostream& out, const Report& r) {
     using Json = nlohmann::ordered_json;
     Json doc;
-    doc["scenario"] = r.scenario->name;
-    doc["duration_ms"] = r.scenario->durationMs;
-    doc["seed"] = r.scenario->world.seed;
-    doc["pass_rate"] = r.scenario->world.passRate;
+    doc["scenario"] = r.plan->name;
+    doc["duration_ms"] = r.plan->durationMs;
+    doc["seed"] = r.plan->world.seed;
+    doc["pass_rate"] = r.plan->world.passRate;
     doc["settings"] = r.settingsPath;
     doc["settings_found"] = r.settingsFound;
     doc["sing_key"] = r.with->singKey;
@@ -231,7 +231,7 @@ const char* ActivityColour(const std::string& name) {
 
 std::string PlotSvg(const Report& r) {
     const RunResult& w = *r.with;
-    const double total = std::max<double>(1.0, static_cast<double>(r.scenario->durationMs));
+    const double total = std::max<double>(1.0, static_cast<double>(r.plan->durationMs));
     auto X = [&](int64_t ms) { return Left + (Right - Left) * static_cast<double>(ms) / total; };
     auto Y = [&](double d) { return Bottom - (Bottom - Top) * std::clamp(d, 0.0, 1.0); };
     std::ostringstream s;
@@ -241,9 +241,9 @@ std::string PlotSvg(const Report& r) {
       << " " << H << "\" font-family=\"sans-serif\" font-size=\"11\">\n";
     s << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     s << "<text x=\"" << Left << "\" y=\"24\" font-size=\"16\" font-weight=\"bold\">"
-      << Escape(r.scenario->name.empty() ? "Wobblemere preview" : r.scenario->name) << "</text>\n";
+      << Escape(r.plan->name.empty() ? "Wobblemere preview" : r.plan->name) << "</text>\n";
     s << "<text x=\"" << Left << "\" y=\"42\" fill=\"#555\">settings: " << Escape(r.settingsPath)
-      << (r.settingsFound ? "" : " (not found: built-in defaults)") << ", seed " << r.scenario->world.seed << "</text>\n";
+      << (r.settingsFound ? "" : " (not found: built-in defaults)") << ", seed " << r.plan->world.seed << "</text>\n";
 
     // Band guides.
     for (int b = 0; b <= 10; ++b) {
@@ -268,8 +268,8 @@ std::string PlotSvg(const Report& r) {
       << "\" fill=\"none\" stroke=\"#999\"/>\n";
 
     // Activities along the bottom.
-    for (size_t i = 0; i < r.scenario->segments.size(); ++i) {
-        const Segment& seg = r.scenario->segments[i];
+    for (size_t i = 0; i < r.plan->segments.size(); ++i) {
+        const Segment& seg = r.plan->segments[i];
         const std::string name = ActivityName(seg.activity);
         const double x0 = X(seg.startMs), x1 = X(seg.endMs);
         s << "<rect x=\"" << x0 << "\" y=\"" << StripTop << "\" width=\"" << std::max(0.5, x1 - x0) << "\" height=\""

@@ -13,7 +13,7 @@ namespace wm::sim {
 enum class TimelineMode { Full, Player, None };
 
 struct Report {
-    const Scenario* scenario = nullptr;
+    const EveningPlan* plan = nullptr;
     std::string settingsPath;
     bool settingsFound = true;
     const RunResult* with = nullptr;     // the settings as they are

@@ -292,7 +292,7 @@ std::vector<uint32_t> ReadModels(const Reader& r, const Json& j, const std::stri
     return models;
 }
 
-Scenario Read(std::string_view text) {
+EveningPlan Read(std::string_view text) {
     Json doc;
     try {
         doc = Json::parse(text.begin(), text.end(), nullptr, true, true);
@@ -309,7 +309,7 @@ Scenario Read(std::string_view text) {
     const Reader r(text);
     r.Fields(doc, "", {"name", "seed", "world", "timeline", "drinks", "sing", "crowd"});
 
-    Scenario s;
+    EveningPlan s;
     if (doc.contains("name")) s.name = r.Text(doc["name"], "/name");
     if (doc.contains("world")) ReadWorld(r, doc["world"], "/world", s.world);
     if (doc.contains("seed")) s.world.seed = static_cast<uint32_t>(r.Number(doc["seed"], "/seed", 0, 4294967295.0));
@@ -507,10 +507,10 @@ uint32_t ModelHash(std::string_view model) {
 
 std::vector<std::pair<std::string, int>> JsonValueLines(std::string_view text) { return LineScanner(text).Run(); }
 
-Scenario ParseScenario(std::string_view text) { return Read(text); }
+EveningPlan ParseScenario(std::string_view text) { return Read(text); }
 
 std::string_view DefaultScenarioText() { return DefaultText; }
 
-Scenario DefaultScenario() { return ParseScenario(DefaultText); }
+EveningPlan DefaultEveningPlan() { return ParseScenario(DefaultText); }
 
 }  // namespace wm::sim

@@ -1,6 +1,6 @@
-// A simulated evening: what the player does and when, who else is around, and how the world
-// behaves. Scenarios are JSON files (the format is described in docs/simulator.md); the built-in
-// default is "an evening at the saloon".
+// The plan of a simulated evening (EveningPlan): what the player does and when, who else is around,
+// and how the world behaves. A scenario file is the JSON form of a plan (the format is described
+// in docs/simulator.md); the built-in default is "an evening at the saloon".
 #pragma once
 
 #include <cstdint>
@@ -90,7 +90,8 @@ struct CrowdGroup {
     std::vector<uint32_t> models;    // model hashes to hand out in turn; empty: a townsfolk model
 };
 
-struct Scenario {
+// What a scenario file describes.
+struct EveningPlan {
     std::string name;
     WorldParams world;
     std::vector<Segment> segments;    // back to back from 0
@@ -111,15 +112,15 @@ private:
     int line_;
 };
 
-// Parses scenario JSON text. Throws ScenarioError.
-Scenario ParseScenario(std::string_view text);
+// Parses scenario JSON text into its plan. Throws ScenarioError.
+EveningPlan ParseScenario(std::string_view text);
 
 // A model given by name (hashed as the game's name hash does) or as a hexadecimal hash "0x...".
 uint32_t ModelHash(std::string_view model);
 
 // The built-in "evening at the saloon", as JSON text and parsed.
 std::string_view DefaultScenarioText();
-Scenario DefaultScenario();
+EveningPlan DefaultEveningPlan();
 
 // The line (1-based) of each value in valid JSON text, by JSON pointer ("/timeline/2/activity").
 // The root is "". Used to name the line of a value that parses but makes no sense.

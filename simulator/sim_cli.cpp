@@ -153,9 +153,9 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         return PrintFindings(out, checkPath, findings);
     }
 
-    Scenario scenario;
+    EveningPlan plan;
     if (scenarioPath.empty()) {
-        scenario = DefaultScenario();
+        plan = DefaultEveningPlan();
     } else {
         const std::optional<std::string> text = ReadFile(scenarioPath, why);
         if (!text) {
@@ -163,14 +163,14 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
             return 2;
         }
         try {
-            scenario = ParseScenario(*text);
+            plan = ParseScenario(*text);
         } catch (const ScenarioError& e) {
             err << scenarioPath << ":" << e.line() << ": " << e.what() << "\n";
             return 2;
         }
     }
-    if (seed) scenario.world.seed = *seed;
-    if (passRate) scenario.world.passRate = *passRate;
+    if (seed) plan.world.seed = *seed;
+    if (passRate) plan.world.passRate = *passRate;
 
     ProfileFile settings;
     bool settingsFound = true;
@@ -191,12 +191,12 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     }
 
     ProgressBar bar(out, outIsTerminal && !json);
-    const RunResult with = RunScenario(scenario, settings, true, [&](double s) { bar.Show(s / 2); });
-    const RunResult without = RunScenario(scenario, settings, false, [&](double s) { bar.Show(0.5 + s / 2); });
+    const RunResult with = RunEvening(plan, settings, true, [&](double s) { bar.Show(s / 2); });
+    const RunResult without = RunEvening(plan, settings, false, [&](double s) { bar.Show(0.5 + s / 2); });
     bar.Clear();
 
     Report report;
-    report.scenario = &scenario;
+    report.plan = &plan;
     report.settingsPath = iniPath;
     report.settingsFound = settingsFound;
     report.with = &with;
@@ -215,8 +215,8 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         WriteJson(out, report);
         return 0;
     }
-    out << "Wobblemere preview: " << (scenario.name.empty() ? scenarioPath : scenario.name) << " (" << Clock(scenario.durationMs)
-        << " of game time, " << scenario.world.passRate << " passes a second, seed " << scenario.world.seed << ")\n";
+    out << "Wobblemere preview: " << (plan.name.empty() ? scenarioPath : plan.name) << " (" << Clock(plan.durationMs)
+        << " of game time, " << plan.world.passRate << " passes a second, seed " << plan.world.seed << ")\n";
     out << "Settings: " << iniPath << (settingsFound ? "" : " (not found: built-in defaults)") << "\n\n";
     WriteTimeline(out, report, timeline == "full" ? TimelineMode::Full : timeline == "player" ? TimelineMode::Player : TimelineMode::None);
     WriteSummary(out, report);

@@ -11,7 +11,7 @@
 #include "player/wrappers.h"
 #include "simulator/evening.h"
 #include "simulator/report.h"
-#include "simulator/world.h"
+#include "simulator/evening_host.h"
 
 namespace wm::sim {
 namespace {
@@ -105,10 +105,10 @@ std::vector<std::string> Lines(const RunResult& r) {
 }
 
 TEST(SimWorld, SameSeedAndInputsGiveTheSameEveningAndAnotherSeedAnother) {
-    const Scenario s = ParseScenario(ShortEvening);
+    const EveningPlan s = ParseScenario(ShortEvening);
     const ProfileFile ini = ProfileFile::FromText(TunedIni);
-    const RunResult a = RunScenario(s, ini, true);
-    const RunResult b = RunScenario(s, ini, true);
+    const RunResult a = RunEvening(s, ini, true);
+    const RunResult b = RunEvening(s, ini, true);
     ASSERT_FALSE(a.events.empty());
     EXPECT_EQ(Lines(a), Lines(b));
     ASSERT_EQ(a.samples.size(), b.samples.size());
@@ -119,36 +119,36 @@ TEST(SimWorld, SameSeedAndInputsGiveTheSameEveningAndAnotherSeedAnother) {
     EXPECT_EQ(a.bandMs, b.bandMs);
     EXPECT_EQ(a.nativeCalls, b.nativeCalls);
 
-    Scenario other = s;
+    EveningPlan other = s;
     other.world.seed = 8;
-    EXPECT_NE(Lines(RunScenario(other, ini, true)), Lines(a));
+    EXPECT_NE(Lines(RunEvening(other, ini, true)), Lines(a));
 }
 
-// A world with the script loaded and sober, so the script changes nothing while the test asks
-// the natives itself between passes.
+// A simulated evening with the script loaded and sober, so the script changes nothing while the
+// test asks the natives itself between passes.
 class WorldNatives : public ::testing::Test {
 protected:
     void Start(const std::string& scenarioJson) {
-        scenario_ = ParseScenario(scenarioJson);
-        world_ = std::make_unique<World>(scenario_);
-        LoadLinkedScript(*world_);
-        world_->Begin();
-        world_->Step();
+        plan_ = ParseScenario(scenarioJson);
+        host_ = std::make_unique<EveningHost>(plan_);
+        LoadLinkedScript(*host_);
+        host_->Begin();
+        host_->Step();
     }
     ~WorldNatives() override {
-        if (world_) UnloadLinkedScript(*world_);
+        if (host_) UnloadLinkedScript(*host_);
     }
     // Runs passes until `ms` of game time have gone by.
     void Wait(int64_t ms) {
-        const int64_t until = world_->NowMs() + ms;
-        while (world_->NowMs() < until && world_->Step()) {
+        const int64_t until = host_->NowMs() + ms;
+        while (host_->NowMs() < until && host_->Step()) {
         }
     }
     int32_t Int(uint64_t hash, int32_t ped) { return Call<int32_t>(hash, ped); }
 
-    static constexpr int32_t Player = World::PlayerHandle;
-    Scenario scenario_;
-    std::unique_ptr<World> world_;
+    static constexpr int32_t Player = GameModel::PlayerHandle;
+    EveningPlan plan_;
+    std::unique_ptr<EveningHost> host_;
 };
 
 constexpr const char* SoberStanding = R"({
@@ -161,7 +161,7 @@ TEST_F(WorldNatives, ARequestedFallPutsThePedDownForItsStayDownThenItGetsUp) {
     Start(SoberStanding);
     EXPECT_EQ(Int(native::PedStateB, Player), 0);
     RequestFall(Player, 3000, 0);
-    EXPECT_TRUE(world_->PlayerDown());
+    EXPECT_TRUE(host_->Model().PlayerDown());
     EXPECT_EQ(Int(native::PedStateB, Player), 1);   // down
     EXPECT_EQ(Int(native::SpeechTestA, Player), 0);  // no speaking from the ground
     Wait(2900);
@@ -216,7 +216,7 @@ TEST_F(WorldNatives, ALineKeepsThePedSpeakingForAWhile) {
 
 TEST_F(WorldNatives, RidingCrowdModelsAndDepartureAnswerAsTheWorldIs) {
     Start(SoberStanding);
-    const int32_t first = World::FirstBystanderHandle;
+    const int32_t first = GameModel::FirstBystanderHandle;
     const int32_t bartender = first + 2;
     EXPECT_EQ(Call<int32_t>(native::PedHasModel, bartender, NameHash("U_M_M_ValBartender_01")), 1);
     EXPECT_EQ(Call<int32_t>(native::PedHasModel, first, NameHash("U_M_M_ValBartender_01")), 0);
@@ -225,11 +225,11 @@ TEST_F(WorldNatives, RidingCrowdModelsAndDepartureAnswerAsTheWorldIs) {
     Wait(31000);  // the group leaves at 0:30
     EXPECT_EQ(Int(native::RemoveFromRoster, first), 1);
     EXPECT_EQ(Call<float>(native::PedDrunkenness, first), 0.0f);
-    EXPECT_EQ(world_->peds, std::vector<int32_t>{Player});
+    EXPECT_EQ(host_->peds, std::vector<int32_t>{Player});
 
     EXPECT_EQ(Int(native::PedIsRiding, Player), 0);
     Wait(30000);
-    EXPECT_EQ(world_->CurrentActivity(), Activity::Riding);
+    EXPECT_EQ(host_->Model().CurrentActivity(), Activity::Riding);
     EXPECT_EQ(Int(native::PedIsRiding, Player), 1);
     RequestFall(Player, 2000, 0);  // thrown off the horse
     EXPECT_EQ(Int(native::PedIsRiding, Player), 0);
@@ -258,19 +258,19 @@ TEST_F(WorldNatives, TheBarSpotTestHitsOnlyTheSpotThePlayerStandsAt) {
 TEST_F(WorldNatives, TheDrunkLevelGlobalDrivesDrunkennessAndDecays) {
     Start(R"({ "world": { "decay_per_minute": 0.1, "follow_seconds": 0, "start_drunkenness": 0.0 },
                "timeline": [ { "activity": "standing", "for": "5:00" } ] })");
-    EXPECT_EQ(world_->PlayerDrunkennessNow(), 0.0f);
+    EXPECT_EQ(host_->Model().PlayerDrunkenness(), 0.0f);
     // The game keeps the level as a float in the low half of the slot.
-    world_->globals[DrunkLevelGlobalIndex] = 0x3F3FFFC0;  // 0.7499962
+    host_->globals[DrunkLevelGlobalIndex] = 0x3F3FFFC0;  // 0.7499962
     Wait(100);
-    EXPECT_NEAR(world_->PlayerDrunkennessNow(), 0.75f, 0.001f);
+    EXPECT_NEAR(host_->Model().PlayerDrunkenness(), 0.75f, 0.001f);
     EXPECT_NEAR(Call<float>(native::PedDrunkenness, Player), 0.75f, 0.001f);
     Wait(60000);
-    EXPECT_NEAR(world_->PlayerDrunkennessNow(), 0.65f, 0.002f);
-    EXPECT_NEAR(world_->DrunkLevel(), 0.65f, 0.002f);
+    EXPECT_NEAR(host_->Model().PlayerDrunkenness(), 0.65f, 0.002f);
+    EXPECT_NEAR(host_->Model().DrunkLevel(), 0.65f, 0.002f);
 }
 
 TEST(SimWorld, TheDefaultEveningShowsEveryKindOfEvent) {
-    const RunResult r = RunScenario(DefaultScenario(), ProfileFile::FromText(TunedIni), true);
+    const RunResult r = RunEvening(DefaultEveningPlan(), ProfileFile::FromText(TunedIni), true);
     auto count = [&](EventKind k) {
         return std::count_if(r.events.begin(), r.events.end(), [k](const Event& e) { return e.kind == k; });
     };
@@ -287,10 +287,10 @@ TEST(SimWorld, TheDefaultEveningShowsEveryKindOfEvent) {
 }
 
 TEST(SimWorld, WithoutTheRegulationTheLevelIsNeverHeldInTheLowerBands) {
-    const Scenario s = ParseScenario(ShortEvening);
+    const EveningPlan s = ParseScenario(ShortEvening);
     const ProfileFile ini = ProfileFile::FromText(TunedIni);
-    const RunResult with = RunScenario(s, ini, true);
-    const RunResult without = RunScenario(s, ini, false);
+    const RunResult with = RunEvening(s, ini, true);
+    const RunResult without = RunEvening(s, ini, false);
     auto holds = [](const RunResult& r, int band) {
         return std::count_if(r.events.begin(), r.events.end(),
                              [band](const Event& e) { return e.kind == EventKind::BandHold && e.band == band; });

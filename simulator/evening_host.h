@@ -1,0 +1,98 @@
+// The stand-in host of a simulated evening: it answers every native the script calls from the game
+// model (game_model.h), hands each call that means something to the event log (event_log.h)
+// before the model acts on it, and drives the evening pass by pass: the model moves on, the
+// singing key is pressed as planned, then the script runs until it waits.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "simulator/event_log.h"
+#include "simulator/game_model.h"
+#include "simulator/scenario.h"
+#include "standin/standin_host.h"
+
+namespace wm::sim {
+
+using standin::NameHash;
+using standin::NativeArgs;
+using standin::NativeResult;
+using standin::StandInHost;
+
+// One native call as it reached the host, for the benchmark's replay.
+struct CapturedCall {
+    uint64_t hash;
+    uint8_t count;
+    std::array<uint64_t, 14> slots;
+};
+
+class EveningHost : public StandInHost {
+public:
+    explicit EveningHost(const EveningPlan& plan);
+    ~EveningHost() override;
+
+    // After the script is loaded (the settings decide the singing key): prepare the first pass.
+    void Begin();
+    // One pass: the world moves on by one pass's worth of game time, then the script runs until
+    // it waits. False once the evening is over.
+    bool Step();
+    bool Done() const { return pass_ >= totalPasses_; }
+    int64_t PassCount() const { return pass_; }
+    int64_t TotalPasses() const { return totalPasses_; }
+    int64_t NowMs() const { return model_.NowMs(); }
+
+    NativeResult Answer(const NativeArgs& args) override;
+
+    // Closes what is still open on the timeline.
+    void Finish() { log_.Finish(); }
+    const GameModel& Model() const { return model_; }
+    const EventLog& Log() const { return log_; }
+    int64_t NativeCalls() const { return nativeCallCount; }
+    int64_t UnknownCalls() const { return unknownCalls_; }
+    int32_t SingKey() const { return singKey_; }
+
+    // Records every native call into `sink` (nullptr: stop).
+    void Capture(std::vector<CapturedCall>* sink) { capture_ = sink; }
+
+private:
+    void Advance(int64_t nowMs);
+    void StartSegment(size_t index);
+    void PressKeys(int64_t nowMs);
+    void UpdatePresence();
+    void NoteScriptWrites();
+    uint32_t HashOf(const char* name);
+
+    void OnFall(const NativeArgs& a);
+    void OnSpeech(const NativeArgs& a);
+    void OnPlayAnim(const NativeArgs& a);
+
+    GameModel model_;
+    EventLog log_;
+
+    int64_t pass_ = 0;
+    int64_t totalPasses_ = 0;
+    int32_t startGameTime_ = 1000000;
+    uint32_t startTick_ = 5000000;
+
+    // The singing key.
+    int32_t singKey_ = 84;
+    size_t nextPress_ = 0;
+    int64_t keyReleaseMs_ = -1;
+    int64_t nextRepeatMs_ = -1;
+
+    // Hashes of the names the script passes, kept by address: its names are constants.
+    struct HashEntry {
+        const char* ptr = nullptr;
+        std::string text;
+        uint32_t hash = 0;
+    };
+    std::array<HashEntry, 64> hashCache_{};
+    uint32_t inputLeft_ = 0, inputRight_ = 0, inputUp_ = 0, inputDown_ = 0;
+
+    int64_t unknownCalls_ = 0;
+    std::vector<CapturedCall>* capture_ = nullptr;
+};
+
+}  // namespace wm::sim

@@ -1,0 +1,301 @@
+#include "simulator/event_log.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "player/wrappers.h"
+#include "simulator/copied_constants.h"
+
+namespace wm::sim {
+
+namespace {
+
+constexpr int64_t HoldGapMs = 3000;   // writes further apart than this are separate holds
+constexpr int64_t SilentGapMs = 1000;
+
+const char* LevelName(float d) { return static_cast<double>(d) >= 0.8 ? "very drunk" : "moderately drunk"; }
+
+}  // namespace
+
+const char* FallSituationName(FallSituation s) {
+    switch (s) {
+        case FallSituation::Riding: return "riding";
+        case FallSituation::Bar: return "at the bar";
+        case FallSituation::ModerateWalking: return "moderately drunk, walking";
+        case FallSituation::ModerateRunning: return "moderately drunk, running";
+        case FallSituation::VeryWalking: return "very drunk, walking";
+        case FallSituation::VeryRunning: return "very drunk, running";
+        case FallSituation::Stumble: return "lost footing";
+        case FallSituation::Other: return "other";
+    }
+    return "other";
+}
+
+const char* EventKindName(EventKind k) {
+    switch (k) {
+        case EventKind::Activity: return "activity";
+        case EventKind::Drink: return "drink";
+        case EventKind::KeyPress: return "key";
+        case EventKind::Fall: return "fall";
+        case EventKind::Vomit: return "vomit";
+        case EventKind::Sound: return "sound";
+        case EventKind::Song: return "song";
+        case EventKind::DrunkSinging: return "drunk singing";
+        case EventKind::BystanderFall: return "bystander fall";
+        case EventKind::BystanderVomit: return "bystander vomit";
+        case EventKind::BandHold: return "hold";
+        case EventKind::AirRagdoll: return "air ragdoll";
+        case EventKind::SilentTracking: return "silent bartenders";
+    }
+    return "?";
+}
+
+int BandOf(float d) {
+    const double w = d;
+    if (!(d >= 0.5f)) return 0;
+    if (w < 0.6) return 1;
+    if (w < 0.7) return 2;
+    if (w < 0.8) return 3;
+    if (w < 0.9) return 4;
+    return 5;
+}
+
+const char* BandLabel(int band) {
+    static constexpr const char* Labels[BandCount] = {"below 0.5", "band 1 (0.5-0.6)", "band 2 (0.6-0.7)",
+                                                      "band 3 (0.7-0.8)", "band 4 (0.8-0.9)", "band 5 (0.9-1)"};
+    return band >= 0 && band < BandCount ? Labels[band] : "?";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The evening's own happenings
+
+void EventLog::OnActivity(const Segment& s) {
+    Event e;
+    e.kind = EventKind::Activity;
+    e.detail = ActivityName(s.activity);
+    if (s.activity == Activity::Bar) e.detail += " (spot " + std::to_string(s.spot + 1) + ")";
+    if (!s.note.empty()) e.detail += ": " + s.note;
+    AddEvent(std::move(e));
+}
+
+void EventLog::OnDrink(double amount) {
+    Event e;
+    e.kind = EventKind::Drink;
+    e.value = amount;
+    AddEvent(std::move(e));
+}
+
+void EventLog::OnKeyPress(int64_t holdMs, int32_t key, bool delivered) {
+    Event e;
+    e.kind = EventKind::KeyPress;
+    e.ms = static_cast<int32_t>(holdMs);
+    if (delivered)
+        e.detail = "singing key (code " + std::to_string(key) + ")";
+    else
+        e.detail = "singing key " + std::to_string(key) + " is no key code: nothing reaches the game";
+    AddEvent(std::move(e));
+}
+
+void EventLog::AfterAdvance(int64_t now, int64_t dt, float level) {
+    bandMs_[BandOf(model_.PlayerDrunkenness())] += dt;
+    if (now - lastSampleMs_ >= 1000) {
+        lastSampleMs_ = now - now % 1000;
+        samples_.push_back({now, model_.PlayerDrunkenness(), level});
+    }
+    if (holdBand_ >= 0 && now - holdLastMs_ > HoldGapMs) CloseHold();
+    if (songEvent_ >= 0 &&
+        now - songLastLineMs_ > static_cast<int64_t>(model_.Plan().world.songLineSeconds * 1000) + 1000)
+        CloseSong();
+    if (silentEvent_ >= 0 && now - silentLastMs_ > SilentGapMs) {
+        events_[static_cast<size_t>(silentEvent_)].ms = static_cast<int32_t>(silentLastMs_ - events_[static_cast<size_t>(silentEvent_)].atMs);
+        silentEvent_ = -1;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The script's calls
+
+void EventLog::OnLevelWrite(uint64_t v) {
+    const int64_t now = model_.NowMs();
+    int band = -1;
+    if (v == 0) band = 0;
+    for (size_t i = 0; i < HoldValues.size(); ++i)
+        if (v == HoldValues[i]) band = static_cast<int>(i) + 1;
+    if (band < 0) return;
+    if (holdBand_ != band || now - holdLastMs_ > HoldGapMs) {
+        CloseHold();
+        holdBand_ = band;
+        holdStartMs_ = now;
+        holdWrites_ = 0;
+    }
+    holdLastMs_ = now;
+    ++holdWrites_;
+}
+
+bool EventLog::TakeBarFall() {
+    const bool bar = barFallPending_;
+    barFallPending_ = false;
+    return bar;
+}
+
+void EventLog::OnFall(const GameModel::PedState& p, bool bar, int32_t first, int32_t second, int64_t stay) {
+    Event e;
+    e.ped = p.handle;
+    e.ms = first;
+    const bool player = model_.IsPlayer(p);
+    if (player) {
+        e.kind = EventKind::Fall;
+        if (bar) e.situation = FallSituation::Bar;
+        else if (first == 1000 && second == 3000) e.situation = FallSituation::Stumble;
+        else if (model_.PlayerRiding()) e.situation = FallSituation::Riding;
+        else {
+            const bool very = static_cast<double>(model_.PlayerDrunkenness()) >= 0.8;
+            const bool running = model_.PlayerRunning() || model_.PlayerSprinting();
+            e.situation = very ? (running ? FallSituation::VeryRunning : FallSituation::VeryWalking)
+                               : (running ? FallSituation::ModerateRunning : FallSituation::ModerateWalking);
+        }
+        if (e.situation == FallSituation::Stumble) e.ms = static_cast<int32_t>(stay);
+    } else {
+        e.kind = EventKind::BystanderFall;
+        e.detail = LevelName(p.drunkenness);
+    }
+    AddEvent(std::move(e));
+    if (player) lastFallEvent_ = static_cast<int64_t>(events_.size()) - 1;
+}
+
+void EventLog::OnLine(const GameModel::PedState& p, const char* line, const char* voice, LineKind kind) {
+    const int64_t now = model_.NowMs();
+    const bool player = model_.IsPlayer(p);
+    switch (kind) {
+        case LineKind::Sound:
+            if (player) {
+                Event e;
+                e.kind = EventKind::Sound;
+                e.detail = line;
+                AddEvent(std::move(e));
+            }
+            break;
+        case LineKind::Exclamation:
+            if (player && lastFallEvent_ >= 0 && events_[static_cast<size_t>(lastFallEvent_)].atMs == now)
+                events_[static_cast<size_t>(lastFallEvent_)].detail = line;
+            break;
+        case LineKind::Vomit:
+            if (player) pendingVomitLine_ = 1;
+            break;
+        case LineKind::DrunkSinging:
+            if (player) {
+                Event e;
+                e.kind = EventKind::DrunkSinging;
+                e.detail = std::string(line) + (voice ? std::string(" (") + voice + ")" : std::string());
+                AddEvent(std::move(e));
+            }
+            break;
+        case LineKind::FirstSong:
+        case LineKind::SecondSong:
+            if (player) {
+                const int song = kind == LineKind::FirstSong ? 1 : 2;
+                if (songEvent_ < 0 || events_[static_cast<size_t>(songEvent_)].band != song) {
+                    CloseSong();
+                    Event e;
+                    e.kind = EventKind::Song;
+                    e.band = song;
+                    e.detail = song == 1 ? "first song" : "second song";
+                    AddEvent(std::move(e));
+                    songEvent_ = static_cast<int64_t>(events_.size()) - 1;
+                }
+                ++events_[static_cast<size_t>(songEvent_)].count;
+                songLastLineMs_ = now;
+            }
+            break;
+        case LineKind::Silent:
+            if (silentEvent_ < 0) {
+                Event e;
+                e.kind = EventKind::SilentTracking;
+                AddEvent(std::move(e));
+                silentEvent_ = static_cast<int64_t>(events_.size()) - 1;
+            }
+            if (events_[static_cast<size_t>(silentEvent_)].atMs == now) ++events_[static_cast<size_t>(silentEvent_)].count;
+            silentLastMs_ = now;
+            break;
+        case LineKind::Other: break;
+    }
+}
+
+void EventLog::OnPlayAnim(const GameModel::PedState& p, const char* dictionary, int32_t duration, bool loaded) {
+    std::string name = dictionary ? dictionary : "";
+    if (name == std::string_view(PukeDictionary)) name = "puke";
+    else if (name == std::string_view(BraceWallDictionary)) name = "brace-wall";
+    if (!loaded) name += " (not loaded: nothing plays)";
+
+    Event e;
+    e.ped = p.handle;
+    e.ms = duration;
+    if (model_.IsPlayer(p)) {
+        e.kind = EventKind::Vomit;
+        e.detail = name;
+        e.count = pendingVomitLine_;
+    } else {
+        e.kind = EventKind::BystanderVomit;
+        e.detail = std::string(LevelName(p.drunkenness)) + ", " + name;
+    }
+    pendingVomitLine_ = 0;
+    AddEvent(std::move(e));
+}
+
+void EventLog::OnPedSwitch(const GameModel::PedState& p, int32_t which) {
+    if (which == 1) {
+        ++counts_.placeSwitchCalls;
+    } else if (which == 225) {
+        ++counts_.airRagdollCalls;
+        if (model_.NowMs() - p.lastAirMs > 1000) {
+            Event e;
+            e.kind = EventKind::AirRagdoll;
+            e.ped = p.handle;
+            AddEvent(std::move(e));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The timeline
+
+void EventLog::CloseHold() {
+    if (holdBand_ < 0) return;
+    Event e;
+    e.atMs = holdStartMs_;
+    e.kind = EventKind::BandHold;
+    e.band = holdBand_;
+    e.count = holdWrites_;
+    // Each write holds the level for about a drunk tick.
+    e.ms = static_cast<int32_t>(holdLastMs_ - holdStartMs_ + 1003);
+    e.drunkenness = model_.PlayerDrunkenness();
+    events_.push_back(std::move(e));
+    holdBand_ = -1;
+}
+
+void EventLog::CloseSong() {
+    if (songEvent_ < 0) return;
+    Event& e = events_[static_cast<size_t>(songEvent_)];
+    e.ms = static_cast<int32_t>(songLastLineMs_ - e.atMs + static_cast<int64_t>(model_.Plan().world.songLineSeconds * 1000));
+    songEvent_ = -1;
+}
+
+void EventLog::AddEvent(Event e) {
+    e.atMs = model_.NowMs();
+    e.drunkenness = model_.PlayerDrunkenness();
+    events_.push_back(std::move(e));
+}
+
+void EventLog::Finish() {
+    CloseHold();
+    CloseSong();
+    if (silentEvent_ >= 0) {
+        events_[static_cast<size_t>(silentEvent_)].ms =
+            static_cast<int32_t>(silentLastMs_ - events_[static_cast<size_t>(silentEvent_)].atMs);
+        silentEvent_ = -1;
+    }
+    std::stable_sort(events_.begin(), events_.end(), [](const Event& x, const Event& y) { return x.atMs < y.atMs; });
+    lastFallEvent_ = -1;
+}
+
+}  // namespace wm::sim
