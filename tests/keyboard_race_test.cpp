@@ -1,8 +1,9 @@
 // The keyboard path on its own thread against the script loop, as the game runs them: one thread
 // sends key messages through the registered handler as fast as it can while the script, on the
 // stand-in host, asks about the singing key pass after pass. Under ThreadSanitizer (preset tsan)
-// any unsynchronised access to the table fails the run; in every build each snapshot of the table
-// must be one whole message.
+// any unsynchronised access to the table fails the run, whether or not the two threads happened to
+// overlap; in every build each snapshot of the table must be one whole message, which catches a
+// torn table whenever they do overlap.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,7 +18,8 @@ namespace wm::test {
 namespace {
 
 constexpr uint32_t SingKey = 84;  // the default singing key
-constexpr int Passes = 20000;
+constexpr int Passes = 5000;
+constexpr int LooksPerPass = 8;
 // Close below the wrap, so the tick count wraps while the messages fly.
 constexpr uint32_t FirstTick = 0xFFFFFFFFu - 3000;
 
@@ -55,23 +57,28 @@ TEST_F(KeyboardRaceTest, ScriptLoopNeverSeesHalfAMessage) {
         for (uint32_t i = 0; !stop.load(std::memory_order_relaxed); ++i) {
             Clock.store(FirstTick + i, std::memory_order_relaxed);
             host.SendKey(SingKey, ReleasedOf(i), AltOf(i), WasDownOf(i));
-            sent.store(i + 1, std::memory_order_release);
+            sent.store(i + 1, std::memory_order_relaxed);
         }
     });
-    while (sent.load(std::memory_order_acquire) == 0) std::this_thread::yield();
+    // Relaxed: an acquire here would order the keyboard thread's first writes before every pass
+    // and hide part of the race from ThreadSanitizer.
+    while (sent.load(std::memory_order_relaxed) == 0) std::this_thread::yield();
 
     uint32_t previous = 0;
     int mixed = 0, backwards = 0;
     for (int pass = 0; pass < Passes; ++pass) {
         Pass(0);
-        const KeyState s = KeyStateTable[SingKey];
-        const uint32_t i = s.time - FirstTick;
-        if (s.seen != 1 || (s.released != 0) != ReleasedOf(i) || (s.alt != 0) != AltOf(i) ||
-            (s.wasDown != 0) != WasDownOf(i))
-            ++mixed;
-        // One writer: a later look never finds an older message.
-        if (i < previous) ++backwards;
-        previous = i;
+        // Between passes the test looks too, a few times, as another reader of the table would.
+        for (int look = 0; look < LooksPerPass; ++look) {
+            const KeyState s = KeyStateTable[SingKey];
+            const uint32_t i = s.time - FirstTick;
+            if (s.seen != 1 || (s.released != 0) != ReleasedOf(i) || (s.alt != 0) != AltOf(i) ||
+                (s.wasDown != 0) != WasDownOf(i))
+                ++mixed;
+            // One writer: a later look never finds an older message.
+            if (i < previous) ++backwards;
+            previous = i;
+        }
     }
     stop.store(true, std::memory_order_relaxed);
     keyboard.join();
@@ -79,7 +86,7 @@ TEST_F(KeyboardRaceTest, ScriptLoopNeverSeesHalfAMessage) {
     EXPECT_EQ(backwards, 0);
 
     // Once the keyboard is quiet the table holds its last message, and the script acts on it.
-    const uint32_t last = sent.load(std::memory_order_acquire) - 1;
+    const uint32_t last = sent.load(std::memory_order_relaxed) - 1;  // the join ordered it
     EXPECT_EQ(KeyStateTable[SingKey].time, FirstTick + last);
     EXPECT_EQ(IsKeyDown(SingKey), !ReleasedOf(last));
     const int before = linesPlayed;
