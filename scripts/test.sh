@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the native suite, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a short run of the settings fuzzers, and (when the Windows build is
-# present) the end-to-end check of the real DLL under Wine.
+# UndefinedBehaviorSanitizer, the keyboard tests under ThreadSanitizer, a short run of the settings
+# fuzzers, and (when the Windows build is present) the end-to-end check of the real DLL under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -15,6 +15,12 @@ ctest --preset dev -j"$jobs"
 cmake --preset sanitize
 cmake --build --preset sanitize -j"$jobs"
 ctest --preset sanitize -j"$jobs"
+
+# The keyboard path on its own thread against the script loop; the preset builds only the keyboard
+# tests, and any ThreadSanitizer report fails the run.
+cmake --preset tsan
+cmake --build --preset tsan -j"$jobs"
+ctest --preset tsan -j"$jobs"
 
 # A short fuzz of the settings reader and the settings linter: at most 200000 executions or 60 s
 # per target (scripts/fuzz.sh with no arguments is the long run).

@@ -1,4 +1,5 @@
-// The Linux fiber, with the annotations AddressSanitizer needs to follow a switch of stacks.
+// The Linux fiber, with the annotations AddressSanitizer and ThreadSanitizer need to follow a switch
+// of stacks.
 //
 // On x86-64 a switch is a few instructions of our own: push the registers the calling convention
 // asks a callee to keep (rbx, rbp, r12 to r15, and the SSE and x87 control words), swap stack
@@ -29,6 +30,21 @@
 #ifdef WM_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
+#endif
+
+#if defined(__SANITIZE_THREAD__)
+#define WM_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define WM_TSAN 1
+#endif
+#endif
+
+// ThreadSanitizer keeps one call stack per thread; unannotated, the script's frames and the host's
+// would pile onto the same one and its reports would name the wrong code. Each switch also orders
+// the two sides, as running them one after the other on a single thread does.
+#ifdef WM_TSAN
+#include <sanitizer/tsan_interface.h>
 #endif
 
 // Under valgrind the fiber's stack is announced, so that its tools do not take a switch for a wild
@@ -114,6 +130,10 @@ struct Fiber::Impl {
     const void* hostStackBottom = nullptr;
     size_t hostStackSize = 0;
 #endif
+#ifdef WM_TSAN
+    void* tsanScript = nullptr;
+    void* tsanHost = nullptr;
+#endif
 
     // The first code on the fiber's stack.
     static void Main(Impl* self) {
@@ -126,6 +146,9 @@ struct Fiber::Impl {
 #ifdef WM_ASAN
         // Null: this stack is left for good, so its fake frames can go.
         __sanitizer_start_switch_fiber(nullptr, self->hostStackBottom, self->hostStackSize);
+#endif
+#ifdef WM_TSAN
+        __tsan_switch_to_fiber(self->tsanHost, 0);
 #endif
 #ifdef WM_FIBER_X86_64
         wm_sim_fiber_switch(&self->scriptSp, self->hostSp);
@@ -149,6 +172,10 @@ Fiber::Fiber(Entry entry, void* arg, size_t stackSize) : impl_(new Impl), entry_
     if (!impl_->stack) throw std::bad_alloc();
     char* const lo = static_cast<char*>(impl_->stack);
     impl_->valgrindStack = WM_STACK_REGISTER(lo, lo + stackSize);
+#ifdef WM_TSAN
+    impl_->tsanScript = __tsan_create_fiber(0);
+    __tsan_set_fiber_name(impl_->tsanScript, "script");
+#endif
 #ifdef WM_FIBER_X86_64
     // The frame the first switch pops: control words, r15, r14, r13 (the function), r12 (its
     // argument), rbx, rbp (zero: the end of the frame-pointer chain), and the start stub as the
@@ -186,6 +213,9 @@ Fiber::~Fiber() {
     // goes back to the allocator.
     __asan_unpoison_memory_region(impl_->stack, impl_->stackSize);
 #endif
+#ifdef WM_TSAN
+    __tsan_destroy_fiber(impl_->tsanScript);
+#endif
     WM_STACK_DEREGISTER(impl_->valgrindStack);
     std::free(impl_->stack);
 }
@@ -196,6 +226,10 @@ void Fiber::Resume() {
 #ifdef WM_ASAN
     void* fake = nullptr;
     __sanitizer_start_switch_fiber(&fake, impl_->stack, impl_->stackSize);
+#endif
+#ifdef WM_TSAN
+    impl_->tsanHost = __tsan_get_current_fiber();
+    __tsan_switch_to_fiber(impl_->tsanScript, 0);
 #endif
 #ifdef WM_FIBER_X86_64
     wm_sim_fiber_switch(&impl_->hostSp, impl_->scriptSp);
@@ -212,6 +246,9 @@ void Fiber::Yield() {
     inFiber_ = false;
 #ifdef WM_ASAN
     __sanitizer_start_switch_fiber(&impl_->fakeStack, impl_->hostStackBottom, impl_->hostStackSize);
+#endif
+#ifdef WM_TSAN
+    __tsan_switch_to_fiber(impl_->tsanHost, 0);
 #endif
 #ifdef WM_FIBER_X86_64
     wm_sim_fiber_switch(&impl_->scriptSp, impl_->hostSp);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "fixture.h"
 #include "host/keyboard.h"
 
@@ -53,18 +55,39 @@ TEST_F(KeyboardTest, CodesFrom255UpAreIgnoredAndNeverDown) {
         EXPECT_FALSE(IsKeyDown(key)) << key;
     }
     // Nothing in the table changed.
-    for (const KeyState& k : KeyStateTable) EXPECT_EQ(k.seen, 0);
+    for (uint32_t key = 0; key < KeyCount; ++key) EXPECT_EQ(KeyStateTable[key].seen, 0) << key;
 }
 
-TEST_F(KeyboardTest, HandlerKeepsTheMessageFlags) {
-    host.tickCount = 777;
-    host.SendKey(65, /*released=*/false, /*alt=*/true, /*wasDown=*/true);
-    EXPECT_EQ(KeyStateTable[65].time, 777u);
-    EXPECT_EQ(KeyStateTable[65].alt, 1);
-    EXPECT_EQ(KeyStateTable[65].wasDown, 1);
-    EXPECT_EQ(KeyStateTable[65].released, 0);
-    EXPECT_TRUE(IsKeyDown(65));
-    EXPECT_FALSE(IsKeyDown(66));
+TEST_F(KeyboardTest, HandlerKeepsTheWholeMessage) {
+    // Flags as the host may hand them: any nonzero value is set.
+    struct Case {
+        uint32_t tick;
+        int32_t alt, wasDown, isUp;
+        bool down;
+    };
+    const Case cases[] = {
+        {777, 1, 1, 0, true},
+        {0, 0, 0, 0, true},
+        {0xFFFFFFFFu, 0, 1, 1, false},
+        {4242, -1, 0, 2, false},
+        {123456, 0, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), false},
+        {99, 7, -7, 0, true},
+    };
+    for (const Case& c : cases) {
+        host.tickCount = c.tick;
+        RecordKeyEvent(65, /*repeats=*/3, /*scanCode=*/30, /*extended=*/1, c.alt, c.wasDown, c.isUp);
+        const KeyState s = KeyStateTable[65];
+        EXPECT_EQ(s.time, c.tick) << c.tick;
+        EXPECT_EQ(s.alt, c.alt != 0 ? 1 : 0) << c.tick;
+        EXPECT_EQ(s.wasDown, c.wasDown != 0 ? 1 : 0) << c.tick;
+        EXPECT_EQ(s.released, c.isUp != 0 ? 1 : 0) << c.tick;
+        EXPECT_EQ(s.seen, 1) << c.tick;
+        EXPECT_EQ(IsKeyDown(65), c.down) << c.tick;
+        // Only that key's entry was written.
+        EXPECT_EQ(KeyStateTable[64].seen, 0);
+        EXPECT_EQ(KeyStateTable[66].seen, 0);
+        EXPECT_FALSE(IsKeyDown(66));
+    }
 }
 
 }  // namespace
