@@ -146,4 +146,4 @@ if ! cmp -s "$work/profile.linux" "$work/profile.wine"; then
   diff "$work/profile.linux" "$work/profile.wine" | grep '^[<>]' | head -n 30 | sed 's/^</  -/; s/^>/  +/' >&2
   exit 1
 fi
-echo "wine-e2e: settings reader parity: ${#corpus[@]} files (the corpus, the shipped file and the test files) x 71 keys identical ($(since "$t0") s)"
+echo "wine-e2e: settings reader parity: ${#corpus[@]} files (the corpus, the shipped file and the test files) x 72 keys identical ($(since "$t0") s)"
