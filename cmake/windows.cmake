@@ -8,7 +8,7 @@ set(WOBBLEMERE_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 # ---- Wobblemere.asi ----
 # A plugin DLL with a different extension; MODULE, since nothing links against it.
 add_library(Wobblemere MODULE src/host/windows_entry.cpp)
-target_link_libraries(Wobblemere PRIVATE wobblemere_script)
+target_link_libraries(Wobblemere PRIVATE wobblemere_script wobblemere_settings_log wobblemere_version)
 # The script exports nothing: the host finds it through DllMain and scriptRegister.
 target_link_options(Wobblemere PRIVATE ${WOBBLEMERE_STATIC_RUNTIME} -Wl,--exclude-all-symbols
                                       $<$<CONFIG:Release>:-s>)

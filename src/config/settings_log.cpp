@@ -77,7 +77,7 @@ void AppendHost(std::string& out, const LoadFacts& f) {
     }
     out += ", so Wobblemere stays inactive.";
     out += Eol;
-    out += "  This script host is not the one Wobblemere is built for, or it is damaged: install it again.";
+    out += "  It may be an older or a different script host: install its current version again.";
     out += Eol;
 }
 

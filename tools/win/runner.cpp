@@ -52,6 +52,27 @@ private:
     bool ok_ = false;
 };
 
+// The script can outlive FreeLibrary by the moment its load log takes to be written: the log's
+// thread holds a reference of its own, and the last reference detaches the module. A job reads the
+// host's record, and loads the script again, only once the module is gone; false if it never goes.
+bool WaitUntilUnloaded(HMODULE script, const char* job) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HMODULE still = nullptr;
+        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                reinterpret_cast<LPCWSTR>(script), &still)) {
+            const DWORD waited = GetTickCount() - start;
+            if (waited > 0) std::printf("%s: the script stayed loaded %lu ms after FreeLibrary (its load log)\n", job, waited);
+            return true;
+        }
+        if (GetTickCount() - start > 10000) {
+            std::fprintf(stderr, "%s: the script is still loaded 10 s after FreeLibrary\n", job);
+            return false;
+        }
+        Sleep(1);
+    }
+}
+
 struct LoadedHost {
     HMODULE module = nullptr;
     wm::standin::StandInHost* host = nullptr;
@@ -95,6 +116,10 @@ int RunTrace(const std::string& hostPath, const std::string& scriptPath, const c
     wm::e2e::Drive(*scenario);
     // DllMain withdraws the script and the keyboard handler; the stand-in records both.
     FreeLibrary(script);
+    if (!WaitUntilUnloaded(script, name)) {
+        FreeLibrary(loaded.module);
+        return 1;
+    }
 
     const bool written = wm::e2e::WriteTrace(host, out);
     FreeLibrary(loaded.module);
@@ -130,6 +155,8 @@ int RunInert(const std::string& hostPath, const std::string& scriptPath, const s
     }
     if (!FreeLibrary(script)) {
         std::fprintf(stderr, "inert check: FreeLibrary failed (error %lu)\n", GetLastError());
+        ok = false;
+    } else if (!WaitUntilUnloaded(script, "inert check")) {
         ok = false;
     }
     if (loaded.host && !loaded.host->calls.empty()) {
