@@ -68,7 +68,7 @@ endforeach()
 # The runner: loads the stand-in host and the script, drives the scenarios shared with the Linux
 # trace program (tools/e2e), and dumps the platform's settings reader for the parity check.
 add_executable(wobblemere-runner tools/win/runner.cpp tools/e2e/scenarios.cpp)
-target_link_libraries(wobblemere-runner PRIVATE wobblemere_standin_win wobblemere_script)
+target_link_libraries(wobblemere-runner PRIVATE wobblemere_standin_win wobblemere_script version)
 target_link_options(wobblemere-runner PRIVATE ${WOBBLEMERE_STATIC_RUNTIME})
 set_target_properties(wobblemere-runner PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
 add_dependencies(wobblemere-runner Wobblemere wobblemere_standin_dll_full wobblemere_standin_dll_partial)

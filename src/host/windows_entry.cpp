@@ -211,7 +211,9 @@ void WriteWholeFile(const std::string& path, const std::string& text) {
         if (!WriteFile(f, text.data() + at, chunk, &done, nullptr) || done == 0) break;
         at += done;
     }
-    const bool whole = at == text.size() && FlushFileBuffers(f) != 0;
+    // Windows reserves the space at each write, so a full disk shows here; no flush to the disk is
+    // worth its time for a log.
+    const bool whole = at == text.size();
     CloseHandle(f);
     if (!whole) DeleteFileA(path.c_str());
 }
