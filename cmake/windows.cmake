@@ -104,6 +104,7 @@ wobblemere_version_resource(wobblemere-sim "Wobblemere settings preview and chec
 install(TARGETS Wobblemere LIBRARY DESTINATION .)
 install(TARGETS wobblemere-sim RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/Wobblemere.ini ${PROJECT_SOURCE_DIR}/packaging/INSTALL.txt DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Wobblemere)
 set(CPACK_PACKAGE_VENDOR Wobblemere)

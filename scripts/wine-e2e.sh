@@ -297,3 +297,14 @@ done
 same_output "--json preview of the built-in evening" --ini Wobblemere.ini --json --no-plot >/dev/null
 echo "wine-e2e: wobblemere-sim.exe: --version, --check (text and JSON) of the shipped file and two broken" \
      "ones, and the --json preview of the built-in evening identical to Linux ($(since "$t0") s)"
+
+# What a player downloads: the zip named with the version, holding the DLL, the .exe and the texts.
+cmake --build --preset win64 --target package >"$work/package.log" 2>&1 || { cat "$work/package.log" >&2; fail "cpack"; }
+zip=$win/Wobblemere-$version-win64.zip
+[ -f "$zip" ] || fail "no $zip"
+listing=$(unzip -Z1 "$zip")
+for f in Wobblemere.asi Wobblemere.ini wobblemere-sim.exe INSTALL.txt CHANGELOG.md; do
+  grep -qxF "$f" <<<"$listing" || fail "$(basename "$zip") lacks $f"
+done
+grep -qF "## $version" CHANGELOG.md || fail "CHANGELOG.md has no entry for $version"
+echo "wine-e2e: $(basename "$zip"):" $listing
