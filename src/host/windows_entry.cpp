@@ -154,18 +154,20 @@ void BindHost() {
 
 // ---- The load log ----
 //
-// DllMain runs under the loader lock, and so does every static initialiser, so nothing there may
-// block, wait or load a library: no file is read or written inside it. DllMain only gathers the
-// facts that cost nothing (the host's state, the full path of the settings file, a copy of the
-// settings as read) and hands them to a thread of their own. That thread cannot start before the
-// loader lock is released; it reads the settings file for the checker, composes the text and
-// writes the file, all outside DllMain, and DllMain never waits for it.
+// DllMain runs under the loader lock, and so does every static initialiser, so the log adds
+// nothing there that could block, wait or load a library. DllMain only gathers the facts that cost
+// nothing (the host's state, the full path of the settings file, a copy of the settings as read)
+// and hands them to a thread of their own. That thread cannot start before the loader lock is
+// released; it reads the settings file for the checker, composes the text and writes the file, all
+// outside DllMain, and DllMain never waits for it.
 //
 // The thread runs code of this module, so it holds its own reference to the module, taken before
 // the thread exists, and gives it back with FreeLibraryAndExitThread, which never returns into
 // the module. A host that frees the script while the log is still being written therefore cannot
-// pull the code from under the thread: the module stays until the log is done, and then the last
-// reference, the thread's, detaches and unloads it.
+// pull the code from under the thread: the module stays until the log is done, and the last
+// reference, the thread's, then detaches the script (on that thread) and unloads it. A host that
+// frees the script and loads it again at once must wait until the module is really gone, or it
+// gets the old instance back.
 //
 // Every failure (no thread, a folder that cannot be written, a path too long, a full disk) only
 // means no log: the game and the script go on exactly as without it. A log that cannot be written
