@@ -5,10 +5,23 @@
 # nothing but Windows' own DLLs (and, for the script, the script host).
 set(WOBBLEMERE_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 
+# Every Windows binary a player gets carries the build's version in its file properties: a version
+# resource generated from project(... VERSION) and compiled by windres.
+enable_language(RC)
+function(wobblemere_version_resource target description filename filetype)
+  set(WOBBLEMERE_RC_DESCRIPTION "${description}")
+  set(WOBBLEMERE_RC_NAME "${target}")
+  set(WOBBLEMERE_RC_FILENAME "${filename}")
+  set(WOBBLEMERE_RC_FILETYPE "${filetype}")
+  set(rc ${CMAKE_BINARY_DIR}/generated/${target}.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
+
 # ---- Wobblemere.asi ----
 # A plugin DLL with a different extension; MODULE, since nothing links against it.
 add_library(Wobblemere MODULE src/host/windows_entry.cpp)
-target_link_libraries(Wobblemere PRIVATE wobblemere_script)
+target_link_libraries(Wobblemere PRIVATE wobblemere_script wobblemere_settings_log wobblemere_version)
 # The script exports nothing: the host finds it through DllMain and scriptRegister.
 target_link_options(Wobblemere PRIVATE ${WOBBLEMERE_STATIC_RUNTIME} -Wl,--exclude-all-symbols
                                       $<$<CONFIG:Release>:-s>)
@@ -16,6 +29,7 @@ set_target_properties(Wobblemere PROPERTIES
   PREFIX ""
   SUFFIX ".asi"
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+wobblemere_version_resource(Wobblemere "Wobblemere: drunkenness for Red Dead Redemption 2" Wobblemere.asi VFT_DLL)
 
 # The entry's static initialiser loads the module (and so writes the whole script's state) before
 # DllMain. The mingw-w64 runtime runs the constructors of the .ctors list last to first, and the
@@ -54,14 +68,43 @@ endforeach()
 # The runner: loads the stand-in host and the script, drives the scenarios shared with the Linux
 # trace program (tools/e2e), and dumps the platform's settings reader for the parity check.
 add_executable(wobblemere-runner tools/win/runner.cpp tools/e2e/scenarios.cpp)
-target_link_libraries(wobblemere-runner PRIVATE wobblemere_standin_win wobblemere_script)
+target_link_libraries(wobblemere-runner PRIVATE wobblemere_standin_win wobblemere_script version)
 target_link_options(wobblemere-runner PRIVATE ${WOBBLEMERE_STATIC_RUNTIME})
 set_target_properties(wobblemere-runner PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
 add_dependencies(wobblemere-runner Wobblemere wobblemere_standin_dll_full wobblemere_standin_dll_partial)
 
+# ---- wobblemere-sim.exe: the preview and checker for players on Windows ----
+# The same simulator, stand-in host and checker as on Linux, on the Windows fiber. CLI11 and
+# nlohmann-json are header-only Debian packages in /usr/include; the cross build sees only their two
+# folders (linked into the build tree), never the rest of the build machine's headers.
+set(WOBBLEMERE_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${WOBBLEMERE_HOST_HEADERS})
+foreach(dir IN ITEMS nlohmann CLI)
+  if(NOT EXISTS /usr/include/${dir})
+    message(FATAL_ERROR "/usr/include/${dir} not found: install the Debian packages nlohmann-json3-dev and libcli11-dev")
+  endif()
+  file(CREATE_LINK /usr/include/${dir} ${WOBBLEMERE_HOST_HEADERS}/${dir} SYMBOLIC)
+endforeach()
+add_library(wobblemere_nlohmann_json INTERFACE)
+target_include_directories(wobblemere_nlohmann_json SYSTEM INTERFACE ${WOBBLEMERE_HOST_HEADERS})
+add_library(nlohmann_json::nlohmann_json ALIAS wobblemere_nlohmann_json)
+add_library(wobblemere_cli11 INTERFACE)
+target_include_directories(wobblemere_cli11 SYSTEM INTERFACE ${WOBBLEMERE_HOST_HEADERS})
+add_library(CLI11::CLI11 ALIAS wobblemere_cli11)
+
+add_subdirectory(standin)
+# Allocation counting is for the Linux benchmarks and soak only.
+set_target_properties(wobblemere_alloc_count PROPERTIES EXCLUDE_FROM_ALL ON)
+add_subdirectory(simulator)
+target_link_options(wobblemere-sim PRIVATE ${WOBBLEMERE_STATIC_RUNTIME} $<$<CONFIG:Release>:-s>)
+set_target_properties(wobblemere-sim PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+wobblemere_version_resource(wobblemere-sim "Wobblemere settings preview and checker" wobblemere-sim.exe VFT_APP)
+
 # ---- What a player downloads: cmake --build --preset win64 --target package ----
 install(TARGETS Wobblemere LIBRARY DESTINATION .)
+install(TARGETS wobblemere-sim RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/Wobblemere.ini ${PROJECT_SOURCE_DIR}/packaging/INSTALL.txt DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Wobblemere)
 set(CPACK_PACKAGE_VENDOR Wobblemere)

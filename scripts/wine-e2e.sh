@@ -4,7 +4,9 @@
 # linked into a Linux program, and the real DLL loaded by the Windows stand-in host under Wine - and
 # requires identical call traces. Then checks that the DLL stays inert without a complete host, and
 # that the portable settings reader answers exactly like the platform's GetPrivateProfileIntA for
-# every key of every file in tests/ini-corpus.
+# every key of every file in tests/ini-corpus. Then the load log (Wobblemere.log) in every load
+# situation, with the traces the same with the log on and off, the version in every binary, and
+# wobblemere-sim.exe against the Linux wobblemere-sim.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -25,22 +27,27 @@ t0=$(stamp)
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j"$jobs"
 cmake --preset dev >/dev/null
-cmake --build --preset dev -j"$jobs" --target wobblemere-e2e-trace
+cmake --build --preset dev -j"$jobs" --target wobblemere-e2e-trace wobblemere-sim
 echo "wine-e2e: built in $(since "$t0") s"
 
 win=$root/build/win64
 
-# The DLL must need nothing but Windows' own DLLs: libgcc, libstdc++ and winpthread are linked in.
-imports=$(x86_64-w64-mingw32-objdump -p "$win/Wobblemere.asi" | sed -n 's/^[[:space:]]*DLL Name: //p')
-unexpected=$(echo "$imports" | grep -viE '^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$' || true)
-if [ -n "$unexpected" ]; then
-  echo "wine-e2e: FAILED: Wobblemere.asi imports DLLs that Windows does not have:" $unexpected >&2
-  exit 1
-fi
-echo "wine-e2e: Wobblemere.asi imports only" $imports
+# What players get must need nothing but Windows' own DLLs: libgcc, libstdc++ and winpthread are
+# linked in.
+for binary in Wobblemere.asi wobblemere-sim.exe; do
+  imports=$(x86_64-w64-mingw32-objdump -p "$win/$binary" | sed -n 's/^[[:space:]]*DLL Name: //p')
+  unexpected=$(echo "$imports" | grep -viE '^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$' || true)
+  if [ -n "$unexpected" ]; then
+    echo "wine-e2e: FAILED: $binary imports DLLs that Windows does not have:" $unexpected >&2
+    exit 1
+  fi
+  echo "wine-e2e: $binary imports only" $imports
+done
 
 trace=$root/build/dev/tools/e2e/wobblemere-e2e-trace
 work=$win/e2e
+# An earlier run stopped half-way may have left the read-only folder immutable.
+chattr -i "$work/settings/readonly" 2>/dev/null || true
 rm -rf "$work"
 mkdir -p "$work/linux" "$work/wine" "$work/settings"
 
@@ -59,16 +66,57 @@ for f in tools/e2e/ini/*.ini; do
 done
 mapfile -t scenarios < <("$trace" --list | cut -f1)
 
+# Folders for the load log's other situations, each with the shipped file: no host, a host missing
+# a function, the log switched off, a folder that cannot be written and a full disk.
+for i in nohost partial nolog readonly diskfull; do
+  mkdir -p "$work/settings/$i"
+  cp Wobblemere.ini "$work/settings/$i/Wobblemere.ini"
+done
+sed -i 's/^WRITE_LOG=1/WRITE_LOG=0/' "$work/settings/nolog/Wobblemere.ini"
+grep -q '^WRITE_LOG=0' "$work/settings/nolog/Wobblemere.ini"
+# Writing to /dev/full fails as a full disk does (ERROR_DISK_FULL). Wine cannot delete a device, so
+# the link stays where a real disk would lose the half-written log.
+ln -s /dev/full "$work/settings/diskfull/Wobblemere.log"
+# Wine maps Unix permissions, but root writes anyway: then the folder is made immutable, and where
+# that is not allowed either, a folder takes the log's name so that the file cannot be created.
+readonly_dir=$work/settings/readonly
+chmod 555 "$readonly_dir"
+readonly_how="chmod 555"
+if touch "$readonly_dir/.probe" 2>/dev/null; then
+  rm -f "$readonly_dir/.probe"
+  chmod 755 "$readonly_dir"
+  if chattr +i "$readonly_dir" 2>/dev/null; then
+    readonly_how="chattr +i (root ignores chmod 555)"
+    trap 'chattr -i "$readonly_dir" 2>/dev/null || true' EXIT
+  else
+    mkdir "$readonly_dir/Wobblemere.log"
+    readonly_how="a folder named Wobblemere.log (root ignores chmod 555, chattr not allowed)"
+  fi
+fi
+
+# A folder whose settings path, and so the log's, is longer than Windows' MAX_PATH (260).
+long_dir=$work/settings/long
+while [ ${#long_dir} -lt 240 ]; do long_dir=$long_dir/wobblemere-folder-with-a-long-name; done
+long_dir=${long_dir:0:248}
+mkdir -p "$long_dir"
+cp Wobblemere.ini "$long_dir/Wobblemere.ini"
+
 linux_args=()
 wine_args=(--host "$(winpath "$win/standin/ScriptHookRDR2.dll")" --script "$(winpath "$win/Wobblemere.asi")"
-           --inert - "$(winpath "$work/settings/shipped")"
-           --inert "$(winpath "$win/standin-partial/ScriptHookRDR2.dll")" "$(winpath "$work/settings/shipped")")
+           --inert - "$(winpath "$work/settings/nohost")"
+           --inert "$(winpath "$win/standin-partial/ScriptHookRDR2.dll")" "$(winpath "$work/settings/partial")")
 for s in "${scenarios[@]}"; do
   for i in "${settings[@]}"; do
     linux_args+=(--trace "$s" "$work/settings/$i" "$work/linux/$s.$i.trace")
     wine_args+=(--trace "$s" "$(winpath "$work/settings/$i")" "$(winpath "$work/wine/$s.$i.trace")")
   done
+  # The shipped settings again, with the log off, unwritable or on a full disk: the same calls.
+  for i in nolog readonly diskfull; do
+    wine_args+=(--trace "$s" "$(winpath "$work/settings/$i")" "$(winpath "$work/wine-log/$s.$i.trace")")
+  done
 done
+wine_args+=(--trace walk_moderate "$(winpath "$long_dir")" "$(winpath "$work/wine-log/walk_moderate.long.trace")")
+mkdir -p "$work/wine-log"
 
 t0=$(stamp)
 "$trace" "${linux_args[@]}"
@@ -97,8 +145,12 @@ if ! timeout 300 "$wine" "$win/standin/wobblemere-runner.exe" "${wine_args[@]}" 
   cat "$work/runner.log" >&2
   exit 1
 fi
-grep -E "inert check" "$work/runner.log" | sed 's/^/wine-e2e: /'
+grep -E "inert check \(" "$work/runner.log" | sed 's/^/wine-e2e: /'
+outlived=$(grep -c "stayed loaded" "$work/runner.log" || true)
+echo "wine-e2e: the script outlived FreeLibrary while its log was being written in $outlived of the runner's jobs"
 echo "wine-e2e: Wine traces in $(since "$t0") s"
+if [ "$readonly_how" != "chmod 555" ] && [ -d "$readonly_dir" ]; then chattr -i "$readonly_dir" 2>/dev/null || true; fi
+chmod 755 "$readonly_dir"
 
 failed=0
 lines=0
@@ -122,11 +174,26 @@ for s in "${scenarios[@]}"; do
     bytes=$((bytes + $(wc -c <"$a")))
   done
 done
+for s in "${scenarios[@]}"; do
+  for i in nolog readonly diskfull; do
+    if ! cmp -s "$work/linux/$s.shipped.trace" "$work/wine-log/$s.$i.trace"; then
+      failed=$((failed + 1))
+      echo "wine-e2e: FAILED: scenario $s: the shipped settings ($i) call the host differently from the log on" >&2
+    fi
+  done
+done
+# The platform's reader does not open a path that long either, so the script runs on its defaults.
+if ! cmp -s "$work/linux/walk_moderate.none.trace" "$work/wine-log/walk_moderate.long.trace"; then
+  failed=$((failed + 1))
+  echo "wine-e2e: FAILED: in a folder with a path too long, the script does not run on its defaults" >&2
+fi
 [ "$failed" -eq 0 ] || exit 1
 echo "wine-e2e: ${#scenarios[@]} scenarios x ${#settings[@]} settings files: identical traces" \
      "($lines lines, $((bytes / 1024)) KiB on each side)"
+echo "wine-e2e: the shipped settings with the log off, in a read-only folder and on a full disk: the same traces;" \
+     "at a path too long, the script runs on its defaults"
 # Identical: the Linux copies in $work/linux are enough to look at.
-rm -rf "$work/wine"
+rm -rf "$work/wine" "$work/wine-log"
 
 # Settings reader parity: every key of every corpus file, portable reader against the platform.
 corpus=(tests/ini-corpus/*.ini Wobblemere.ini tools/e2e/ini/*.ini)
@@ -146,4 +213,98 @@ if ! cmp -s "$work/profile.linux" "$work/profile.wine"; then
   diff "$work/profile.linux" "$work/profile.wine" | grep '^[<>]' | head -n 30 | sed 's/^</  -/; s/^>/  +/' >&2
   exit 1
 fi
-echo "wine-e2e: settings reader parity: ${#corpus[@]} files (the corpus, the shipped file and the test files) x 71 keys identical ($(since "$t0") s)"
+echo "wine-e2e: settings reader parity: ${#corpus[@]} files (the corpus, the shipped file and the test files) x 72 keys identical ($(since "$t0") s)"
+
+# ---- The load log, the version and wobblemere-sim.exe ----
+sim=$root/build/dev/simulator/wobblemere-sim
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win/CMakeCache.txt")
+[ -n "$version" ] || { echo "wine-e2e: FAILED: no project version in $win/CMakeCache.txt" >&2; exit 1; }
+fail() { echo "wine-e2e: FAILED: $*" >&2; exit 1; }
+
+# Each log as the DLL wrote it in its folder, the last scenario's. Its findings must be the Linux
+# checker's, line for line, as wobblemere-sim --check prints them.
+log_says() {
+  local folder=$1; shift
+  local log=$work/settings/$folder/Wobblemere.log
+  [ -f "$log" ] || fail "no Wobblemere.log in the $folder folder"
+  for line in "Wobblemere $version" "$@"; do
+    tr -d '\r' <"$log" | grep -qxF -- "$line" || { echo "wine-e2e: $log:" >&2; cat "$log" >&2; fail "the $folder log lacks: $line"; }
+  done
+}
+log_findings_match() {
+  local folder=$1
+  local log=$work/settings/$folder/Wobblemere.log
+  (cd "$work/settings/$folder" && "$sim" --check Wobblemere.ini >"$work/check.$folder.linux" || true)
+  sed '$d' "$work/check.$folder.linux" | sed 's/^/  /' >"$work/check.$folder.expected"
+  tr -d '\r' <"$log" | grep '^  Wobblemere\.ini:' >"$work/check.$folder.log" || true
+  cmp -s "$work/check.$folder.expected" "$work/check.$folder.log" ||
+    { diff "$work/check.$folder.expected" "$work/check.$folder.log" >&2; fail "the $folder log's findings differ from wobblemere-sim --check"; }
+}
+active="Script host: ScriptHookRDR2.dll found with every function Wobblemere needs; the script is active."
+settings_line() { echo "Settings file: $(winpath "$work/settings/$1/Wobblemere.ini")"; }
+log_says shipped "$active" "$(settings_line shipped)" "  Found and read." "Check of the settings file: no problems found."
+log_says none "$active" "$(settings_line none)" \
+  "  Not found there: every setting takes its built-in default. Put Wobblemere.ini in this folder." \
+  "Settings in use: every one at its built-in default."
+log_says nohost "Script host: ScriptHookRDR2.dll is not loaded, so Wobblemere stays inactive." "$(settings_line nohost)"
+log_says partial "Script host: ScriptHookRDR2.dll is loaded but lacks worldGetAllPeds, so Wobblemere stays inactive." \
+  "$(settings_line partial)"
+for i in "${settings[@]}" nohost partial; do
+  [ "$i" = none ] || log_findings_match "$i"
+done
+for i in nolog readonly diskfull; do
+  [ ! -f "$work/settings/$i/Wobblemere.log" ] || fail "a Wobblemere.log in the $i folder"
+done
+[ ! -f "$long_dir/Wobblemere.log" ] || fail "a Wobblemere.log at a path longer than MAX_PATH"
+echo "wine-e2e: Wobblemere.log: with the host, without it, with a host missing a function, with and" \
+     "without a settings file; none with WRITE_LOG=0, in a read-only folder ($readonly_how), on a full disk or at a path too long"
+
+# The version resource, as a file's properties show it.
+"$wine" "$win/standin/wobblemere-runner.exe" --version-info "$(winpath "$win/Wobblemere.asi")" \
+  "$(winpath "$win/wobblemere-sim.exe")" >"$work/version-info" 2>&1 || { cat "$work/version-info" >&2; fail "no version resource"; }
+for binary in Wobblemere.asi wobblemere-sim.exe; do
+  grep -qF "$binary: $version.0 FileVersion=$version ProductVersion=$version OriginalFilename=$binary " "$work/version-info" ||
+    { cat "$work/version-info" >&2; fail "$binary does not carry version $version"; }
+done
+echo "wine-e2e: version $version in the file properties of Wobblemere.asi and wobblemere-sim.exe"
+
+# wobblemere-sim.exe against the Linux build: the same findings and exit statuses, the same preview.
+t0=$(stamp)
+exe=$win/wobblemere-sim.exe
+same_output() {  # what args...
+  local what=$1; shift
+  local linux_rc=0 wine_rc=0
+  "$sim" "$@" >"$work/sim.linux" 2>"$work/sim.linux.err" || linux_rc=$?
+  "$wine" "$exe" "$@" >"$work/sim.wine.crlf" 2>"$work/sim.wine.err" || wine_rc=$?
+  tr -d '\r' <"$work/sim.wine.crlf" >"$work/sim.wine"
+  [ "$linux_rc" = "$wine_rc" ] || fail "wobblemere-sim.exe $what: exit status $wine_rc, Linux $linux_rc"
+  cmp -s "$work/sim.linux" "$work/sim.wine" ||
+    { diff "$work/sim.linux" "$work/sim.wine" | head -n 20 >&2; fail "wobblemere-sim.exe $what differs from Linux"; }
+  echo "$linux_rc"
+}
+[ "$(same_output --version --version)" = 0 ] && grep -qxF "wobblemere-sim $version" "$work/sim.linux" ||
+  fail "wobblemere-sim --version does not say $version"
+broken=tools/e2e/ini/awkward.ini
+for f in Wobblemere.ini "$broken" tests/ini-corpus/latin1.ini; do
+  for form in text json; do
+    args=(--check "$f")
+    [ "$form" = json ] && args+=(--json)
+    rc=$(same_output "--check $f ($form)" "${args[@]}")
+    if [ "$f" = Wobblemere.ini ]; then [ "$rc" = 0 ] || fail "the shipped file does not check clean"
+    else [ "$rc" = 1 ] || fail "$f checks without errors"; fi
+  done
+done
+same_output "--json preview of the built-in evening" --ini Wobblemere.ini --json --no-plot >/dev/null
+echo "wine-e2e: wobblemere-sim.exe: --version, --check (text and JSON) of the shipped file and two broken" \
+     "ones, and the --json preview of the built-in evening identical to Linux ($(since "$t0") s)"
+
+# What a player downloads: the zip named with the version, holding the DLL, the .exe and the texts.
+cmake --build --preset win64 --target package >"$work/package.log" 2>&1 || { cat "$work/package.log" >&2; fail "cpack"; }
+zip=$win/Wobblemere-$version-win64.zip
+[ -f "$zip" ] || fail "no $zip"
+listing=$(unzip -Z1 "$zip")
+for f in Wobblemere.asi Wobblemere.ini wobblemere-sim.exe INSTALL.txt CHANGELOG.md; do
+  grep -qxF "$f" <<<"$listing" || fail "$(basename "$zip") lacks $f"
+done
+grep -qF "## $version" CHANGELOG.md || fail "CHANGELOG.md has no entry for $version"
+echo "wine-e2e: $(basename "$zip"):" $listing

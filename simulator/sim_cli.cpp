@@ -16,6 +16,7 @@
 #include "simulator/report.h"
 #include "simulator/scenario.h"
 #include "simulator/check_report.h"
+#include "wobblemere_version.h"
 
 namespace wm::sim {
 
@@ -103,7 +104,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         "wobblemere-sim"};
     std::string scenarioPath, iniPath = "./Wobblemere.ini", plotPath = "wobblemere-sim.svg", checkPath,
                 timeline = "full";
-    bool json = false, noPlot = false, printScenario = false;
+    bool json = false, noPlot = false, printScenario = false, version = false;
     std::optional<uint32_t> seed;
     std::optional<int> passRate;
     app.add_option("scenario", scenarioPath, "scenario file (JSON); default: the built-in evening at the saloon");
@@ -118,6 +119,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     app.add_option("--pass-rate", passRate, "script passes per game second (default: the scenario's, 60)")
         ->check(CLI::Range(1, 1000));
     app.add_flag("--print-scenario", printScenario, "print the built-in scenario as JSON and exit");
+    app.add_flag("--version", version, "print the version and exit");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -131,6 +133,10 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         return 2;
     }
 
+    if (version) {
+        out << "wobblemere-sim " << Version << "\n";
+        return 0;
+    }
     if (printScenario) {
         out << DefaultScenarioText();
         return 0;

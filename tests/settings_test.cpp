@@ -28,6 +28,7 @@ TEST_F(SettingsTest, NoFileGivesEveryDefault) {
     EXPECT_EQ(GENERAL.FALL_PAIN_SCREAM, 1);
     EXPECT_EQ(GENERAL.ROLL_FORCE_AIR, 0);
     EXPECT_EQ(GENERAL.ROLL_FORCE_GROUND, 0);
+    EXPECT_TRUE(GENERAL.WRITE_LOG);
     EXPECT_TRUE(AI_GENERAL.ENABLE_AI_FALL);
     EXPECT_TRUE(AI_GENERAL.FALL_WHEN_MOVING_ONLY);
     EXPECT_TRUE(AI_GENERAL.ENABLE_AI_VOMITING);
@@ -41,9 +42,9 @@ TEST_F(SettingsTest, NoFileGivesEveryDefault) {
     }
 }
 
-TEST_F(SettingsTest, KeyTableHasSeventyOneUniqueKeysPerSection) {
+TEST_F(SettingsTest, KeyTableHasSeventyTwoUniqueKeysPerSection) {
     const auto keys = AllSettingKeys();
-    ASSERT_EQ(keys.size(), 71u);
+    ASSERT_EQ(keys.size(), 72u);
     std::map<std::string, int> perSection;
     std::set<std::string> seen;
     for (const SettingKey& k : keys) {
@@ -51,7 +52,7 @@ TEST_F(SettingsTest, KeyTableHasSeventyOneUniqueKeysPerSection) {
         EXPECT_TRUE(seen.insert(std::string(k.section) + "/" + k.key).second) << k.key;
     }
     const std::map<std::string, int> expected = {
-        {"GENERAL", 17},        {"AI_GENERAL", 4},           {"MODERATELY_DRUNK", 14}, {"VERY_DRUNK", 16},
+        {"GENERAL", 18},        {"AI_GENERAL", 4},           {"MODERATELY_DRUNK", 14}, {"VERY_DRUNK", 16},
         {"ON_HORSE", 4},        {"AI_MODERATELY_DRUNK", 8},  {"AI_VERY_DRUNK", 8}};
     EXPECT_EQ(perSection, expected);
 }

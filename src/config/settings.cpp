@@ -39,8 +39,8 @@ Slot Value(int32_t& v) { return {nullptr, &v}; }
 
 // Read order: [GENERAL], [AI_GENERAL], then the drunkenness sections one by one, each key in the
 // order of the key table (MIN/MAX_TIME, STAY_DOWN, running, bar, sounds, vomiting).
-const std::array<Entry, 71>& Entries() {
-    static const std::array<Entry, 71> entries = {{
+const std::array<Entry, 72>& Entries() {
+    static const std::array<Entry, 72> entries = {{
         {{"GENERAL", "ENABLE_FALLING", K::Switch, 1}, Flag(GENERAL.ENABLE_FALLING)},
         {{"GENERAL", "ENABLE_FALLING_BEHIND_BAR", K::Switch, 1}, Flag(GENERAL.ENABLE_FALLING_BEHIND_BAR)},
         {{"GENERAL", "ADD_DRUNK_TIME_LEVEL_1", K::Integer, 0}, Value(GENERAL.ADD_DRUNK_TIME_LEVEL_1)},
@@ -58,6 +58,7 @@ const std::array<Entry, 71>& Entries() {
         {{"GENERAL", "FALL_PAIN_SCREAM", K::Integer, 1}, Value(GENERAL.FALL_PAIN_SCREAM)},
         {{"GENERAL", "ROLL_FORCE_AIR", K::Integer, 0}, Value(GENERAL.ROLL_FORCE_AIR)},
         {{"GENERAL", "ROLL_FORCE_GROUND", K::Integer, 0}, Value(GENERAL.ROLL_FORCE_GROUND)},
+        {{"GENERAL", "WRITE_LOG", K::Switch, 1}, Flag(GENERAL.WRITE_LOG)},
 
         {{"AI_GENERAL", "ENABLE_AI_FALL", K::Switch, 1}, Flag(AI_GENERAL.ENABLE_AI_FALL)},
         {{"AI_GENERAL", "FALL_WHEN_MOVING_ONLY", K::Switch, 1}, Flag(AI_GENERAL.FALL_WHEN_MOVING_ONLY)},
@@ -125,9 +126,9 @@ const std::array<Entry, 71>& Entries() {
 #undef WM_TIME
 #undef WM_DURATION
 
-const std::array<SettingKey, 71>& Keys() {
-    static const std::array<SettingKey, 71> keys = [] {
-        std::array<SettingKey, 71> k{};
+const std::array<SettingKey, 72>& Keys() {
+    static const std::array<SettingKey, 72> keys = [] {
+        std::array<SettingKey, 72> k{};
         for (size_t i = 0; i < k.size(); ++i) k[i] = Entries()[i].key;
         return k;
     }();

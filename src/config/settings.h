@@ -30,6 +30,8 @@ struct GeneralSettings {
     int32_t FALL_PAIN_SCREAM = 1;
     int32_t ROLL_FORCE_AIR = 0;
     int32_t ROLL_FORCE_GROUND = 0;
+    // Write Wobblemere.log beside the settings file when the module loads.
+    bool WRITE_LOG = true;
 };
 
 struct AiGeneralSettings {
@@ -96,7 +98,7 @@ struct SettingKey {
     int32_t defaultValue;
 };
 
-// All 71 keys, in the order they are read.
+// All 72 keys, in the order they are read.
 std::span<const SettingKey> AllSettingKeys();
 
 // Stores a value as read from the file under the key's kind (durations: seconds to ms, clamped to

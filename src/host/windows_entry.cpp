@@ -6,16 +6,28 @@
 // (MSVC-decorated) names; only when every one of them is there does it register the script. A missing
 // or incomplete host leaves the DLL loaded but inert.
 //
+// When the settings allow it, loading also writes Wobblemere.log beside the settings file (see "The
+// load log" below for how that stays out of DllMain's way).
+//
 // The host is a C++ DLL built with MSVC, so its functions are declared here with its own parameter
 // types (DWORD, WORD, BYTE, BOOL, UINT64, HMODULE). The script's seam uses fixed-width types; small
 // forwarding functions between the two keep every call made through a pointer of exactly the type
 // of the function it points to.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "config/settings.h"
+#include "config/settings_log.h"
 #include "host/host_api.h"
 #include "host/script.h"
+#include "wobblemere_version.h"
 
 namespace {
 
@@ -50,6 +62,8 @@ struct HostFunctions {
 };
 
 HostFunctions HostFns;
+// Whether the host module was in the process at all when the script was attached.
+bool HostModuleFound = false;
 
 // The script's keyboard handler, as it registered itself through the seam. The host gets
 // KeyEventFromHost in its place, which has the host's handler type.
@@ -109,7 +123,9 @@ F Lookup(HMODULE host, const char* exportedName) {
 // Finds the host's ten functions and fills the seam with forwarders for those that were found.
 void BindHost() {
     HostFns = HostFunctions{};
-    if (HMODULE host = GetModuleHandleA(HostModuleName)) {
+    HMODULE host = GetModuleHandleA(HostModuleName);
+    HostModuleFound = host != nullptr;
+    if (host) {
         HostFns.scriptRegister = Lookup<HostScriptRegister>(host, "?scriptRegister@@YAXPEAUHINSTANCE__@@P6AXXZ@Z");
         HostFns.scriptUnregister = Lookup<HostScriptUnregister>(host, "?scriptUnregister@@YAXPEAUHINSTANCE__@@@Z");
         HostFns.keyboardHandlerRegister =
@@ -136,6 +152,161 @@ void BindHost() {
     api.worldGetAllPeds = HostFns.worldGetAllPeds ? &ForwardWorldGetAllPeds : nullptr;
 }
 
+// ---- The load log ----
+//
+// DllMain runs under the loader lock, and so does every static initialiser, so the log adds
+// nothing there that could block, wait or load a library. DllMain only gathers the facts that cost
+// nothing (the host's state, the full path of the settings file, a copy of the settings as read)
+// and hands them to a thread of their own. That thread cannot start before the loader lock is
+// released; it reads the settings file for the checker, composes the text and writes the file, all
+// outside DllMain, and DllMain never waits for it.
+//
+// The thread runs code of this module, so it holds its own reference to the module, taken before
+// the thread exists, and gives it back with FreeLibraryAndExitThread, which never returns into
+// the module. A host that frees the script while the log is still being written therefore cannot
+// pull the code from under the thread: the module stays until the log is done, and the last
+// reference, the thread's, then detaches the script (on that thread) and unloads it. A host that
+// frees the script and loads it again at once must wait until the module is really gone, or it
+// gets the old instance back.
+//
+// Every failure (no thread, a folder that cannot be written, a path too long, a full disk) only
+// means no log: the game and the script go on exactly as without it. A log that cannot be written
+// whole is removed rather than left half-written.
+
+// No settings file written by hand comes near this; of a larger one, only this much is checked.
+constexpr LONGLONG MaxSettingsBytes = 16 * 1024 * 1024;
+
+struct LogJob {
+    HMODULE module = nullptr;  // the thread's own reference
+    bool hostLoaded = false;
+    std::vector<std::string_view> missingHostFunctions;
+    std::string settingsPath;
+    std::vector<int32_t> values;
+};
+
+// The whole file, or nothing when it is not there or cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& text) {
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(f, &size) != 0;
+    if (ok) {
+        text.resize(static_cast<size_t>(std::min(size.QuadPart, MaxSettingsBytes)));
+        DWORD done = 0;
+        ok = text.empty() || ReadFile(f, text.data(), static_cast<DWORD>(text.size()), &done, nullptr) != 0;
+        text.resize(done);
+    }
+    CloseHandle(f);
+    return ok;
+}
+
+// Replaces the file at `path` with `text`, or leaves no file there.
+void WriteWholeFile(const std::string& path, const std::string& text) {
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    size_t at = 0;
+    while (at < text.size()) {
+        DWORD done = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(text.size() - at, 1u << 20));
+        if (!WriteFile(f, text.data() + at, chunk, &done, nullptr) || done == 0) break;
+        at += done;
+    }
+    // Windows reserves the space at each write, so a full disk shows here; no flush to the disk is
+    // worth its time for a log.
+    const bool whole = at == text.size();
+    CloseHandle(f);
+    if (!whole) DeleteFileA(path.c_str());
+}
+
+void WriteLog(const LogJob& job) {
+    std::string settingsText;
+    const bool found = ReadWholeFile(job.settingsPath, settingsText);
+    wm::LoadFacts facts;
+    facts.version = wm::Version;
+    facts.hostModule = HostModuleName;
+    facts.hostLoaded = job.hostLoaded;
+    facts.missingHostFunctions = job.missingHostFunctions;
+    facts.settingsPath = job.settingsPath;
+    if (found) facts.settingsText = settingsText;
+    facts.values = job.values;
+    WriteWholeFile(wm::LogPathBeside(job.settingsPath), wm::ComposeLoadLog(facts));
+}
+
+DWORD WINAPI LogThread(LPVOID param) {
+    std::unique_ptr<LogJob> job(static_cast<LogJob*>(param));
+    const HMODULE module = job->module;
+    // Nothing may escape a thread procedure: it would end the game. A log that cannot be made is
+    // simply not written.
+    try {
+        WriteLog(*job);
+    } catch (...) {
+    }
+    job.reset();
+    FreeLibraryAndExitThread(module, 0);
+}
+
+// The full path the settings are read from: the settings path against the current directory, as
+// the profile reader resolves it. Empty when it cannot be had.
+std::string FullSettingsPath() {
+    char small[MAX_PATH];
+    DWORD n = GetFullPathNameA(wm::SettingsPath, sizeof small, small, nullptr);
+    if (n == 0) return {};
+    if (n < sizeof small) return std::string(small, n);
+    std::string path(n, '\0');
+    n = GetFullPathNameA(wm::SettingsPath, static_cast<DWORD>(path.size()), path.data(), nullptr);
+    if (n == 0 || n >= path.size()) return {};
+    path.resize(n);
+    return path;
+}
+
+// Starts writing the log for the module as it stands now: the host bound, the settings read. Called
+// from DllMain at load, and callable again whenever the settings are read afresh. Returns at once.
+void StartLoadLog() {
+    std::unique_ptr<LogJob> job(new (std::nothrow) LogJob);
+    if (!job) return;
+    try {
+        job->hostLoaded = HostModuleFound;
+        const std::pair<std::string_view, bool> functions[] = {
+            {"scriptRegister", HostFns.scriptRegister != nullptr},
+            {"scriptUnregister", HostFns.scriptUnregister != nullptr},
+            {"keyboardHandlerRegister", HostFns.keyboardHandlerRegister != nullptr},
+            {"keyboardHandlerUnregister", HostFns.keyboardHandlerUnregister != nullptr},
+            {"scriptWait", HostFns.scriptWait != nullptr},
+            {"nativeInit", HostFns.nativeInit != nullptr},
+            {"nativePush64", HostFns.nativePush64 != nullptr},
+            {"nativeCall", HostFns.nativeCall != nullptr},
+            {"getGlobalPtr", HostFns.getGlobalPtr != nullptr},
+            {"worldGetAllPeds", HostFns.worldGetAllPeds != nullptr},
+        };
+        // A host that is not there at all lacks everything; the log says so in one line.
+        if (HostModuleFound)
+            for (const auto& [name, present] : functions)
+                if (!present) job->missingHostFunctions.push_back(name);
+        job->settingsPath = FullSettingsPath();
+        if (job->settingsPath.empty()) return;
+        const size_t keys = wm::AllSettingKeys().size();
+        job->values.reserve(keys);
+        for (size_t i = 0; i < keys; ++i) job->values.push_back(wm::CurrentSettingValue(i));
+    } catch (...) {
+        return;
+    }
+    // The thread's own reference to this module, taken while the module is certainly loaded.
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&LogThread), &self))
+        return;
+    job->module = self;
+    HANDLE thread = CreateThread(nullptr, 0, &LogThread, job.get(), 0, nullptr);
+    if (!thread) {
+        // Gives back only the reference just taken; the loader's own keeps the module loaded.
+        FreeLibrary(self);
+        return;
+    }
+    job.release();  // the thread owns it now
+    CloseHandle(thread);
+}
+
 // Static initialisation of the module: the system functions first, then every piece of module
 // state to its load value with the settings read from ".\Wobblemere.ini". The rest of the script's
 // module state is constant-initialised, so it is in place before this runs.
@@ -157,6 +328,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved
             wm::AttachModule(module);
             Attached = true;
         }
+        if (wm::GENERAL.WRITE_LOG) StartLoadLog();
     } else if (reason == DLL_PROCESS_DETACH) {
         if (Attached) {
             wm::DetachModule(module);

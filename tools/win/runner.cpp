@@ -7,10 +7,12 @@
 //                     [--trace <scenario> <folder> <trace file>]...
 //                     [--inert <ScriptHookRDR2.dll or -> <folder>]...
 //   wobblemere-runner --profile <dump file> <settings file>...
+//   wobblemere-runner --version-info <file>...
 //
 // --inert loads the script beside a host that lacks a function (or with no host at all, "-") and
 // checks that it loads, registers nothing and unloads cleanly. --profile asks the platform's
-// GetPrivateProfileIntA for every key of the settings, for the reader parity check.
+// GetPrivateProfileIntA for every key of the settings, for the reader parity check. --version-info
+// prints what a file's properties show of its version resource.
 #include <windows.h>
 // winbase.h defines the 16-bit Yield() as an empty macro; the stand-in's fiber has a method of that name.
 #undef Yield
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "e2e/scenarios.h"
@@ -51,6 +54,27 @@ private:
     char previous_[MAX_PATH * 4] = {};
     bool ok_ = false;
 };
+
+// The script can outlive FreeLibrary by the moment its load log takes to be written: the log's
+// thread holds a reference of its own, and the last reference detaches the module. A job reads the
+// host's record, and loads the script again, only once the module is gone; false if it never goes.
+bool WaitUntilUnloaded(HMODULE script, const char* job) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HMODULE still = nullptr;
+        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                reinterpret_cast<LPCWSTR>(script), &still)) {
+            const DWORD waited = GetTickCount() - start;
+            if (waited > 0) std::printf("%s: the script stayed loaded %lu ms after FreeLibrary (its load log)\n", job, waited);
+            return true;
+        }
+        if (GetTickCount() - start > 10000) {
+            std::fprintf(stderr, "%s: the script is still loaded 10 s after FreeLibrary\n", job);
+            return false;
+        }
+        Sleep(1);
+    }
+}
 
 struct LoadedHost {
     HMODULE module = nullptr;
@@ -95,6 +119,10 @@ int RunTrace(const std::string& hostPath, const std::string& scriptPath, const c
     wm::e2e::Drive(*scenario);
     // DllMain withdraws the script and the keyboard handler; the stand-in records both.
     FreeLibrary(script);
+    if (!WaitUntilUnloaded(script, name)) {
+        FreeLibrary(loaded.module);
+        return 1;
+    }
 
     const bool written = wm::e2e::WriteTrace(host, out);
     FreeLibrary(loaded.module);
@@ -131,6 +159,8 @@ int RunInert(const std::string& hostPath, const std::string& scriptPath, const s
     if (!FreeLibrary(script)) {
         std::fprintf(stderr, "inert check: FreeLibrary failed (error %lu)\n", GetLastError());
         ok = false;
+    } else if (!WaitUntilUnloaded(script, "inert check")) {
+        ok = false;
     }
     if (loaded.host && !loaded.host->calls.empty()) {
         std::fprintf(stderr, "inert check: the script called its host %zu times:\n", loaded.host->calls.size());
@@ -160,12 +190,44 @@ int RunProfile(const std::string& out, char** files, int count) {
     return std::fclose(f) == 0 ? 0 : 1;
 }
 
+// One line per file: the fixed version numbers, then the strings Windows shows in its properties.
+int RunVersionInfo(char** files, int count) {
+    int rc = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string path = FullPath(files[i]);
+        DWORD ignored = 0;
+        const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+        std::vector<char> data(size);
+        VS_FIXEDFILEINFO* fixed = nullptr;
+        UINT length = 0;
+        if (size == 0 || !GetFileVersionInfoA(path.c_str(), 0, size, data.data()) ||
+            !VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length) || length < sizeof *fixed) {
+            std::printf("%s: no version resource\n", BaseName(path).c_str());
+            rc = 1;
+            continue;
+        }
+        const auto part = [](DWORD v, int high) { return static_cast<unsigned>(high ? HIWORD(v) : LOWORD(v)); };
+        std::printf("%s: %u.%u.%u.%u", BaseName(path).c_str(), part(fixed->dwFileVersionMS, 1), part(fixed->dwFileVersionMS, 0),
+                    part(fixed->dwFileVersionLS, 1), part(fixed->dwFileVersionLS, 0));
+        for (const char* name : {"FileVersion", "ProductVersion", "OriginalFilename", "FileDescription"}) {
+            const std::string query = std::string("\\StringFileInfo\\040904B0\\") + name;
+            char* value = nullptr;
+            UINT chars = 0;
+            const bool found = VerQueryValueA(data.data(), query.c_str(), reinterpret_cast<void**>(&value), &chars) && value;
+            std::printf(" %s=%s", name, found ? value : "(none)");
+        }
+        std::printf("\n");
+    }
+    return rc;
+}
+
 int Usage(const char* self) {
     std::fprintf(stderr,
                  "usage: %s --host <ScriptHookRDR2.dll> --script <Wobblemere.asi>\n"
                  "          [--trace <scenario> <folder> <trace file>]... [--inert <host dll or -> <folder>]...\n"
-                 "       %s --profile <dump file> <settings file>...\n",
-                 self, self);
+                 "       %s --profile <dump file> <settings file>...\n"
+                 "       %s --version-info <file>...\n",
+                 self, self, self);
     return 2;
 }
 
@@ -173,6 +235,7 @@ int Usage(const char* self) {
 
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--profile") == 0) return RunProfile(FullPath(argv[2]), argv + 3, argc - 3);
+    if (argc >= 3 && std::strcmp(argv[1], "--version-info") == 0) return RunVersionInfo(argv + 2, argc - 2);
 
     std::string hostPath, scriptPath;
     int jobs = 0;

@@ -1,0 +1,184 @@
+#include "config/settings_log.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <vector>
+
+#include "config/settings.h"
+#include "config/settings_check.h"
+
+namespace wm {
+
+namespace {
+
+constexpr std::string_view Eol = "\r\n";
+
+// A line of the log never carries control characters from a settings file (they would garble the
+// log in an editor) nor runs on for pages: a checker message may quote a whole line of the file.
+constexpr size_t MaxQuotedLength = 300;
+
+void AppendClean(std::string& out, std::string_view text) {
+    const bool cut = text.size() > MaxQuotedLength;
+    if (cut) text = text.substr(0, MaxQuotedLength);
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        out += (u < 0x20 && c != '\t') || u == 0x7F ? '?' : c;
+    }
+    if (cut) out += " ...";
+}
+
+void AppendInt(std::string& out, int64_t v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+// A stored value as the file writes it: durations are kept in milliseconds but written in seconds.
+void AppendValue(std::string& out, SettingKind kind, int32_t stored) {
+    if (kind != SettingKind::Duration) {
+        AppendInt(out, stored);
+        return;
+    }
+    const int64_t ms = stored;
+    if (ms < 0) out += '-';
+    const int64_t whole = std::llabs(ms) / 1000, part = std::llabs(ms) % 1000;
+    AppendInt(out, whole);
+    if (part != 0) {
+        // A time clamped at the end of the 32-bit range has a fraction of a second.
+        char digits[4] = {static_cast<char>('0' + part / 100), static_cast<char>('0' + part / 10 % 10),
+                          static_cast<char>('0' + part % 10), 0};
+        std::string_view frac(digits, 3);
+        while (frac.back() == '0') frac.remove_suffix(1);
+        out += '.';
+        out += frac;
+    }
+    out += " s";
+}
+
+void AppendHost(std::string& out, const LoadFacts& f) {
+    out += "Script host: ";
+    out += f.hostModule;
+    if (!f.hostLoaded) {
+        out += " is not loaded, so Wobblemere stays inactive.";
+        out += Eol;
+        out += "  Install the script host in the game folder (the folder of the game's .exe) and start the game again.";
+        out += Eol;
+        return;
+    }
+    if (f.missingHostFunctions.empty()) {
+        out += " found with every function Wobblemere needs; the script is active.";
+        out += Eol;
+        return;
+    }
+    out += " is loaded but lacks ";
+    for (size_t i = 0; i < f.missingHostFunctions.size(); ++i) {
+        if (i > 0) out += i + 1 == f.missingHostFunctions.size() ? " and " : ", ";
+        out += f.missingHostFunctions[i];
+    }
+    out += ", so Wobblemere stays inactive.";
+    out += Eol;
+    out += "  It may be an older or a different script host: install its current version again.";
+    out += Eol;
+}
+
+void AppendDifferences(std::string& out, const LoadFacts& f) {
+    const auto keys = AllSettingKeys();
+    std::string lines;
+    size_t count = 0;
+    for (size_t i = 0; i < keys.size() && i < f.values.size(); ++i) {
+        const SettingKey& k = keys[i];
+        const int32_t builtIn = StoredValue(k.kind, static_cast<uint32_t>(k.defaultValue));
+        if (f.values[i] == builtIn) continue;
+        ++count;
+        lines += "  [";
+        lines += k.section;
+        lines += "] ";
+        lines += k.key;
+        lines += " = ";
+        AppendValue(lines, k.kind, f.values[i]);
+        lines += " (built-in ";
+        AppendValue(lines, k.kind, builtIn);
+        lines += ')';
+        lines += Eol;
+    }
+    if (count == 0) {
+        out += "Settings in use: every one at its built-in default.";
+        out += Eol;
+        return;
+    }
+    out += "Settings in use that differ from the built-in defaults (";
+    AppendInt(out, static_cast<int64_t>(count));
+    out += "):";
+    out += Eol;
+    out += lines;
+}
+
+void AppendFindings(std::string& out, std::string_view text) {
+    const std::vector<Finding> findings = CheckSettingsText(text);
+    if (findings.empty()) {
+        out += "Check of the settings file: no problems found.";
+        out += Eol;
+        return;
+    }
+    int errors = 0, warnings = 0;
+    for (const Finding& x : findings) (x.severity == Finding::Severity::Error ? errors : warnings) += 1;
+    out += "Check of the settings file: ";
+    AppendInt(out, errors);
+    out += errors == 1 ? " error, " : " errors, ";
+    AppendInt(out, warnings);
+    out += warnings == 1 ? " warning" : " warnings";
+    out += Eol;
+    for (size_t i = 0; i < findings.size() && i < MaxLoggedFindings; ++i) {
+        const Finding& x = findings[i];
+        out += "  Wobblemere.ini:";
+        AppendInt(out, x.line);
+        out += x.severity == Finding::Severity::Error ? ": error: " : ": warning: ";
+        AppendClean(out, x.message);
+        out += Eol;
+    }
+    if (findings.size() > MaxLoggedFindings) {
+        out += "  ... and ";
+        AppendInt(out, static_cast<int64_t>(findings.size() - MaxLoggedFindings));
+        out += " more: wobblemere-sim --check Wobblemere.ini lists them all.";
+        out += Eol;
+    }
+}
+
+}  // namespace
+
+std::string ComposeLoadLog(const LoadFacts& f) {
+    std::string out;
+    out += "Wobblemere ";
+    out += f.version;
+    out += Eol;
+    out += Eol;
+    AppendHost(out, f);
+    out += Eol;
+
+    out += "Settings file: ";
+    AppendClean(out, f.settingsPath);
+    out += Eol;
+    if (!f.settingsText) {
+        out += "  Not found there: every setting takes its built-in default. Put Wobblemere.ini in this folder.";
+        out += Eol;
+    } else {
+        out += "  Found and read.";
+        out += Eol;
+    }
+    out += Eol;
+    AppendDifferences(out, f);
+    if (f.settingsText) {
+        out += Eol;
+        AppendFindings(out, *f.settingsText);
+    }
+    return out;
+}
+
+std::string LogPathBeside(std::string_view settingsPath) {
+    const size_t slash = settingsPath.find_last_of("\\/");
+    std::string path(slash == std::string_view::npos ? std::string_view{} : settingsPath.substr(0, slash + 1));
+    path += "Wobblemere.log";
+    return path;
+}
+
+}  // namespace wm

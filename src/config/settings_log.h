@@ -1,0 +1,38 @@
+// The text of Wobblemere.log: what the module found when it loaded, in words a player can act on.
+//
+// Composing the text is plain C++ over facts gathered by the platform entry; only writing the file
+// is platform code. It runs at load (and again whenever the settings are read afresh), never
+// during a pass.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace wm {
+
+struct LoadFacts {
+    std::string_view version;
+    std::string_view hostModule;  // the script host's file name
+    bool hostLoaded = false;      // the host module was in the process at all
+    // The host functions that were not found, in the host's own names; empty when the host is
+    // complete. Any one missing keeps the script inactive.
+    std::span<const std::string_view> missingHostFunctions;
+    std::string_view settingsPath;               // the full path the settings were looked for at
+    std::optional<std::string_view> settingsText;  // the file's bytes; nothing when it was not there
+    // The values the script stored at load, one per key of AllSettingKeys(), in its order.
+    std::span<const int32_t> values;
+};
+
+// At most this many of the checker's findings are listed; the rest are counted.
+inline constexpr size_t MaxLoggedFindings = 100;
+
+// The whole log, CRLF line ends (it is read in Notepad).
+std::string ComposeLoadLog(const LoadFacts& facts);
+
+// Where the log goes: beside the settings file, whose full path is given.
+std::string LogPathBeside(std::string_view settingsPath);
+
+}  // namespace wm
