@@ -101,12 +101,19 @@ std::optional<uint32_t> IntegerOf(std::string_view value) {
     return ParseProfileNumber(text);
 }
 
-// A name as lookups compare it: up to a NUL, in lower case.
-std::string Folded(std::string_view name) {
-    std::string out(UpToNul(name));
-    for (char& c : out) c = Lower(c);
-    return out;
-}
+// Names as lookups compare them (up to a NUL, without regard to case), for telling the first line
+// of a name from later ones. The views point into the decoded text, so no name is copied.
+struct NameHash {
+    size_t operator()(std::string_view name) const {
+        uint64_t h = 14695981039346656037u;  // FNV-1a over the lower-case name
+        for (const char c : UpToNul(name)) h = (h ^ static_cast<unsigned char>(Lower(c))) * 1099511628211u;
+        return static_cast<size_t>(h);
+    }
+};
+struct SameName {
+    bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(UpToNul(a), UpToNul(b)); }
+};
+using FirstLines = std::unordered_map<std::string_view, int, NameHash, SameName>;
 
 }  // namespace
 
@@ -115,8 +122,8 @@ ProfileFile ProfileFile::FromText(std::string_view bytes) {
     const std::string decoded = DecodeText(bytes, file.encoding_);
     std::string_view text = decoded;
     // The first header of each name, and the first key of each name in the current section.
-    std::unordered_map<std::string, int> firstHeader;
-    std::unordered_map<std::string, int> firstKey;
+    FirstLines firstHeader;
+    FirstLines firstKey;
     std::string current;
     int header = 0;
     bool searched = true;
@@ -137,12 +144,12 @@ ProfileFile ProfileFile::FromText(std::string_view bytes) {
         if (line.front() == '[') {
             const size_t close = line.rfind(']');
             if (close != std::string_view::npos && close > 0) {
-                current = std::string(Trim(line.substr(1, close - 1)));
+                const std::string_view name = Trim(line.substr(1, close - 1));
+                current = std::string(name);
                 header = number;
-                const std::string folded = Folded(current);
-                const auto [first, fresh] = firstHeader.emplace(folded, number);
+                const auto [first, fresh] = firstHeader.emplace(name, number);
                 // A lookup names a section, so one without a name is never searched.
-                searched = fresh && !folded.empty();
+                searched = fresh && !UpToNul(name).empty();
                 firstKey.clear();
                 file.sections_.push_back({number, current, fresh ? 0 : first->second});
                 continue;
@@ -155,10 +162,11 @@ ProfileFile ProfileFile::FromText(std::string_view bytes) {
         entry.sectionSearched = searched;
         const size_t eq = line.find('=');
         entry.hasEquals = eq != std::string_view::npos;
-        entry.key = std::string(entry.hasEquals ? Trim(line.substr(0, eq)) : line);
+        const std::string_view key = entry.hasEquals ? Trim(line.substr(0, eq)) : line;
+        entry.key = std::string(key);
         if (entry.hasEquals) entry.value = std::string(Trim(line.substr(eq + 1)));
         entry.integer = IntegerOf(entry.value);
-        const auto [first, fresh] = firstKey.emplace(Folded(entry.key), number);
+        const auto [first, fresh] = firstKey.emplace(key, number);
         entry.earlier = fresh ? 0 : first->second;
         file.lines_.push_back(std::move(entry));
     }
