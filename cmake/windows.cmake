@@ -36,6 +36,12 @@ wobblemere_version_resource(Wobblemere "Wobblemere: drunkenness for Red Dead Red
 # linker lists the DLL's own object (windows_entry) before those it takes from wobblemere_script, so
 # any dynamic initialiser of the script runs before the load, never after it.
 
+# ---- The settings checker ----
+# wobblemere_settings_check (defined beside the reader in the top-level CMakeLists.txt, for every
+# build) is built here too, so it keeps compiling with mingw-w64: it is meant to run inside the DLL
+# once at load, which is why it and the reader use nothing but the standard library and no
+# iostreams. The DLL does not link it yet.
+
 # ---- The stand-in host for the Wine check ----
 add_library(wobblemere_standin_win STATIC
   standin/standin_host.cpp

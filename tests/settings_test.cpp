@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -8,6 +10,7 @@
 #include "config/profile_reader.h"
 #include "config/settings.h"
 #include "fixture.h"
+#include "profile_text.h"
 
 namespace wm::test {
 namespace {
@@ -185,6 +188,114 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProfileFileTest, UnreadableFileGivesDefaults) {
     const ProfileFile f = ProfileFile::FromPath("/nonexistent/Wobblemere.ini");
     EXPECT_EQ(f.GetInt("GENERAL", "SING_KEY", 84), 84u);
+}
+
+// Every line as the platform takes it, the same in every encoding: what the settings checker reads.
+TEST(ProfileFileTest, ListsEveryLineAsThePlatformReadsItInEveryEncoding) {
+    const std::string_view text =
+        "; réglages\r\n"          // 1: a comment is a key no lookup asks for
+        "SING_KEY=1\r\n"          // 2: before any section
+        "[ General ] ; x\r\n"     // 3
+        "SING_KEY = \"70\"\r\n"   // 4
+        "sing_key=71\r\n"         // 5: the same name again
+        "DRUNK_SOUNDS\r\n"        // 6: no '=', and still the line found
+        "DRUNK_SOUNDS=1\r\n"      // 7
+        "AIR_RAGDOLL=\r\n"        // 8
+        "\r\n"                    // 9
+        "[GENERAL]\r\n"           // 10: the same section again, never searched
+        "SING_KEY=72\r\n"         // 11
+        "[VERY_DRUNK\r\n"         // 12: no ']', so a key
+        "MIN_TIME=\0 5\r\n"       // 13: a value starting with NUL
+        "[]\r\n"                  // 14: a section without a name, never searched
+        "X=é ✓\r\n"sv;            // 15
+    struct Expected {
+        int number;
+        const char* section;
+        int header;
+        bool searched;
+        std::string_view key;
+        bool hasEquals;
+        std::string_view value;
+        std::optional<uint32_t> integer;
+        int earlier;
+    };
+    const Expected lines[] = {
+        {1, "", 0, true, "; réglages", false, "", std::nullopt, 0},
+        {2, "", 0, true, "SING_KEY", true, "1", 1, 0},
+        {4, "General", 3, true, "SING_KEY", true, "\"70\"", 70, 0},
+        {5, "General", 3, true, "sing_key", true, "71", 71, 4},
+        {6, "General", 3, true, "DRUNK_SOUNDS", false, "", std::nullopt, 0},
+        {7, "General", 3, true, "DRUNK_SOUNDS", true, "1", 1, 6},
+        {8, "General", 3, true, "AIR_RAGDOLL", true, "", std::nullopt, 0},
+        {11, "GENERAL", 10, false, "SING_KEY", true, "72", 72, 0},
+        {12, "GENERAL", 10, false, "[VERY_DRUNK", false, "", std::nullopt, 0},
+        {13, "GENERAL", 10, false, "MIN_TIME", true, "\0 5"sv, std::nullopt, 0},
+        {15, "", 14, false, "X", true, "é ✓", 0, 0},
+    };
+    for (const ProfileEncoding encoding : AllProfileEncodings) {
+        SCOPED_TRACE(EncodingName(encoding));
+        const ProfileFile file = ProfileFile::FromText(Encoded(text, encoding));
+        EXPECT_EQ(file.Encoding(), encoding);
+
+        const auto& sections = file.SectionLines();
+        ASSERT_EQ(sections.size(), 3u);
+        EXPECT_EQ(sections[0].number, 3);
+        EXPECT_EQ(sections[0].name, "General");
+        EXPECT_EQ(sections[0].earlier, 0);
+        EXPECT_EQ(sections[1].number, 10);
+        EXPECT_EQ(sections[1].earlier, 3);
+        EXPECT_EQ(sections[2].number, 14);
+        EXPECT_EQ(sections[2].name, "");
+
+        const auto& keys = file.KeyLines();
+        ASSERT_EQ(keys.size(), std::size(lines));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const ProfileFile::Line& got = keys[i];
+            const Expected& want = lines[i];
+            SCOPED_TRACE(want.number);
+            EXPECT_EQ(got.number, want.number);
+            EXPECT_EQ(got.section, want.section);
+            EXPECT_EQ(got.header, want.header);
+            EXPECT_EQ(got.sectionSearched, want.searched);
+            EXPECT_EQ(got.key, want.key);
+            EXPECT_EQ(got.hasEquals, want.hasEquals);
+            EXPECT_EQ(got.value, want.value);
+            EXPECT_EQ(got.integer, want.integer);
+            EXPECT_EQ(got.earlier, want.earlier);
+        }
+
+        // Lookups land on the first line of a name in the first section of a name.
+        const ProfileFile::Line* found = file.Find("general", "drunk_sounds");
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->number, 6);
+        EXPECT_EQ(file.GetInt("GENERAL", "DRUNK_SOUNDS", 5), 5u);
+        EXPECT_EQ(file.GetInt("GENERAL", "SING_KEY", 84), 70u);
+        EXPECT_EQ(file.GetInt("", "SING_KEY", 84), 1u);
+        EXPECT_EQ(file.Find("GENERAL", "MIN_TIME"), nullptr);
+        EXPECT_EQ(file.Find("", "X"), nullptr);
+    }
+}
+
+// Over the corpus of awkward files: whatever line the reader says a key line repeats is the line a
+// lookup of that name finds, and a first line is found itself. (Names with blanks before a NUL are
+// left out: a lookup trims its names, so no lookup can ask for them.)
+TEST(ProfileFileTest, EveryLineALookupCanReachIsTheOneItFinds) {
+    auto askable = [](std::string_view name) {
+        return !name.empty() && name.front() > ' ' && name.back() > ' ';
+    };
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(WOBBLEMERE_SOURCE_DIR "/tests/ini-corpus")) {
+        const ProfileFile file = ProfileFile::FromPath(entry.path().string());
+        for (const ProfileFile::Line& l : file.KeyLines()) {
+            if (!l.sectionSearched || !askable(l.Name()) || (l.header != 0 && !askable(l.SectionName()))) continue;
+            SCOPED_TRACE(entry.path().filename().string() + ":" + std::to_string(l.number));
+            const ProfileFile::Line* found = file.Find(l.SectionName(), l.Name());
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->number, l.earlier != 0 ? l.earlier : l.number);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);  // the corpus was found and read
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "profile_text.h"
 #include "simulator/check_report.h"
 
 namespace wm::sim {
@@ -15,10 +17,20 @@ namespace {
 
 using Severity = Finding::Severity;
 using sim::PrintFindings;
+using test::AllProfileEncodings;
+using test::Encoded;
+using test::EncodingName;
+using namespace std::string_view_literals;
+
+std::string Printed(const std::vector<Finding>& findings) {
+    std::ostringstream s;
+    PrintFindings(s, "f", findings);
+    return s.str();
+}
 
 struct Case {
     const char* what;
-    const char* ini;
+    std::string_view ini;
     int line;
     Severity severity;
     const char* says;  // a piece of the message
@@ -35,6 +47,8 @@ const Case Cases[] = {
     {"MIN above MAX", "[VERY_DRUNK]\nMAX_TIME=10\nMIN_TIME=30\n", 3, Severity::Error, "MIN_TIME = 30 is above MAX_TIME = 10"},
     {"MIN above a MAX left at its default", "[ON_HORSE]\nSTAY_DOWN_MIN=4\n", 2, Severity::Error, "(its default)"},
     {"singing key of 255", "[GENERAL]\nSING_KEY=255\n", 2, Severity::Error, "singing can never start"},
+    {"singing key of 300", "[GENERAL]\nSING_KEY=300\n", 2, Severity::Error,
+     "SING_KEY = 300 is not a key code from 0 to 254"},
     {"negative singing key", "[GENERAL]\nSING_KEY=-1\n", 2, Severity::Error, "singing can never start"},
     {"negative tick time", "[AI_VERY_DRUNK]\nMIN_TIME=-5\nMAX_TIME=5\n", 2, Severity::Error, "cannot be negative"},
     {"negative duration", "[MODERATELY_DRUNK]\nSTAY_DOWN_MIN=-2\n", 2, Severity::Error, "cannot be negative"},
@@ -44,6 +58,13 @@ const Case Cases[] = {
     {"a number beyond 32 bits", "[VERY_DRUNK]\nMAX_TIME=99999999999\n", 2, Severity::Error, "beyond the 32-bit range"},
     {"not a number", "[GENERAL]\nDRUNK_SOUNDS=yes\n", 2, Severity::Error, "is not a number: the game reads 0"},
     {"empty value", "[GENERAL]\nAIR_RAGDOLL=\n", 2, Severity::Error, "has no value: the game uses its default, 0"},
+    {"a known key without '=' is the line the game finds", "[GENERAL]\nSING_KEY\n", 2, Severity::Error,
+     "SING_KEY has no value (no '='): the game uses its default, 84"},
+    {"a value starting with NUL gives the default", "[GENERAL]\nSING_KEY=\0" "5\n"sv, 2, Severity::Error,
+     "has no value: the game uses its default, 84"},
+    {"quoted blanks read as 0, not as the default", "[GENERAL]\nFALL_PAIN_SCREAM=\" \"\n", 2, Severity::Error,
+     "is not a number: the game reads 0"},
+    {"names end at NUL", "[GENERAL\0old]\nSING_KEY\0old=300\n"sv, 2, Severity::Error, "singing can never start"},
     {"a value cut by the game's buffer", "[VERY_DRUNK]\nMIN_TIME=000000000000000000000000000000005\nMAX_TIME=9\n", 2,
      Severity::Warning, "the game reads 0"},
     {"trailing text after the number", "[ON_HORSE]\nMIN_TIME=30s\nMAX_TIME=60\n", 2, Severity::Warning, "reads 30 and ignores"},
@@ -57,17 +78,60 @@ const Case Cases[] = {
     {"a header without its bracket", "[GENERAL]\nSING_KEY=84\n[VERY_DRUNK\n", 3, Severity::Warning, "without a closing ']'"},
 };
 
-TEST(SimCheck, EachMistakeIsFoundOnItsLine) {
+// Every mistake, in every encoding a settings file can be saved in: the checker judges what the
+// game's reader sees, not the bytes.
+TEST(SimCheck, EachMistakeIsFoundOnItsLineInEveryEncoding) {
     for (const Case& c : Cases) {
-        const std::vector<Finding> findings = CheckSettingsText(c.ini);
-        ASSERT_EQ(findings.size(), 1u) << c.what << ":\n" << [&] {
-            std::ostringstream s;
-            PrintFindings(s, "f", findings);
-            return s.str();
-        }();
-        EXPECT_EQ(findings[0].line, c.line) << c.what;
-        EXPECT_EQ(findings[0].severity, c.severity) << c.what;
-        EXPECT_NE(findings[0].message.find(c.says), std::string::npos) << c.what << ": " << findings[0].message;
+        for (const ProfileEncoding encoding : AllProfileEncodings) {
+            SCOPED_TRACE(std::string(c.what) + ", " + EncodingName(encoding));
+            const std::vector<Finding> findings = CheckSettingsText(Encoded(c.ini, encoding));
+            ASSERT_EQ(findings.size(), 1u) << Printed(findings);
+            EXPECT_EQ(findings[0].line, c.line);
+            EXPECT_EQ(findings[0].severity, c.severity);
+            EXPECT_NE(findings[0].message.find(c.says), std::string::npos) << findings[0].message;
+        }
+    }
+}
+
+// A file with several mistakes, names and values beyond ASCII and Windows line ends: word for word
+// the same findings whatever the encoding.
+TEST(SimCheck, AFileGivesTheSameFindingsInEveryEncoding) {
+    const std::string_view ini =
+        "; réglages de Wobblemere\r\n"  // 1
+        "[GENERAL]\r\n"                 // 2
+        "SING_KEY=300\r\n"              // 3
+        "AIR_RAGDOLL=\r\n"              // 4
+        "AIR_RAGDOLL=1\r\n"             // 5
+        "DRUNK_SOUNDS=oui ✓\r\n"        // 6
+        "\r\n"                          // 7
+        "[VERY_DRÜNK]\r\n"              // 8
+        "MIN_TIME=3\r\n"                // 9: under an unknown section, reported with it
+        "[ON_HORSE]\r\n"                // 10
+        "MIN_TIME=9\r\n"                // 11
+        "MAX_TIME\r\n";                 // 12
+    struct Expected {
+        int line;
+        Severity severity;
+        std::string_view message;
+    };
+    const Expected expected[] = {
+        {3, Severity::Error, "SING_KEY = 300 is not a key code from 0 to 254: singing can never start"},
+        {4, Severity::Error, "AIR_RAGDOLL has no value: the game uses its default, 0"},
+        {5, Severity::Error, "AIR_RAGDOLL is set again in [GENERAL] (first at line 4, without a value): the game reads only the first"},
+        {6, Severity::Error, "DRUNK_SOUNDS = oui ✓ is not a number: the game reads 0"},
+        {8, Severity::Error, "unknown section [VERY_DRÜNK]: the game ignores its keys; did you mean [VERY_DRUNK]?"},
+        {11, Severity::Error, "MIN_TIME = 9 is above MAX_TIME = 0 in [ON_HORSE] (its default)"},
+        {12, Severity::Error, "MAX_TIME has no value (no '='): the game uses its default, 0"},
+    };
+    for (const ProfileEncoding encoding : AllProfileEncodings) {
+        SCOPED_TRACE(EncodingName(encoding));
+        const std::vector<Finding> findings = CheckSettingsText(Encoded(ini, encoding));
+        ASSERT_EQ(findings.size(), std::size(expected)) << Printed(findings);
+        for (size_t i = 0; i < findings.size(); ++i) {
+            EXPECT_EQ(findings[i].line, expected[i].line);
+            EXPECT_EQ(findings[i].severity, expected[i].severity);
+            EXPECT_EQ(findings[i].message, expected[i].message);
+        }
     }
 }
 

@@ -1,8 +1,8 @@
 #include "config/profile_reader.h"
 
-#include <climits>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
 
 namespace wm {
 
@@ -53,11 +53,18 @@ void AppendUtf8(std::string& out, uint32_t unit) {
 // converted unit by unit (non-ASCII units become UTF-8 sequences; no name or number the reader
 // looks for contains one); an odd last byte is a character of its own, in either byte order, as the
 // platform reads it.
-std::string DecodeText(std::string_view bytes) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
+std::string DecodeText(std::string_view bytes, ProfileEncoding& encoding) {
     const bool littleEndian = bytes.substr(0, 2) == "\xFF\xFE";
     const bool bigEndian = bytes.substr(0, 2) == "\xFE\xFF";
-    if (!littleEndian && !bigEndian) return std::string(bytes);
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        encoding = ProfileEncoding::Utf8Bom;
+        return std::string(bytes.substr(3));
+    }
+    if (!littleEndian && !bigEndian) {
+        encoding = ProfileEncoding::Bytes;
+        return std::string(bytes);
+    }
+    encoding = littleEndian ? ProfileEncoding::Utf16Le : ProfileEncoding::Utf16Be;
     std::string out;
     out.reserve(bytes.size() / 2);
     for (size_t i = 2; i < bytes.size(); i += 2) {
@@ -87,13 +94,39 @@ std::string_view IntegerText(std::string_view value) {
     return copied;
 }
 
+// GetPrivateProfileIntA's answer for a value text, or nothing when it gives the caller's default.
+std::optional<uint32_t> IntegerOf(std::string_view value) {
+    const std::string_view text = IntegerText(value);
+    if (text.empty()) return std::nullopt;
+    return ParseProfileNumber(text);
+}
+
+// Names as lookups compare them (up to a NUL, without regard to case), for telling the first line
+// of a name from later ones. The views point into the decoded text, so no name is copied.
+struct NameHash {
+    size_t operator()(std::string_view name) const {
+        uint64_t h = 14695981039346656037u;  // FNV-1a over the lower-case name
+        for (const char c : UpToNul(name)) h = (h ^ static_cast<unsigned char>(Lower(c))) * 1099511628211u;
+        return static_cast<size_t>(h);
+    }
+};
+struct SameName {
+    bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(UpToNul(a), UpToNul(b)); }
+};
+using FirstLines = std::unordered_map<std::string_view, int, NameHash, SameName>;
+
 }  // namespace
 
 ProfileFile ProfileFile::FromText(std::string_view bytes) {
     ProfileFile file;
-    const std::string decoded = DecodeText(bytes);
+    const std::string decoded = DecodeText(bytes, file.encoding_);
     std::string_view text = decoded;
+    // The first header of each name, and the first key of each name in the current section.
+    FirstLines firstHeader;
+    FirstLines firstKey;
     std::string current;
+    int header = 0;
+    bool searched = true;
     int number = 0;
     while (!text.empty()) {
         size_t end = text.find_first_of("\r\n");
@@ -111,54 +144,63 @@ ProfileFile ProfileFile::FromText(std::string_view bytes) {
         if (line.front() == '[') {
             const size_t close = line.rfind(']');
             if (close != std::string_view::npos && close > 0) {
-                current = std::string(Trim(line.substr(1, close - 1)));
-                file.sections_.push_back({number, current});
+                const std::string_view name = Trim(line.substr(1, close - 1));
+                current = std::string(name);
+                header = number;
+                const auto [first, fresh] = firstHeader.emplace(name, number);
+                // A lookup names a section, so one without a name is never searched.
+                searched = fresh && !UpToNul(name).empty();
+                firstKey.clear();
+                file.sections_.push_back({number, current, fresh ? 0 : first->second});
                 continue;
             }
         }
+        Line entry;
+        entry.number = number;
+        entry.section = current;
+        entry.header = header;
+        entry.sectionSearched = searched;
         const size_t eq = line.find('=');
-        if (eq == std::string_view::npos) {
-            file.lines_.push_back({number, current, std::string(line), std::string()});
-        } else {
-            file.lines_.push_back(
-                {number, current, std::string(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1)))});
-        }
+        entry.hasEquals = eq != std::string_view::npos;
+        const std::string_view key = entry.hasEquals ? Trim(line.substr(0, eq)) : line;
+        entry.key = std::string(key);
+        if (entry.hasEquals) entry.value = std::string(Trim(line.substr(eq + 1)));
+        entry.integer = IntegerOf(entry.value);
+        const auto [first, fresh] = firstKey.emplace(key, number);
+        entry.earlier = fresh ? 0 : first->second;
+        file.lines_.push_back(std::move(entry));
     }
     return file;
 }
 
 ProfileFile ProfileFile::FromPath(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) return {};
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return FromText(buffer.str());
+    std::string bytes;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) bytes.append(chunk, n);
+    std::fclose(in);
+    return FromText(bytes);
 }
 
-std::optional<std::string> ProfileFile::RawValue(std::string_view section, std::string_view key) const {
+const ProfileFile::Line* ProfileFile::Find(std::string_view section, std::string_view key) const {
     const std::string_view wantedSection = Trim(section);
     const std::string_view wantedKey = Trim(key);
     // The lines of a section are those between its header and the next one. Lines before the first
     // header form a section without a name, which comes before every other.
-    int from = 0;
-    int to = INT_MAX;
-    bool found = wantedSection.empty();
-    if (found) {
-        to = sections_.empty() ? INT_MAX : sections_.front().number;
-    } else {
-        for (size_t i = 0; i < sections_.size() && !found; ++i) {
-            if (EqualsNoCase(UpToNul(sections_[i].name), wantedSection)) {
-                found = true;
-                from = sections_[i].number;
-                to = i + 1 < sections_.size() ? sections_[i + 1].number : INT_MAX;
-            }
-        }
+    int header = 0;
+    if (!wantedSection.empty()) {
+        const auto s = std::find_if(sections_.begin(), sections_.end(),
+                                    [&](const SectionLine& h) { return EqualsNoCase(h.Name(), wantedSection); });
+        if (s == sections_.end()) return nullptr;
+        header = s->number;
     }
-    if (!found) return std::nullopt;
-    for (const Line& l : lines_) {
-        if (l.number > from && l.number < to && EqualsNoCase(UpToNul(l.key), wantedKey)) return l.value;
+    auto l = std::lower_bound(lines_.begin(), lines_.end(), header,
+                              [](const Line& line, int h) { return line.header < h; });
+    for (; l != lines_.end() && l->header == header; ++l) {
+        if (EqualsNoCase(l->Name(), wantedKey)) return &*l;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 uint32_t ParseProfileNumber(std::string_view value) {
@@ -189,11 +231,8 @@ uint32_t ParseProfileNumber(std::string_view value) {
 }
 
 uint32_t ProfileFile::GetInt(std::string_view section, std::string_view key, int32_t defaultValue) const {
-    const std::optional<std::string> raw = RawValue(section, key);
-    if (!raw) return static_cast<uint32_t>(defaultValue);
-    const std::string_view text = IntegerText(*raw);
-    if (text.empty()) return static_cast<uint32_t>(defaultValue);
-    return ParseProfileNumber(text);
+    const Line* line = Find(section, key);
+    return line && line->integer ? *line->integer : static_cast<uint32_t>(defaultValue);
 }
 
 }  // namespace wm

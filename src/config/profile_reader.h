@@ -1,8 +1,10 @@
 // A portable reader of Windows profile (INI) files, for builds where the platform's
-// GetPrivateProfileIntA is not available (the stand-in host, the simulator, the linter). It answers
-// integer keys exactly as the platform reader does, quirks included, so that a settings file means
-// the same on Linux as in the game; the Wine check holds the two to that over a corpus of awkward
-// files (tests/ini-corpus).
+// GetPrivateProfileIntA is not available (the stand-in host, the simulator), and for the settings
+// checker everywhere. It answers integer keys exactly as the platform reader does, quirks included,
+// so that a settings file means the same on Linux as in the game; the Wine check holds the two to
+// that over a corpus of awkward files (tests/ini-corpus). Besides lookups it lists every line as the
+// platform reads it (section, key, value, the number it gives, whether a lookup can reach it), so
+// that the checker judges the file the platform sees, in whatever encoding it was saved.
 //
 // How the platform reads a file:
 //   - Text: a UTF-8 or UTF-16 (either byte order) byte-order mark selects that encoding; otherwise
@@ -30,6 +32,9 @@
 
 namespace wm {
 
+// How the bytes of a file were taken, chosen by its byte-order mark.
+enum class ProfileEncoding { Bytes, Utf8Bom, Utf16Le, Utf16Be };
+
 class ProfileFile {
 public:
     ProfileFile() = default;
@@ -39,28 +44,50 @@ public:
     // default, exactly like the platform reader.
     static ProfileFile FromPath(const std::string& path);
 
-    // The value text of the key the platform finds for this section and key (trimmed, as written;
-    // empty for a key line without '='), or nothing when there is none.
-    std::optional<std::string> RawValue(std::string_view section, std::string_view key) const;
+    // A key line: every line that is neither blank nor a section header, comments included.
+    struct Line {
+        int number = 0;               // 1-based line number in the file
+        std::string section;          // the section it sits in, trimmed, without brackets ("" before any)
+        int header = 0;               // the line of that section's header, 0 before any
+        bool sectionSearched = true;  // false when lookups never search this section: its header
+                                      // repeats an earlier name, or its name is empty
+        std::string key;              // as written, trimmed
+        bool hasEquals = false;
+        std::string value;            // as written, trimmed; empty when the line has no '='
+        // GetPrivateProfileIntA's answer when this is the line it finds; none when it gives the
+        // caller's default (no '=', an empty value, empty quotes, a value starting with NUL).
+        std::optional<uint32_t> integer;
+        // The line of the first key of the same name in the same section, which lookups find
+        // instead of this one; 0 when this is that first key.
+        int earlier = 0;
+
+        // The names as lookups compare them (without regard to case): up to a NUL.
+        std::string_view Name() const { return std::string_view(key).substr(0, key.find('\0')); }
+        std::string_view SectionName() const { return std::string_view(section).substr(0, section.find('\0')); }
+    };
+    struct SectionLine {
+        int number = 0;
+        std::string name;  // trimmed, without brackets
+        // The line of the first header of the same name, the only one lookups search; 0 when this
+        // is that first header.
+        int earlier = 0;
+
+        std::string_view Name() const { return std::string_view(name).substr(0, name.find('\0')); }
+    };
+
+    ProfileEncoding Encoding() const { return encoding_; }
+    // Every key line and every section header, each in file order.
+    const std::vector<Line>& KeyLines() const { return lines_; }
+    const std::vector<SectionLine>& SectionLines() const { return sections_; }
+
+    // The line the platform finds for this section and key, or null when there is none. Only the
+    // first section of a name and the first key of a name in it count; see above.
+    const Line* Find(std::string_view section, std::string_view key) const;
     // GetPrivateProfileIntA's answer for a key.
     uint32_t GetInt(std::string_view section, std::string_view key, int32_t defaultValue) const;
 
-    struct Line {
-        int number = 0;            // 1-based line number in the file
-        std::string section;       // the section it sits in, trimmed, without brackets ("" before any)
-        std::string key;           // as written, trimmed
-        std::string value;         // as written, trimmed; empty when the line has no '='
-    };
-    // Every key line in file order, with the section it sits in (for the linter). Only the first
-    // section of a name and the first key of a name in it count; see above.
-    const std::vector<Line>& KeyLines() const { return lines_; }
-    struct SectionLine {
-        int number = 0;
-        std::string name;
-    };
-    const std::vector<SectionLine>& SectionLines() const { return sections_; }
-
 private:
+    ProfileEncoding encoding_ = ProfileEncoding::Bytes;
     std::vector<Line> lines_;
     std::vector<SectionLine> sections_;
 };

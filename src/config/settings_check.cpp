@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <optional>
 #include <unordered_map>
 
@@ -86,11 +85,12 @@ size_t BitDistance(std::string_view a, std::string_view b, std::array<uint64_t, 
     return score;
 }
 
-// How a value text looks to a reader of the file: the number it seems to spell (wide, so a value
-// beyond 32 bits shows), and whether anything but a comment follows it. One pair of quotes around
-// it, a sign and a lower-case 0x / 0o / 0b prefix are understood, as the game understands them.
+// How a value text looks to a person reading the file: the number it seems to spell (wide, so a
+// value beyond 32 bits shows), and whether anything but a comment follows it. One pair of quotes
+// around it, a sign and a lower-case 0x / 0o / 0b prefix are understood, as the game understands
+// them. What the game actually reads comes from the profile reader; this is what the checker holds
+// it against.
 struct ValueText {
-    bool empty = false;
     bool number = false;     // an optional sign, an optional prefix and at least one digit
     bool trailing = false;   // more than a ';' comment after the digits
     bool beyond32 = false;   // the digits spell a number outside the 32-bit range
@@ -99,17 +99,12 @@ struct ValueText {
 
 ValueText ReadValueText(std::string_view v) {
     ValueText r;
-    v = Trim(v);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = Trim(v.substr(1, v.size() - 2));
-    if (v.empty()) {
-        r.empty = true;
-        return r;
-    }
     size_t i = 0;
     bool negative = false;
-    if (v[0] == '+' || v[0] == '-') {
-        negative = v[0] == '-';
-        i = 1;
+    if (i < v.size() && (v[i] == '+' || v[i] == '-')) {
+        negative = v[i] == '-';
+        ++i;
     }
     int base = 10;
     if (i + 1 < v.size() && v[i] == '0' && (v[i + 1] == 'x' || v[i + 1] == 'o' || v[i + 1] == 'b')) {
@@ -192,6 +187,9 @@ std::vector<Finding> CheckSettingsText(std::string_view text) {
     std::vector<std::string> sections;
     for (const SettingKey& k : keys)
         if (std::find(sections.begin(), sections.end(), k.section) == sections.end()) sections.emplace_back(k.section);
+    auto knownSection = [&](const std::string& upper) {
+        return std::find(sections.begin(), sections.end(), upper) != sections.end();
+    };
     // The table's names as views, measured once: a file may have thousands of key lines.
     struct Named {
         std::string_view section, key;
@@ -209,73 +207,44 @@ std::vector<Finding> CheckSettingsText(std::string_view text) {
         return nullptr;
     };
 
-    // The raw lines, split as the reader splits them, to see whether a line has an '='.
-    std::vector<std::string_view> raw;
-    {
-        std::string_view rest = text;
-        if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
-        while (!rest.empty()) {
-            size_t end = rest.find_first_of("\r\n");
-            raw.push_back(rest.substr(0, end));
-            if (end == std::string_view::npos) break;
-            if (rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n') ++end;
-            rest.remove_prefix(end + 1);
-        }
-    }
-    auto hasEquals = [&](int line) {
-        return line >= 1 && static_cast<size_t>(line) <= raw.size() &&
-               raw[static_cast<size_t>(line - 1)].find('=') != std::string_view::npos;
-    };
-
+    // Every line as the game's reader takes it, whatever the file's encoding.
     const ProfileFile file = ProfileFile::FromText(text);
 
     // Sections. Only the first section of a name is ever read.
-    std::map<std::string, int> firstHeader;  // upper-case name -> line
     for (const ProfileFile::SectionLine& s : file.SectionLines()) {
-        const std::string name = Upper(s.name);
-        if (std::find(sections.begin(), sections.end(), name) == sections.end()) {
+        if (!knownSection(Upper(s.Name()))) {
             add(s.number, Severity::Error,
                 "unknown section [" + s.name + "]: the game ignores its keys; did you mean [" + NearestName(s.name, sections) + "]?");
             continue;
         }
-        auto [it, fresh] = firstHeader.emplace(name, s.number);
-        if (!fresh)
+        if (s.earlier != 0)
             add(s.number, Severity::Error,
-                "section [" + s.name + "] again (first at line " + std::to_string(it->second) +
+                "section [" + s.name + "] again (first at line " + std::to_string(s.earlier) +
                     "): the game reads only the first, so every key below this header is ignored");
     }
-    // The header a line sits under (0: none). Key lines come in file order, so one walk along the
-    // headers finds them all; a file of thousands of lines stays linear.
-    size_t nextHeader = 0;
-    int header = 0;
-    auto headerOf = [&](int line) {
-        const auto& headers = file.SectionLines();
-        while (nextHeader < headers.size() && headers[nextHeader].number < line) header = headers[nextHeader++].number;
-        return header;
-    };
 
     // Keys.
-    std::map<std::pair<std::string, std::string>, const ProfileFile::Line*> first;
     for (const ProfileFile::Line& l : file.KeyLines()) {
         const bool comment = !l.key.empty() && (l.key.front() == ';' || l.key.front() == '#');
         if (comment) continue;
-        if (!hasEquals(l.number)) {
+        const std::string section = Upper(l.SectionName());
+        // Keys under an unknown or a repeated header are reported with their header.
+        const bool read = l.header != 0 && l.sectionSearched && knownSection(section);
+        const std::string upperKey = Upper(l.Name());
+        const SettingKey* key = read ? findKey(section, upperKey) : nullptr;
+        // A known key without '=' is still the line the game finds: it gives the default, below.
+        if (!l.hasEquals && !key) {
             if (!l.key.empty() && l.key.front() == '[')
                 add(l.number, Severity::Warning, "section header without a closing ']': the game ignores this line");
             else
                 add(l.number, Severity::Warning, "not a setting (no '='), a section or a comment: the game ignores this line");
             continue;
         }
-        const int under = headerOf(l.number);
-        if (under == 0) {
+        if (l.header == 0) {
             add(l.number, Severity::Warning, "a setting before the first [section]: the game ignores it");
             continue;
         }
-        const std::string section = Upper(l.section);
-        auto fh = firstHeader.find(section);
-        if (fh == firstHeader.end() || fh->second != under) continue;  // unknown or repeated section: reported above
-        const std::string upperKey = Upper(l.key);
-        const SettingKey* key = findKey(section, upperKey);
+        if (!read) continue;
         if (!key) {
             std::vector<std::string> here, elsewhere;
             for (const Named& k : names) {
@@ -293,23 +262,27 @@ std::vector<Finding> CheckSettingsText(std::string_view text) {
             continue;
         }
         const std::string name = key->key;
-        auto [it, fresh] = first.emplace(std::make_pair(section, name), &l);
-        if (!fresh) {
-            const ProfileFile::Line& earlier = *it->second;
-            const bool same = Trim(earlier.value) == Trim(l.value);
+        if (l.earlier != 0) {
+            // The reader's first line of this name: the one the game reads.
+            const ProfileFile::Line* first = file.Find(key->section, key->key);
+            const std::string firstValue = first ? first->value : std::string();
+            const bool same = firstValue == l.value;
             add(l.number, same ? Severity::Warning : Severity::Error,
-                name + " is set again in [" + l.section + "] (first at line " + std::to_string(earlier.number) +
-                    (same ? ", with the same value" : ", to " + earlier.value) + "): the game reads only the first");
+                name + " is set again in [" + l.section + "] (first at line " + std::to_string(l.earlier) +
+                    (same ? ", with the same value" : firstValue.empty() ? ", without a value" : ", to " + firstValue) +
+                    "): the game reads only the first");
             continue;
         }
 
         // What the game makes of the value, and what the file seems to say.
-        const int32_t reads = static_cast<int32_t>(file.GetInt(key->section, key->key, key->defaultValue));
-        const ValueText v = ReadValueText(l.value);
-        if (v.empty) {
-            add(l.number, Severity::Error, name + " has no value: the game uses its default, " + std::to_string(reads));
+        if (!l.integer) {
+            add(l.number, Severity::Error,
+                name + " has no value" + (l.hasEquals ? "" : " (no '=')") + ": the game uses its default, " +
+                    std::to_string(key->defaultValue));
             continue;
         }
+        const int32_t reads = static_cast<int32_t>(*l.integer);
+        const ValueText v = ReadValueText(l.value);
         if (!v.number) {
             add(l.number, Severity::Error, name + " = " + l.value + " is not a number: the game reads " + std::to_string(reads));
             continue;
@@ -358,16 +331,16 @@ std::vector<Finding> CheckSettingsText(std::string_view text) {
             const SettingKey* mn = findKey(section, minKey);
             const SettingKey* mx = findKey(section, maxKey);
             if (!mn || !mx) continue;
-            const auto a = first.find({section, minKey});
-            const auto b = first.find({section, maxKey});
-            if (a == first.end() && b == first.end()) continue;
+            const ProfileFile::Line* a = file.Find(section, minKey);
+            const ProfileFile::Line* b = file.Find(section, maxKey);
+            if (!a && !b) continue;
             const int32_t lo = static_cast<int32_t>(file.GetInt(section, minKey, mn->defaultValue));
             const int32_t hi = static_cast<int32_t>(file.GetInt(section, maxKey, mx->defaultValue));
             if (lo <= hi) continue;
-            const int line = a != first.end() ? a->second->number : b->second->number;
+            const int line = a ? a->number : b->number;
             add(line, Severity::Error,
                 std::string(minKey) + " = " + std::to_string(lo) + " is above " + maxKey + " = " + std::to_string(hi) +
-                    " in [" + section + "]" + (b == first.end() ? " (its default)" : a == first.end() ? " (MIN at its default)" : ""));
+                    " in [" + section + "]" + (!b || !b->integer ? " (its default)" : !a || !a->integer ? " (MIN at its default)" : ""));
         }
     }
 

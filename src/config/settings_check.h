@@ -1,5 +1,7 @@
 // Checks a settings file before the game reads it: what the script would silently ignore, refuse
-// or misread, with the line it is on.
+// or misread, with the line it is on. The file is read line by line through the portable profile
+// reader, so the checker judges what the game's reader sees, in any encoding it tells apart.
+// Standard library only and no streams, so the script itself can run it.
 #pragma once
 
 #include <string>
@@ -15,7 +17,7 @@ struct Finding {
     std::string message;
 };
 
-// Every finding, in line order.
+// Every finding, in line order, for the bytes of a settings file.
 std::vector<Finding> CheckSettingsText(std::string_view text);
 
 // The known name nearest to `name` among `candidates` (case does not count), or "".
