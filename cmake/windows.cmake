@@ -59,6 +59,14 @@ target_link_options(wobblemere-runner PRIVATE ${WOBBLEMERE_STATIC_RUNTIME})
 set_target_properties(wobblemere-runner PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
 add_dependencies(wobblemere-runner Wobblemere wobblemere_standin_dll_full wobblemere_standin_dll_partial)
 
+# The platform's settings reader on a batch of generated files, for the parity check
+# (scripts/ini-parity.sh).
+add_executable(wobblemere-profile-dump tools/win/profile_dump.cpp)
+target_include_directories(wobblemere-profile-dump PRIVATE ${PROJECT_SOURCE_DIR}/tools)
+target_link_libraries(wobblemere-profile-dump PRIVATE wobblemere_script)
+target_link_options(wobblemere-profile-dump PRIVATE ${WOBBLEMERE_STATIC_RUNTIME})
+set_target_properties(wobblemere-profile-dump PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
+
 # ---- What a player downloads: cmake --build --preset win64 --target package ----
 install(TARGETS Wobblemere LIBRARY DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/Wobblemere.ini ${PROJECT_SOURCE_DIR}/packaging/INSTALL.txt DESTINATION .)
