@@ -421,7 +421,9 @@ Lines SplitLines(std::string_view text) {
 }
 
 std::string JoinLines(Rng& r, const Lines& lines) {
-    static constexpr const char* ends[] = {"\n", "\r\n", "\r", "\n\r", "\r\r\n", "\r\r", "\n\n", "\r\n\r\n"};
+    // The last two are line ends elsewhere (NEL, LINE SEPARATOR) but text to a profile reader.
+    static constexpr const char* ends[] = {"\n",   "\r\n", "\r",         "\n\r",          "\r\r\n",
+                                           "\r\r", "\n\n", "\r\n\r\n", "\xC2\x85\n", "\xE2\x80\xA8"};
     const uint32_t policy = r.Below(100);
     const char* fixed = policy < 35 ? "\n" : policy < 68 ? "\r\n" : policy < 78 ? "\r" : nullptr;
     std::string text;
