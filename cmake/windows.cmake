@@ -7,8 +7,17 @@ set(WOBBLEMERE_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 
 # ---- Wobblemere.asi ----
 # A plugin DLL with a different extension; MODULE, since nothing links against it.
-add_library(Wobblemere MODULE src/host/windows_entry.cpp)
+add_library(Wobblemere MODULE src/host/windows_entry.cpp src/host/windows_runtime.cpp)
 target_link_libraries(Wobblemere PRIVATE wobblemere_script)
+# Function-local statics without thread-safe guards. With this toolchain the guards go through
+# winpthread, whose first use on a thread leaves a record there (a thread handle, an event and some
+# memory) that is released only when the thread ends; the loading thread outlives the DLL, so every
+# load of the script would leave two handles behind. No guard is needed: script code runs on the
+# loading thread while the module loads and then on the script's own thread, one after the other;
+# the keyboard handler, the only script code on another thread, has no such statics.
+target_compile_options(wobblemere_script PRIVATE -fno-threadsafe-statics)
+target_compile_options(wobblemere_settings_check PRIVATE -fno-threadsafe-statics)
+target_compile_options(Wobblemere PRIVATE -fno-threadsafe-statics)
 # The script exports nothing: the host finds it through DllMain and scriptRegister.
 target_link_options(Wobblemere PRIVATE ${WOBBLEMERE_STATIC_RUNTIME} -Wl,--exclude-all-symbols
                                       $<$<CONFIG:Release>:-s>)
