@@ -76,6 +76,14 @@ target_link_libraries(wobblemere-profile-dump PRIVATE wobblemere_script)
 target_link_options(wobblemere-profile-dump PRIVATE ${WOBBLEMERE_STATIC_RUNTIME})
 set_target_properties(wobblemere-profile-dump PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
 
+# Load and unload cycles of the script in one process, with and without the stand-in host
+# (scripts/wine-cycles.sh).
+add_executable(wobblemere-load-cycles tools/win/load_cycles.cpp tools/e2e/scenarios.cpp)
+target_link_libraries(wobblemere-load-cycles PRIVATE wobblemere_standin_win wobblemere_script)
+target_link_options(wobblemere-load-cycles PRIVATE ${WOBBLEMERE_STATIC_RUNTIME})
+set_target_properties(wobblemere-load-cycles PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
+add_dependencies(wobblemere-load-cycles Wobblemere wobblemere_standin_dll_full)
+
 # ---- What a player downloads: cmake --build --preset win64 --target package ----
 install(TARGETS Wobblemere LIBRARY DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/Wobblemere.ini ${PROJECT_SOURCE_DIR}/packaging/INSTALL.txt DESTINATION .)
