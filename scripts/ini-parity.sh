@@ -42,6 +42,7 @@ seeds=(tests/ini-corpus/*.ini Wobblemere.ini tools/e2e/ini/*.ini)
 t0=$(stamp)
 failed=0
 bytes=0
+otherhalf=0
 for ((first = 0; first < files; first += batch)); do
   count=$((files - first < batch ? files - first : batch))
   dir=$work/batch
@@ -59,6 +60,8 @@ for ((first = 0; first < files; first += batch)); do
     failed=1
     sed 's/^/  /' "$work/check.log" | head -n 40 >&2
   fi
+  n=$(sed -n 's/^\([0-9]*\) UTF-16 files of odd length.*/\1/p' "$work/check.log")
+  otherhalf=$((otherhalf + ${n:-0}))
   echo "ini-parity: $((first + count)) of $files files read ($(since "$t0") s)"
 done
 rm -rf "$work/batch"
@@ -70,3 +73,8 @@ if [ "$failed" -ne 0 ]; then
 fi
 echo "ini-parity: $files generated files (seed $seed, $((bytes / 1048576)) MiB) x every key, with its default" \
      "and with a sentinel: identical answers ($(since "$t0") s)"
+# The platform reads the last byte of an odd-length UTF-16 file with whatever byte follows its copy
+# of the file in memory; both readings count as the platform's (docs/settings-reader.md).
+if [ "$otherhalf" -gt 0 ]; then
+  echo "ini-parity: of them, $otherhalf UTF-16 files of odd length read as if a non-zero byte followed them"
+fi

@@ -6,7 +6,8 @@
 //   wobblemere-ini-parity check <folder> <first> <count> <platform dump> [<folder for differing files>]
 //
 // check prints every key whose answers differ (a few files' worth) and copies each differing file
-// aside, so that it can be looked at and turned into a corpus file.
+// aside, so that it can be looked at and turned into a corpus file. A UTF-16 file of odd length
+// has two right answers (see OddLengthUtf16).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/profile_reader.h"
@@ -65,16 +67,33 @@ int Generate(uint64_t seed, uint64_t first, uint64_t count, const std::string& f
 
 struct Answers {
     std::vector<uint32_t> withDefault, withSentinel;
+    bool operator==(const Answers&) const = default;
 };
 
-Answers Portable(const std::string& path) {
-    const ProfileFile file = ProfileFile::FromPath(path);
+Answers Portable(std::string_view bytes) {
+    const ProfileFile file = ProfileFile::FromText(bytes);
     Answers a;
     for (const SettingKey& k : AllSettingKeys()) {
         a.withDefault.push_back(file.GetInt(k.section, k.key, k.defaultValue));
         a.withSentinel.push_back(file.GetInt(k.section, k.key, parity::Sentinel));
     }
     return a;
+}
+
+// A UTF-16 file with an odd number of bytes. The platform reads its last byte together with the
+// byte after its copy of the file in memory, whatever that holds: a zero makes the last byte a
+// character of its own (the portable reader's reading), anything else a character outside ASCII.
+// Which one a process gets depends on its heap, so either answer is the platform's.
+bool OddLengthUtf16(std::string_view bytes) {
+    return bytes.size() % 2 == 1 && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF");
+}
+
+// The file as the platform reads it when the byte after it is not zero: its last byte replaced by
+// a character outside ASCII (U+0100; every such character reads alike).
+std::string WithNonZeroLastHalf(std::string_view bytes) {
+    std::string other(bytes.substr(0, bytes.size() - 1));
+    other += bytes.substr(0, 2) == "\xFF\xFE" ? std::string_view("\x00\x01", 2) : std::string_view("\x01\x00", 2);
+    return other;
 }
 
 // The platform's answers back from its dump line; false when the line is not one for `name`.
@@ -101,6 +120,7 @@ int Check(const std::string& folder, uint64_t first, uint64_t count, const std::
     constexpr int MaxShown = 40;
     int shown = 0;
     uint64_t differing = 0;
+    uint64_t otherHalf = 0;
     std::string line;
     for (uint64_t i = first; i < first + count; ++i) {
         const std::string name = parity::FileName(i);
@@ -109,8 +129,17 @@ int Check(const std::string& folder, uint64_t first, uint64_t count, const std::
             std::fprintf(stderr, "the platform's dump has no answers for %s\n", name.c_str());
             return 1;
         }
-        const Answers portable = Portable(folder + "/" + name);
-        if (portable.withDefault == platform.withDefault && portable.withSentinel == platform.withSentinel) continue;
+        std::string bytes;
+        if (!ReadFile(folder + "/" + name, bytes)) {
+            std::fprintf(stderr, "cannot read %s\n", name.c_str());
+            return 1;
+        }
+        const Answers portable = Portable(bytes);
+        if (portable == platform) continue;
+        if (OddLengthUtf16(bytes) && Portable(WithNonZeroLastHalf(bytes)) == platform) {
+            ++otherHalf;
+            continue;
+        }
         ++differing;
         for (size_t k = 0; k < AllSettingKeys().size(); ++k) {
             if (portable.withDefault[k] == platform.withDefault[k] && portable.withSentinel[k] == platform.withSentinel[k])
@@ -126,6 +155,10 @@ int Check(const std::string& folder, uint64_t first, uint64_t count, const std::
             std::filesystem::copy_file(folder + "/" + name, std::string(keep) + "/" + name,
                                        std::filesystem::copy_options::overwrite_existing);
         }
+    }
+    if (otherHalf > 0) {
+        std::printf("%llu UTF-16 files of odd length read with a non-zero byte after their last byte\n",
+                    static_cast<unsigned long long>(otherHalf));
     }
     if (differing > 0) {
         std::printf("%llu of %llu files read differently (answers: with the key's default/with %d)\n",
