@@ -90,23 +90,26 @@ DWORD HandleCount() {
         PVOID object;
         ACCESS_MASK access;
     };
-    struct HandleList {
-        ULONG count;
-        HandleEntry entries[1];
-    };
     using QueryFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
     static const auto query = reinterpret_cast<QueryFn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
     constexpr ULONG SystemHandleInformation = 16;
+    // The list is the whole system's; the buffer grows until it fits, and stays for the next call.
     static std::vector<unsigned char> buffer(1 << 20);
-    ULONG needed = 0;
-    if (!query || query(SystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed) != 0)
-        return 0;
-    HandleList list;
-    std::memcpy(&list.count, buffer.data(), sizeof list.count);
+    LONG status = -1;
+    for (int tries = 0; query && tries < 8; ++tries) {
+        ULONG needed = 0;
+        status = query(SystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status == 0) break;
+        buffer.resize(std::max<size_t>(buffer.size() * 2, needed + 4096));
+    }
+    if (status != 0) return 0;
+    ULONG entries = 0;
+    std::memcpy(&entries, buffer.data(), sizeof entries);
+    // The entries follow the count, aligned as a pointer is.
+    const size_t first = sizeof(void*);
     const DWORD self = GetCurrentProcessId();
-    const size_t first = offsetof(HandleList, entries);
-    for (ULONG i = 0; i < list.count && first + (i + 1) * sizeof(HandleEntry) <= buffer.size(); ++i) {
+    for (ULONG i = 0; i < entries && first + (i + 1) * sizeof(HandleEntry) <= buffer.size(); ++i) {
         HandleEntry e;
         std::memcpy(&e, buffer.data() + first + i * sizeof(HandleEntry), sizeof e);
         count += e.ownerPid == self;
