@@ -19,6 +19,11 @@ uint32_t Rng::Below(uint32_t n) { return n == 0 ? 0 : static_cast<uint32_t>(Next
 
 namespace {
 
+// Every draw from the generator is a statement of its own, or an operand whose order C++ fixes
+// (&&, ||, ?:, the arguments of a call before its body): the order in which the operands of +, or
+// the arguments of one call, are evaluated is the compiler's choice, and a file must not depend on
+// the compiler.
+
 using Lines = std::vector<std::string>;
 
 // ---- Names ----
@@ -92,7 +97,12 @@ std::string NameVariant(Rng& r, std::string_view name) {
             s.insert(at, r.Pick(Blanks));
             break;
         }
-        case 5: s = std::string(r.Pick(Blanks)) + s + r.Pick(Blanks); break;
+        case 5: {
+            const char* after = r.Pick(Blanks);
+            const char* before = r.Pick(Blanks);
+            s = before + s + after;
+            break;
+        }
         case 6: s.pop_back(); break;
         case 7: s += static_cast<char>(r.Percent(50) ? 'S' : '_'); break;
         default: break;  // most names as the script asks for them, or nothing would be found
@@ -170,17 +180,23 @@ std::string Value(Rng& r) {
 std::string MaybeBlank(Rng& r, uint32_t percent) { return r.Percent(percent) ? r.Pick(Blanks) : ""; }
 
 std::string KeyLine(Rng& r, std::string_view key) {
-    std::string line = MaybeBlank(r, 10) + NameVariant(r, key) + MaybeBlank(r, 10);
+    const std::string afterName = MaybeBlank(r, 10);
+    const std::string name = NameVariant(r, key);
+    std::string line = MaybeBlank(r, 10) + name + afterName;
     const uint32_t sep = r.Below(100);
     if (sep < 93) line += '=';
     else if (sep < 96) line += ':';
     else if (sep < 98) line += "==";
     else return line;  // a key without a value
-    return line + MaybeBlank(r, 10) + Value(r) + MaybeBlank(r, 10);
+    const std::string afterValue = MaybeBlank(r, 10);
+    const std::string value = Value(r);
+    return line + MaybeBlank(r, 10) + value + afterValue;
 }
 
 std::string SectionLine(Rng& r, std::string_view section) {
-    std::string name = MaybeBlank(r, 8) + NameVariant(r, section) + MaybeBlank(r, 8);
+    const std::string afterName = MaybeBlank(r, 8);
+    const std::string variant = NameVariant(r, section);
+    const std::string name = MaybeBlank(r, 8) + variant + afterName;
     static constexpr const char* afters[] = {" ; comment", "]", " x ]", "[x]", "junk", "\x01", " =5", "\t;]"};
     const uint32_t shape = r.Below(100);
     std::string line;
@@ -206,7 +222,7 @@ std::string OtherLine(Rng& r) {
     return r.Pick(others);
 }
 
-// The text before the first '=' of a key line, so a mutation can rewrite its value.
+// Where a key line's '=' is, so that a mutation can rewrite the value after it.
 size_t EqualsIn(const std::string& line) { return line.find('='); }
 
 void MutateLines(Rng& r, Lines& lines, const std::vector<std::string_view>& sections) {
@@ -214,7 +230,11 @@ void MutateLines(Rng& r, Lines& lines, const std::vector<std::string_view>& sect
     const uint32_t count = r.Percent(10) ? 0 : r.Between(1, r.Percent(20) ? 40 : 10);
     for (uint32_t m = 0; m < count; ++m) {
         switch (r.Below(13)) {
-            case 0: lines.insert(lines.begin() + at(true), KeyLine(r, AnyKey(r).key)); break;
+            case 0: {
+                std::string line = KeyLine(r, AnyKey(r).key);
+                lines.insert(lines.begin() + at(true), std::move(line));
+                break;
+            }
             case 1: {  // a key of the section it lands in, when there is one
                 const size_t i = at(false);
                 if (i < lines.size() && !lines[i].empty() && lines[i][0] == '[') {
@@ -228,11 +248,13 @@ void MutateLines(Rng& r, Lines& lines, const std::vector<std::string_view>& sect
                 }
                 break;
             }
-            case 2:
-                lines.insert(lines.begin() + at(true),
-                             SectionLine(r, r.Percent(85) ? sections[r.Below(static_cast<uint32_t>(sections.size()))]
-                                                          : std::string_view(r.Percent(50) ? "OTHER" : "")));
+            case 2: {
+                std::string line =
+                    SectionLine(r, r.Percent(85) ? sections[r.Below(static_cast<uint32_t>(sections.size()))]
+                                                 : std::string_view(r.Percent(50) ? "OTHER" : ""));
+                lines.insert(lines.begin() + at(true), std::move(line));
                 break;
+            }
             case 3:
                 if (!lines.empty()) {
                     const size_t i = at(false);
@@ -243,7 +265,11 @@ void MutateLines(Rng& r, Lines& lines, const std::vector<std::string_view>& sect
                 if (!lines.empty()) lines.erase(lines.begin() + at(false));
                 break;
             case 5:
-                if (lines.size() > 1) std::swap(lines[at(false)], lines[at(false)]);
+                if (lines.size() > 1) {
+                    const size_t a = at(false);
+                    const size_t b = at(false);
+                    std::swap(lines[a], lines[b]);
+                }
                 break;
             case 6:
             case 7:
@@ -253,7 +279,11 @@ void MutateLines(Rng& r, Lines& lines, const std::vector<std::string_view>& sect
                     if (eq != std::string::npos) line = line.substr(0, eq + 1) + Value(r);
                 }
                 break;
-            case 8: lines.insert(lines.begin() + at(true), OtherLine(r)); break;
+            case 8: {
+                std::string line = OtherLine(r);
+                lines.insert(lines.begin() + at(true), std::move(line));
+                break;
+            }
             case 9:
                 if (!lines.empty()) {  // a block of lines, a whole section with luck, once more elsewhere
                     const size_t from = at(false);
@@ -272,7 +302,8 @@ void MutateLines(Rng& r, Lines& lines, const std::vector<std::string_view>& sect
             case 11:
                 if (!lines.empty()) {
                     std::string& line = lines[at(false)];
-                    line.insert(r.Below(static_cast<uint32_t>(line.size() + 1)), r.Pick(Blanks));
+                    const char* blank = r.Pick(Blanks);
+                    line.insert(r.Below(static_cast<uint32_t>(line.size() + 1)), blank);
                 }
                 break;
             default:
@@ -299,12 +330,18 @@ void Stress(Rng& r, Lines& lines, const std::vector<std::string_view>& sections)
     if (kind < 3) {
         const uint32_t n = r.Percent(80) ? r.Between(30, 4000) : r.Between(4000, 100000);
         std::string value = r.Percent(50) ? std::string(n, ' ') + "70" : Digits(r, n, "0123456789");
-        lines.insert(at(), NameVariant(r, AnyKey(r).key) + "=" + value);
+        std::string line = NameVariant(r, AnyKey(r).key) + "=" + value;
+        lines.insert(at(), std::move(line));
     } else if (kind < 5) {
         const uint32_t n = r.Percent(80) ? r.Between(100, 4000) : r.Between(4000, 70000);
         std::string name = Digits(r, n, "ABCDEFGHIJKLMNOPQRSTUVWXYZ_");
-        lines.insert(at(), r.Percent(50) ? "[" + name + "]" : name + "=1");
-        if (r.Percent(50)) lines.insert(at(), std::string(AnyKey(r).key) + "=" + Value(r));
+        std::string line = r.Percent(50) ? "[" + name + "]" : name + "=1";
+        lines.insert(at(), std::move(line));
+        if (r.Percent(50)) {
+            const std::string value = Value(r);
+            line = std::string(AnyKey(r).key) + "=" + value;
+            lines.insert(at(), std::move(line));
+        }
     } else if (kind < 8) {
         const uint32_t n = r.Between(50, 2000);
         Lines many;
