@@ -20,8 +20,18 @@ endfunction()
 
 # ---- Wobblemere.asi ----
 # A plugin DLL with a different extension; MODULE, since nothing links against it.
-add_library(Wobblemere MODULE src/host/windows_entry.cpp)
+add_library(Wobblemere MODULE src/host/windows_entry.cpp src/host/windows_runtime.cpp)
 target_link_libraries(Wobblemere PRIVATE wobblemere_script wobblemere_settings_log wobblemere_version)
+# Function-local statics without thread-safe guards. With this toolchain the guards go through
+# winpthread, whose first use on a thread leaves a record there (a thread handle, an event and some
+# memory) that is released only when the thread ends; the loading thread outlives the DLL, so every
+# load of the script would leave two handles behind. No guard is needed: script code runs on the
+# loading thread while the module loads and then on the script's own thread, one after the other;
+# the keyboard handler, the only script code on another thread, has no such statics.
+target_compile_options(wobblemere_script PRIVATE -fno-threadsafe-statics)
+target_compile_options(wobblemere_settings_check PRIVATE -fno-threadsafe-statics)
+target_compile_options(wobblemere_settings_log PRIVATE -fno-threadsafe-statics)
+target_compile_options(Wobblemere PRIVATE -fno-threadsafe-statics)
 # The script exports nothing: the host finds it through DllMain and scriptRegister.
 target_link_options(Wobblemere PRIVATE ${WOBBLEMERE_STATIC_RUNTIME} -Wl,--exclude-all-symbols
                                       $<$<CONFIG:Release>:-s>)
@@ -105,6 +115,22 @@ add_subdirectory(simulator)
 target_link_options(wobblemere-sim PRIVATE ${WOBBLEMERE_STATIC_RUNTIME} $<$<CONFIG:Release>:-s>)
 set_target_properties(wobblemere-sim PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 wobblemere_version_resource(wobblemere-sim "Wobblemere settings preview and checker" wobblemere-sim.exe VFT_APP)
+
+# The platform's settings reader on a batch of generated files, for the parity check
+# (scripts/ini-parity.sh).
+add_executable(wobblemere-profile-dump tools/win/profile_dump.cpp)
+target_include_directories(wobblemere-profile-dump PRIVATE ${PROJECT_SOURCE_DIR}/tools)
+target_link_libraries(wobblemere-profile-dump PRIVATE wobblemere_script)
+target_link_options(wobblemere-profile-dump PRIVATE ${WOBBLEMERE_STATIC_RUNTIME})
+set_target_properties(wobblemere-profile-dump PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
+
+# Load and unload cycles of the script in one process, with and without the stand-in host
+# (scripts/wine-cycles.sh).
+add_executable(wobblemere-load-cycles tools/win/load_cycles.cpp tools/e2e/scenarios.cpp)
+target_link_libraries(wobblemere-load-cycles PRIVATE wobblemere_standin_win wobblemere_script)
+target_link_options(wobblemere-load-cycles PRIVATE ${WOBBLEMERE_STATIC_RUNTIME})
+set_target_properties(wobblemere-load-cycles PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
+add_dependencies(wobblemere-load-cycles Wobblemere wobblemere_standin_dll_full)
 
 # ---- What a player downloads: cmake --build --preset win64 --target package ----
 install(TARGETS Wobblemere LIBRARY DESTINATION .)

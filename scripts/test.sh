@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the native suite, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the keyboard tests under ThreadSanitizer, a short run of the settings
-# fuzzers, and (when the Windows build is present) the end-to-end check of the real DLL under Wine.
+# fuzzers, and (when the Windows build is present) the end-to-end check of the real DLL under Wine,
+# the settings reader against the platform's on generated files, and load and unload cycles of the DLL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -28,4 +29,7 @@ bash scripts/fuzz.sh 200000 60
 
 if [ -f scripts/wine-e2e.sh ]; then
   bash scripts/wine-e2e.sh
+  # The settings reader against the platform's on generated files; the DLL loaded and unloaded.
+  bash scripts/ini-parity.sh
+  bash scripts/wine-cycles.sh
 fi

@@ -51,8 +51,9 @@ void AppendUtf8(std::string& out, uint32_t unit) {
 
 // The file's text as bytes in which every ASCII character stands for itself. A UTF-16 file is
 // converted unit by unit (non-ASCII units become UTF-8 sequences; no name or number the reader
-// looks for contains one); an odd last byte is a character of its own, in either byte order, as the
-// platform reads it.
+// looks for contains one); an odd last byte is a character of its own, in either byte order. The
+// platform pairs that byte with whatever follows its copy of the file in memory, which reads the
+// same only when that is a zero; nothing here can know (docs/settings-reader.md).
 std::string DecodeText(std::string_view bytes, ProfileEncoding& encoding) {
     const bool littleEndian = bytes.substr(0, 2) == "\xFF\xFE";
     const bool bigEndian = bytes.substr(0, 2) == "\xFE\xFF";

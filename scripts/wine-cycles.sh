@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Load and unload cycles of the real Wobblemere.asi under Wine (tools/win/load_cycles.cpp): one
+# process loads and unloads the script 100 times without a host, 100 times beside the stand-in host
+# unloading it in the middle of a sober song, and 100 times beside the host playing the end-to-end
+# scenarios in turn. Registrations must balance, nothing may crash, and the process must not grow
+# (working set, private bytes and handle count are reported).
+#
+#   bash scripts/wine-cycles.sh [cycles]     default: 100
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+cycles=${1:-100}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 2 ] && jobs=2
+
+stamp() { date +%s.%N; }
+since() { awk -v a="$1" -v b="$(stamp)" 'BEGIN { printf "%.1f", b - a }'; }
+
+t0=$(stamp)
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 -j"$jobs" --target wobblemere-load-cycles >/dev/null
+echo "wine-cycles: built in $(since "$t0") s"
+
+source scripts/wine-env.sh
+
+win=$root/build/win64
+work=$win/cycles
+rm -rf "$work"
+mkdir -p "$work/settings"
+cp Wobblemere.ini "$work/settings/Wobblemere.ini"
+
+t0=$(stamp)
+if ! timeout 600 "$wine" "$win/standin/wobblemere-load-cycles.exe" --host "$(winpath "$win/standin/ScriptHookRDR2.dll")" \
+     --script "$(winpath "$win/Wobblemere.asi")" --folder "$(winpath "$work/settings")" --cycles "$cycles" --samples "$(winpath "$work/samples.tsv")" \
+     >"$work/cycles.log" 2>&1; then
+  echo "wine-cycles: FAILED:" >&2
+  cat "$work/cycles.log" >&2
+  exit 1
+fi
+sed 's/^load-cycles: /wine-cycles: /' "$work/cycles.log"
+echo "wine-cycles: done in $(since "$t0") s"
