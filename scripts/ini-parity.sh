@@ -76,5 +76,5 @@ echo "ini-parity: $files generated files (seed $seed, $((bytes / 1048576)) MiB) 
 # The platform reads the last byte of an odd-length UTF-16 file with whatever byte follows its copy
 # of the file in memory; both readings count as the platform's (docs/settings-reader.md).
 if [ "$otherhalf" -gt 0 ]; then
-  echo "ini-parity: of them, $otherhalf UTF-16 files of odd length read as if a non-zero byte followed them"
+  echo "ini-parity: UTF-16 files of odd length read as if a non-zero byte followed them: $otherhalf"
 fi
