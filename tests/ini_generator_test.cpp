@@ -139,7 +139,7 @@ TEST(IniGeneratorTest, ARunReachesEveryKindOfAwkwardFileAndStillFindsKeys) {
         const wm::ProfileFile profile = wm::ProfileFile::FromText(file);
         for (const wm::SettingKey& k : wm::AllSettingKeys()) {
             ++reads;
-            found += profile.RawValue(k.section, k.key).has_value();
+            found += profile.Find(k.section, k.key) != nullptr;
         }
     }
     for (size_t f = 0; f < std::size(Features); ++f)
