@@ -72,11 +72,10 @@ TEST_F(RosterTest, OneDrunkPedJoinsWithItsCallsInOrderAndEveryArrayGrowsInStep) 
         expected.push_back(native::HashName);
         expected.push_back(native::PedHasModel);
     }
-    for (uint64_t h : {native::GetPlayerPed, native::PedDrunkenness, native::PedHasModel, native::SetFallPain,
-                       native::RandomInt, native::RandomInt,
-                       // pruning
-                       native::PedDrunkenness, native::RemoveFromRoster})
-        expected.push_back(h);
+    expected.insert(expected.end(), {native::GetPlayerPed, native::PedDrunkenness, native::PedHasModel,
+                                     native::SetFallPain, native::RandomInt, native::RandomInt,
+                                     // pruning
+                                     native::PedDrunkenness, native::RemoveFromRoster});
     EXPECT_EQ(NativeSequence(), expected) << Trace();
 
     const auto hashes = Calls(native::HashName);

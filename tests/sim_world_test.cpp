@@ -144,7 +144,7 @@ protected:
         while (world_->NowMs() < until && world_->Step()) {
         }
     }
-    int32_t Int(uint64_t hash, int32_t ped) { return Call<int32_t>(hash, ped); }
+    int32_t Int(PedQuery query, int32_t ped) { return Call(query, ped); }
 
     static constexpr int32_t Player = World::PlayerHandle;
     Scenario scenario_;
