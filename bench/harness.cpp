@@ -433,14 +433,14 @@ int32_t ElapsedSince(int32_t last) {
 __attribute__((noinline)) void DirectPass(IntervalTicks& t) {
     UpdateStumbleSteering();
     if (GENERAL.DISABLE_DRUNK_SCREEN_EFFECT != 0) Call(native::StopScreenEffect, "PlayerDrunk01");
-    if (Call<int32_t>(native::IsSuspended) == 0) {
+    if (Call(native::IsSuspended) == 0) {
         ClearOfBarCounters = IsClearOfBarCounters();
-        PlayerId = Call<int32_t>(native::GetPlayerId);
+        PlayerId = Call(native::GetPlayerId);
         PlayerPed = GetPlayerPed();
         PlayerDrunkenness = GetPedDrunkenness(PlayerPed);
         DrunkLevelSample = static_cast<float>(ReadGlobal(DrunkLevelGlobalIndex));
         WriteGlobal(ClearedGlobalIndex, 0);
-        if (GENERAL.ENABLE_DURING_MISSIONS || Call<int32_t>(native::IsMissionActive) == 0) {
+        if (GENERAL.ENABLE_DURING_MISSIONS || Call(native::IsMissionActive) == 0) {
             if (ElapsedSince(t.drunk) > 1003) {
                 UpdateDrunkSounds();
                 AgeSilentTrackingLatch();

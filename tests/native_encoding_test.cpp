@@ -58,9 +58,9 @@ TEST_F(EncodingTest, EachArgumentTypeHasItsOwnSlotLayout) {
 TEST_F(EncodingTest, ResultsAreReadAtOnceAndPositionsCopiedOut) {
     host.OnPosition(native::PedPosition, 1.5f, -2.25f, 100.0f);
     host.OnFloat(native::PedDrunkenness, 0.75f);
-    const Vector3 p = Call<Vector3>(native::PedPosition, 7, 0, 0);
+    const Vector3 p = Call(native::PedPosition, 7, 0, 0);
     // The next call overwrites the host's result area; the copy must not change.
-    const float d = Call<float>(native::PedDrunkenness, 7);
+    const float d = Call(native::PedDrunkenness, 7);
     EXPECT_EQ(p.x, 1.5f);
     EXPECT_EQ(p.y, -2.25f);
     EXPECT_EQ(p.z, 100.0f);
@@ -73,16 +73,16 @@ TEST_F(EncodingTest, IntegerResultsAreTheLowHalfReadAsSigned) {
         r.slots[0] = 0xDEADBEEFFFFFFFFEull;  // garbage above the 32-bit answer
         return r;
     });
-    EXPECT_EQ(Call<int32_t>(native::RandomInt, 0, 10), -2);
+    EXPECT_EQ(Call(native::RandomInt, 0, 10), -2);
 }
 
 TEST_F(EncodingTest, NullResultAreaReadsAsZero) {
     host.OnFloat(native::PedDrunkenness, 0.9f);
     host.OnPosition(native::PedPosition, 1, 2, 3);
     host.nullResultPointer = true;
-    EXPECT_EQ(Call<float>(native::PedDrunkenness, 7), 0.0f);
-    EXPECT_EQ(Call<int32_t>(native::RandomInt, 1, 2), 0);
-    const Vector3 p = Call<Vector3>(native::PedPosition, 7, 0, 0);
+    EXPECT_EQ(Call(native::PedDrunkenness, 7), 0.0f);
+    EXPECT_EQ(Call(native::RandomInt, 1, 2), 0);
+    const Vector3 p = Call(native::PedPosition, 7, 0, 0);
     EXPECT_EQ(p.x, 0.0f);
     EXPECT_EQ(p.z, 0.0f);
 }

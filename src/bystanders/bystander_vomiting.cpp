@@ -23,7 +23,7 @@ const AiDrunkLevelSettings& VomitTimings(Ped ped) {
 // Asks for the brace-against-wall dictionary; true once the game has it loaded.
 bool BraceWallDictionaryReady() {
     Call(native::RequestAnimDict, BraceWallDictionary);
-    return Call<int32_t>(native::AnimDictLoaded, BraceWallDictionary) != 0;
+    return Call(native::AnimDictLoaded, BraceWallDictionary) != 0;
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ void ConsiderForRoster(Ped ped) {
 }
 
 bool LeavesRoster(Ped ped) {
-    return GetPedDrunkenness(ped) < ListedDrunkenness || Call<int32_t>(native::RemoveFromRoster, ped) != 0;
+    return GetPedDrunkenness(ped) < ListedDrunkenness || Call(native::RemoveFromRoster, ped) != 0;
 }
 
 // Drops the bystanders that sobered up or that the game lets go, in one walk. The ones that stay

@@ -28,7 +28,7 @@ inline constexpr int32_t PedBufferSize = 1024;
 inline bool CountsAsMoving(float speed) { return speed >= 1.0f; }
 
 // Reads a bystander's speed and applies the moving test.
-inline bool BystanderIsMoving(Ped ped) { return CountsAsMoving(Call<float>(native::PedSpeed, ped)); }
+inline bool BystanderIsMoving(Ped ped) { return CountsAsMoving(Call(native::PedSpeed, ped)); }
 
 // One more eligible drunk tick on a bystander's counter. It stops at the largest value rather than
 // wrapping, so a threshold at the top of the range simply never fires.

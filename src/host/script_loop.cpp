@@ -30,7 +30,7 @@ void WriteGlobal(int32_t index, uint64_t value) {
 }
 
 bool IsPlayerReady() {
-    return Call<int32_t>(native::PlayerReadyA, PlayerId) != 0 && Call<int32_t>(native::PlayerReadyB) == 0;
+    return Call(native::PlayerReadyA, PlayerId) != 0 && Call(native::PlayerReadyB) == 0;
 }
 
 namespace {
@@ -60,7 +60,7 @@ inline constexpr int32_t UpkeepTickMs = 506;
 void SamplePlayer() {
     // The bar test still sees the previous pass's player ped: it runs before the ped is re-read.
     ClearOfBarCounters = IsClearOfBarCounters();
-    PlayerId = Call<int32_t>(native::GetPlayerId);
+    PlayerId = Call(native::GetPlayerId);
     PlayerPed = GetPlayerPed();
     PlayerDrunkenness = GetPedDrunkenness(PlayerPed);
     DrunkLevelSample = static_cast<float>(ReadGlobal(DrunkLevelGlobalIndex));
@@ -82,9 +82,9 @@ void RunPass(IntervalTicks& t) {
     UpdateStumbleSteering();
     if (GENERAL.DISABLE_DRUNK_SCREEN_EFFECT != 0) Call(native::StopScreenEffect, "PlayerDrunk01");
 
-    if (Call<int32_t>(native::IsSuspended) == 0) {
+    if (Call(native::IsSuspended) == 0) {
         SamplePlayer();
-        if (GENERAL.ENABLE_DURING_MISSIONS || Call<int32_t>(native::IsMissionActive) == 0) {
+        if (GENERAL.ENABLE_DURING_MISSIONS || Call(native::IsMissionActive) == 0) {
             if (ElapsedSince(t.LastDrunkTick) > DrunkTickMs) {
                 RunDrunkTick();
                 t.LastDrunkTick = GameTime();

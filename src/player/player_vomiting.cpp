@@ -43,7 +43,7 @@ constexpr double UnevenGroundStep = 0.02;
 // Nothing may hold the player back: ready, in neither busy state, not riding, in none of the
 // other two states, and away from every bar counter.
 bool MayVomit() {
-    return Call<int32_t>(native::PlayerReadyA, PlayerId) != 0 && !PedTest(native::PedStateA, PlayerPed) &&
+    return Call(native::PlayerReadyA, PlayerId) != 0 && !PedTest(native::PedStateA, PlayerPed) &&
            !PedTest(native::PedStateB, PlayerPed) && !PedTest(native::PedIsRiding, PlayerPed) &&
            !PedTest(native::PedStateD, PlayerPed) && !PedTest(native::PedStateC, PlayerPed) && ClearOfBarCounters;
 }
@@ -91,7 +91,7 @@ void UpdatePlayerVomiting() {
     const Animation anim = ChooseAnimation();
 
     Call(native::RequestAnimDict, anim.dictionary);
-    if (Call<int32_t>(native::AnimDictLoaded, anim.dictionary) == 0) return;  // try again later
+    if (Call(native::AnimDictLoaded, anim.dictionary) == 0) return;  // try again later
 
     const SpeechLine record = MakeSpeechLine("VOMIT", nullptr, HashName("speech_params_force"));
     PlaySpeechLine(GetPlayerPed(), record);

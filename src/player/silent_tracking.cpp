@@ -47,7 +47,7 @@ void RunAirRagdoll() {
 
     for (size_t i = 0; i < BystanderPeds.size(); ++i) {
         const Ped ped = BystanderPeds[i];
-        if (PedTest(native::PedStateB, ped) && Call<int32_t>(native::PedStateE, ped, 1) != 0)
+        if (PedTest(native::PedStateB, ped) && Call(native::PedStateE, ped, 1) != 0)
             SetPedSwitch(ped, AirRagdollSwitch);
     }
 

@@ -60,11 +60,11 @@ void ApplyRollForce(Ped ped, float first, float second) {
 }
 
 bool IsAtSwitchPlace(Ped ped) {
-    const int32_t own = Call<int32_t>(native::PlaceIdOfPed, ped);
+    const int32_t own = Call(native::PlaceIdOfPed, ped);
     // Every listed place is asked, even after a match.
     bool match = false;
     for (const Vector3& place : SwitchPlaces) {
-        if (Call<int32_t>(native::PlaceIdAt, place.x, place.y, place.z) == own) match = true;
+        if (Call(native::PlaceIdAt, place.x, place.y, place.z) == own) match = true;
     }
     return match;
 }
@@ -78,13 +78,13 @@ void UpdateStumbleSteering() {
 
     if (PlayerDrunkenness >= 0.5f && IsAtSwitchPlace(PlayerPed)) SetPedSwitch(PlayerPed, PlaceSwitch);
 
-    if (Call<int32_t>(native::PedStateQuery, PlayerPed) != 0) return;
+    if (Call(native::PedStateQuery, PlayerPed) != 0) return;
 
     // Last pass's height, widened: a height equal to a limit counts as on the ground.
     const double height = HeightAboveGround;
     for (const SteeringInput& input : SteeringInputs) {
         const uint32_t inputHash = HashName(input.name);
-        if (Call<int32_t>(native::ControlActive, 0, inputHash) == 0) continue;
+        if (Call(native::ControlActive, 0, inputHash) == 0) continue;
         const int32_t force = height > input.heightLimit ? GENERAL.ROLL_FORCE_AIR : GENERAL.ROLL_FORCE_GROUND;
         ApplyRollForce(PlayerPed, ForceComponent(input.first, force), ForceComponent(input.second, force));
     }
