@@ -145,14 +145,6 @@ typename detail::ResultOf<Result>::type Call(Native<Result, Kinds> called, Args.
     }
 }
 
-// The older spelling with the result type written out; it must be the declared one.
-template <class R, ResultKind Result, KindString Kinds, class... Args>
-    requires(std::is_same_v<R, typename detail::ResultOf<Result>::type> &&
-             detail::ArgumentsMatch<Kinds, Args...>())
-R Call(Native<Result, Kinds> called, Args... args) {
-    return Call(called, args...);
-}
-
 // ---- Natives shared by several sections ----
 
 inline int32_t GameTime() { return Call(native::GameTimer); }
