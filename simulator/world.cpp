@@ -9,7 +9,7 @@
 #include "host/natives.h"
 #include "player/bar_counters.h"
 #include "player/stumble_steering.h"
-#include "player/wrappers.h"
+#include "host/wrappers.h"
 
 namespace wm::sim {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bystander_world.h"
-#include "player/wrappers.h"
+#include "host/wrappers.h"
 
 namespace wm::test {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "fixture.h"
 #include "host/natives.h"
+#include "host/wrappers.h"
 
 namespace wm::test {
 namespace {

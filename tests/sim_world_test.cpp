@@ -8,7 +8,7 @@
 #include "config/settings.h"
 #include "host/script.h"
 #include "player/bar_counters.h"
-#include "player/wrappers.h"
+#include "host/wrappers.h"
 #include "simulator/evening.h"
 #include "simulator/report.h"
 #include "simulator/world.h"

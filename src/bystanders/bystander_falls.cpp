@@ -1,7 +1,7 @@
 #include "bystanders/roster.h"
 #include "config/settings.h"
 #include "host/script.h"
-#include "player/wrappers.h"
+#include "host/wrappers.h"
 
 namespace wm {
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "host/script.h"
+#include "host/wrappers.h"
 
 namespace wm {
 

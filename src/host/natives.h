@@ -145,21 +145,4 @@ typename detail::ResultOf<Result>::type Call(Native<Result, Kinds> called, Args.
     }
 }
 
-// ---- Natives shared by several sections ----
-
-inline int32_t GameTime() { return Call(native::GameTimer); }
-inline Ped GetPlayerPed() { return Call(native::GetPlayerPed); }
-inline float GetPedDrunkenness(Ped ped) { return Call(native::PedDrunkenness, ped); }
-inline int32_t RandomInt(int32_t min, int32_t max) { return Call(native::RandomInt, min, max); }
-// Hashed afresh at every use; the script never caches a hash. The hash is the result's bits.
-inline uint32_t HashName(const char* name) { return static_cast<uint32_t>(Call(native::HashName, name)); }
-inline void PlaySpeechLine(Ped ped, const SpeechLine& line) {
-    Call(native::PlaySpeechLine, ped, &line);
-}
-inline bool PedHasModel(Ped ped, uint32_t modelHash) { return Call(native::PedHasModel, ped, modelHash) != 0; }
-
-// Any of the natives that ask one thing of a ped and answer non-zero for yes.
-using PedQuery = Native<ResultKind::Int, "i">;
-inline bool PedTest(PedQuery query, Ped ped) { return Call(query, ped) != 0; }
-
 }  // namespace wm

@@ -1,6 +1,7 @@
 #include "config/settings.h"
 #include "host/keyboard.h"
 #include "host/script.h"
+#include "host/wrappers.h"
 
 namespace wm {
 

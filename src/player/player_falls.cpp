@@ -8,7 +8,7 @@
 
 #include "config/settings.h"
 #include "host/script.h"
-#include "player/wrappers.h"
+#include "host/wrappers.h"
 
 namespace wm {
 

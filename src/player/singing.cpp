@@ -3,7 +3,7 @@
 #include <span>
 
 #include "host/script.h"
-#include "player/wrappers.h"
+#include "host/wrappers.h"
 
 namespace wm {
 

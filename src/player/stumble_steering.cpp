@@ -5,7 +5,7 @@
 #include "config/settings.h"
 #include "host/script.h"
 #include "player/stumble_steering.h"
-#include "player/wrappers.h"
+#include "host/wrappers.h"
 
 namespace wm {
 

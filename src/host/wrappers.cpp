@@ -1,4 +1,4 @@
-#include "player/wrappers.h"
+#include "host/wrappers.h"
 
 namespace wm {
 
