@@ -1,6 +1,7 @@
 #include "bystanders/roster.h"
 #include "config/settings.h"
 #include "host/script.h"
+#include "host/tick_count.h"
 #include "host/wrappers.h"
 
 namespace wm {
@@ -28,7 +29,7 @@ void UpdateBystanderFalls() {
     for (size_t i = 0; i < BystanderPeds.size(); ++i) {
         const Ped ped = BystanderPeds[i];
         if (!CountsTowardsFall(ped)) continue;
-        CountEligibleTick(BystanderFallCounters[i]);
+        CountTick(BystanderFallCounters[i]);
         if (BystanderFallCounters[i] <= BystanderFallThresholds[i]) continue;
 
         const AiDrunkLevelSettings& timings = FallTimings(ped);

@@ -1,6 +1,7 @@
 #include "bystanders/roster.h"
 #include "config/settings.h"
 #include "host/script.h"
+#include "host/tick_count.h"
 #include "host/wrappers.h"
 
 namespace wm {
@@ -33,7 +34,7 @@ void UpdateBystanderVomiting() {
     for (size_t i = 0; i < BystanderPeds.size(); ++i) {
         const Ped ped = BystanderPeds[i];
         if (!CountsTowardsVomiting(ped)) continue;
-        CountEligibleTick(BystanderVomitCounters[i]);
+        CountTick(BystanderVomitCounters[i]);
         if (BystanderVomitCounters[i] <= BystanderVomitThresholds[i]) continue;
 
         const AiDrunkLevelSettings& timings = VomitTimings(ped);

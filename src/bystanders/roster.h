@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "host/natives.h"
@@ -29,11 +28,5 @@ inline bool CountsAsMoving(float speed) { return speed >= 1.0f; }
 
 // Reads a bystander's speed and applies the moving test.
 inline bool BystanderIsMoving(Ped ped) { return CountsAsMoving(Call(native::PedSpeed, ped)); }
-
-// One more eligible drunk tick on a bystander's counter. It stops at the largest value rather than
-// wrapping, so a threshold at the top of the range simply never fires.
-inline void CountEligibleTick(int32_t& counter) {
-    if (counter < std::numeric_limits<int32_t>::max()) ++counter;
-}
 
 }  // namespace wm

@@ -9,10 +9,10 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "config/settings.h"
 #include "host/script.h"
+#include "host/tick_count.h"
 
 namespace wm {
 
@@ -53,17 +53,13 @@ inline constexpr int32_t ZeroHoldLastStep = 5;
 
 void WriteDrunkLevel(uint64_t value) { WriteGlobal(DrunkLevelGlobalIndex, value); }
 
-// A counter never passes its level setting (it is cleared when it reaches it), so it stops at the
-// top of its range only for a level of INT32_MAX; saturating keeps that last step defined.
-int32_t CountTick(int32_t steps) { return steps < std::numeric_limits<int32_t>::max() ? steps + 1 : steps; }
-
 void RunZeroHold() {
     if (DrunkLevelSample > ZeroHoldLimit) {
         WriteDrunkLevel(0);
         ZeroHoldActive = true;
     }
     if (ZeroHoldActive) {
-        ZeroHoldSteps = CountTick(ZeroHoldSteps);
+        CountTick(ZeroHoldSteps);
         WriteDrunkLevel(0);
         if (ZeroHoldSteps > ZeroHoldLastStep) {
             ZeroHoldActive = false;
@@ -78,7 +74,9 @@ void RunZeroHold() {
 void ExtendBand(bool& done, int32_t& steps, int32_t level, bool belowHoldLimit, uint64_t holdLevel,
                 bool pinOnCompletion) {
     if (done) return;
-    steps = CountTick(steps);
+    // The count is cleared when it reaches the level setting, so it meets the top of its range only
+    // for a setting of INT32_MAX.
+    CountTick(steps);
     if (steps >= level) {
         steps = 0;
         done = true;

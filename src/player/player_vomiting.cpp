@@ -4,10 +4,10 @@
 #include "player/player_vomiting.h"
 
 #include <cstdint>
-#include <limits>
 
 #include "config/settings.h"
 #include "host/script.h"
+#include "host/tick_count.h"
 #include "host/wrappers.h"
 
 namespace wm {
@@ -81,8 +81,7 @@ void UpdatePlayerVomiting() {
 
     if (!MayVomit()) return;
 
-    // The count stops at the top of the range rather than wrap; no threshold lies above it.
-    if (*counter < std::numeric_limits<int32_t>::max()) ++*counter;
+    CountTick(*counter);
     if (*counter <= *threshold) return;
 
     // The next threshold is drawn now, even if the animation turns out not to be ready yet.
