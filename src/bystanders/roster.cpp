@@ -178,12 +178,6 @@ void PruneRoster() {
 
 }  // namespace
 
-void RunDiningCheck() {
-    if (PedTest(native::PedStateB, PlayerPed) || PedTest(native::PedStateA, PlayerPed)) {
-        Call(native::SaloonDining, HashName("saloon_dining"));
-    }
-}
-
 void RefreshBystanderRoster() {
     // Zeroed so that a host claiming more handles than it wrote still leaves defined values.
     int32_t buffer[PedBufferSize] = {};

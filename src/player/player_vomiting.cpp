@@ -1,6 +1,5 @@
 // The drunk player vomits now and then, bracing against a wall where the ground in front slopes
-// or steps and bent over where it is level; and the upkeep that keeps the game told about the
-// vomiting pose.
+// or steps and bent over where it is level.
 #include "player/player_vomiting.h"
 
 #include <cstdint>
@@ -96,13 +95,6 @@ void UpdatePlayerVomiting() {
     PlaySpeechLine(GetPlayerPed(), record);
     PlayAnimation(GetPlayerPed(), anim.dictionary, anim.clip, durationMs);
     *counter = 0;
-}
-
-void RunRagdollUpkeep() {
-    const bool vomiting = IsPlayingAnimation(PlayerPed, BraceWallAnimation.dictionary, BraceWallAnimation.clip) ||
-                          IsPlayingAnimation(PlayerPed, PukeAnimation.dictionary, PukeAnimation.clip);
-    Call(native::SetVomitPose, PlayerPed, vomiting ? 1 : 0);
-    if (PlayerDrunkenness >= 0.5f && PedTest(native::PedStateQuery, PlayerPed)) RequestFall(PlayerPed, 1000, 3000);
 }
 
 }  // namespace wm
