@@ -83,7 +83,7 @@ TEST_F(AirRagdollTest, PlayerCheckThenRosterWhateverTheSettingThenTheHeight) {
         playerZ = 12.0f;
         groundZ = 10.0f;
         Pass();
-        BystanderPeds = {41, 42, 43, 44};
+        Roster = {{.ped = 41}, {.ped = 42}, {.ped = 43}, {.ped = 44}};
         host.On(native::PedStateB, [](const NativeArgs& a) { return NativeResult::Int(a.Int(0) != 43 ? 1 : 0); });
         host.On(native::PedStateE, [](const NativeArgs& a) {
             return NativeResult::Int(a.Int(0) != 42 && a.Int(1) == 1 ? 1 : 0);

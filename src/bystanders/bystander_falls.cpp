@@ -26,17 +26,16 @@ const AiDrunkLevelSettings& FallTimings(Ped ped) {
 
 void UpdateBystanderFalls() {
     if (!AI_GENERAL.ENABLE_AI_FALL) return;
-    for (size_t i = 0; i < BystanderPeds.size(); ++i) {
-        const Ped ped = BystanderPeds[i];
-        if (!CountsTowardsFall(ped)) continue;
-        CountTick(BystanderFallCounters[i]);
-        if (BystanderFallCounters[i] <= BystanderFallThresholds[i]) continue;
+    for (Bystander& b : Roster) {
+        if (!CountsTowardsFall(b.ped)) continue;
+        CountTick(b.fallCounter);
+        if (b.fallCounter <= b.fallThreshold) continue;
 
-        const AiDrunkLevelSettings& timings = FallTimings(ped);
-        BystanderFallThresholds[i] = RandomInt(timings.MIN_TIME, timings.MAX_TIME);
+        const AiDrunkLevelSettings& timings = FallTimings(b.ped);
+        b.fallThreshold = RandomInt(timings.MIN_TIME, timings.MAX_TIME);
         const int32_t stayDownMs = RandomInt(timings.STAY_DOWN_MIN, timings.STAY_DOWN_MAX);
-        RequestFall(ped, stayDownMs, 0);
-        BystanderFallCounters[i] = 0;
+        RequestFall(b.ped, stayDownMs, 0);
+        b.fallCounter = 0;
     }
 }
 

@@ -1,7 +1,4 @@
 // The roster of drunk bystanders and the list of bartenders.
-//
-// BystanderPeds and the four per-bystander arrays after it are parallel: entry i of each belongs
-// to BystanderPeds[i], and every join or leave changes all five at the same position.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +8,22 @@
 
 namespace wm {
 
-extern std::vector<int32_t> BartenderPeds;
-extern std::vector<int32_t> BystanderPeds;
-extern std::vector<int32_t> BystanderFallCounters;
-extern std::vector<int32_t> BystanderFallThresholds;
-extern std::vector<int32_t> BystanderVomitCounters;
-extern std::vector<int32_t> BystanderVomitThresholds;
+// One drunk bystander on the roster: its handle, and the drunk ticks counted towards its next fall
+// and its next vomiting with the thresholds they must pass.
+struct Bystander {
+    Ped ped = 0;
+    int32_t fallCounter = 0;
+    int32_t fallThreshold = 0;
+    int32_t vomitCounter = 0;
+    int32_t vomitThreshold = 0;
+
+    friend bool operator==(const Bystander&, const Bystander&) = default;
+};
+
+// The drunk bystanders, in the order they joined.
+extern std::vector<Bystander> Roster;
+// Every bartender ever seen, in the order first seen; never pruned.
+extern std::vector<Ped> BartenderPeds;
 
 // The most handles one refresh looks at: the size of the buffer the host fills.
 inline constexpr int32_t PedBufferSize = 1024;

@@ -23,10 +23,9 @@ void RunAirRagdoll() {
         static_cast<double>(HeightAboveGround) > AirHeight)
         SetPedSwitch(PlayerPed, AirRagdollSwitch);
 
-    for (size_t i = 0; i < BystanderPeds.size(); ++i) {
-        const Ped ped = BystanderPeds[i];
-        if (PedTest(native::PedStateB, ped) && Call(native::PedStateE, ped, 1) != 0)
-            SetPedSwitch(ped, AirRagdollSwitch);
+    for (const Bystander& b : Roster) {
+        if (PedTest(native::PedStateB, b.ped) && Call(native::PedStateE, b.ped, 1) != 0)
+            SetPedSwitch(b.ped, AirRagdollSwitch);
     }
 
     // Where the probe finds no ground the output keeps the ped's own z, so the height reads 0.
