@@ -30,7 +30,6 @@ using namespace wm;
 constexpr int32_t WorldSize = PedBufferSize;  // a full enumeration
 constexpr Ped FirstWorldHandle = 70001;        // bystanders are FirstWorldHandle + 0..1023
 constexpr Ped PlayerHandle = 42;               // not in the enumeration: every listed ped is a bystander
-constexpr uint32_t NeverListedModel = 0xBDB43F31;
 // Drawn for every random number: no timer threshold is ever passed once the load values have been
 // used up, so the measured pass is the counting pass that nearly every drunk tick is.
 constexpr int32_t EveryDraw = 1000000000;
@@ -407,22 +406,31 @@ void ScriptFiberEntry(void* times) { PassAndWaitForever(*static_cast<const Inter
 
 const char* DriveName(Drive drive) { return drive == Drive::Direct ? "direct" : "fiber"; }
 
+// Steps just past the drunk tick's and the roster tick's intervals: every pass runs that tick.
+constexpr int32_t DrunkTickStep = DrunkTickMs + 1;
+constexpr int32_t RosterTickStep = RosterTickMs + 1;
+
 const std::vector<PassState>& AllStates() {
     // name, drunkenness, suspended, at bar, step, drunk tick, roster tick, drunk bystanders,
     // never-listed crowd, fill roster, warm-up, passes per iteration, target
     static const std::vector<PassState> states = {
         {"sober_idle", 0.0f, false, false, 16, false, false, 0, false, false, 4, 64, 1.3},
         {"moderate_walking", 0.6f, false, false, 16, false, false, 0, false, false, 4, 64, 1.3},
-        {"moderate_walking_drunk_tick", 0.6f, false, false, 1004, true, false, 0, false, false, 200, 64, 1.3},
+        {"moderate_walking_drunk_tick", 0.6f, false, false, DrunkTickStep, true, false, 0, false, false, 200, 64,
+         1.3},
         {"very_drunk_at_bar", 0.95f, false, true, 16, false, false, 0, false, false, 4, 64, 1.3},
-        {"very_drunk_at_bar_drunk_tick", 0.95f, false, true, 1004, true, false, 0, false, false, 200, 64, 1.3},
+        {"very_drunk_at_bar_drunk_tick", 0.95f, false, true, DrunkTickStep, true, false, 0, false, false, 200, 64,
+         1.3},
         {"suspended", 0.6f, true, false, 16, false, false, 0, false, false, 4, 256, 1.3},
-        {"drunk_tick_roster_200", 0.6f, false, false, 1004, true, false, 200, false, true, 200, 4, 1.3},
-        {"roster_refresh_1024_peds_roster_10", 0.0f, false, false, 5024, false, true, 10, false, false, 3, 1, 1.5},
-        {"roster_refresh_1024_peds_roster_200", 0.0f, false, false, 5024, false, true, 200, false, false, 3, 1, 1.5},
-        {"roster_refresh_1024_peds_roster_1024", 0.0f, false, false, 5024, false, true, 1024, false, false, 3, 1, 1.5},
-        {"roster_refresh_1024_drunk_peds_roster_200", 0.0f, false, false, 5024, false, true, 200, true, false, 3, 1,
-         1.5},
+        {"drunk_tick_roster_200", 0.6f, false, false, DrunkTickStep, true, false, 200, false, true, 200, 4, 1.3},
+        {"roster_refresh_1024_peds_roster_10", 0.0f, false, false, RosterTickStep, false, true, 10, false, false, 3,
+         1, 1.5},
+        {"roster_refresh_1024_peds_roster_200", 0.0f, false, false, RosterTickStep, false, true, 200, false, false, 3,
+         1, 1.5},
+        {"roster_refresh_1024_peds_roster_1024", 0.0f, false, false, RosterTickStep, false, true, 1024, false, false,
+         3, 1, 1.5},
+        {"roster_refresh_1024_drunk_peds_roster_200", 0.0f, false, false, RosterTickStep, false, true, 200, true,
+         false, 3, 1, 1.5},
     };
     return states;
 }

@@ -4,12 +4,18 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
+#include "bystanders/roster.h"
 #include "config/settings.h"
 #include "host/natives.h"
-#include "player/bar_counters.h"
-#include "player/stumble_steering.h"
+#include "host/script.h"
 #include "host/wrappers.h"
+#include "player/air_ragdoll.h"
+#include "player/bar_counters.h"
+#include "player/drunkenness_regulation.h"
+#include "player/ragdoll_upkeep.h"
+#include "player/stumble_steering.h"
 
 namespace wm::sim {
 
@@ -24,15 +30,7 @@ constexpr float InteriorRadius = 15.0f;
 constexpr float InteriorHeight = 6.0f;
 constexpr int32_t FirstInteriorId = 101;
 
-constexpr const char* BartenderModels[] = {
-    "U_M_M_ValBartender_01", "U_F_M_TljBartender_01", "U_F_M_VHTBARTENDER_01", "U_M_M_NbxBartender_01",
-    "U_M_M_NbxBartender_02", "U_M_M_RhdBartender_01", "U_M_M_TumBartender_01", "U_M_O_ARMBARTENDER_01",
-    "U_M_O_BlWBartender_01", "U_M_O_ValBartender_01",
-};
 constexpr const char* TownsfolkModel = "A_M_M_ValTownfolk_01";
-
-// The drunk levels the regulation pins, by band.
-constexpr std::array<uint64_t, 5> HoldValues = {0x3F0CCCC0, 0x3F266640, 0x3F3FFFC0, 0x3F599980, 0x3F72FB20};
 
 constexpr float WalkSpeed = 1.4f, RunSpeed = 4.5f, SprintSpeed = 6.5f, RideSpeed = 7.0f, SwimSpeed = 1.0f;
 constexpr float SaddleHeight = 1.2f;
@@ -158,7 +156,7 @@ World::World(const Scenario& scenario)
                 p.nextDrinkMs = group.fromMs + static_cast<int64_t>(group.drinkEverySeconds * 1000 * WorldUniform());
             } else {
                 p.bartender = true;
-                p.model = NameHash(BartenderModels[bartenderModel++ % 10]);
+                p.model = NameHash(BartenderModels[bartenderModel++ % std::size(BartenderModels)]);
                 p.drunkenness = static_cast<float>(0.1 * WorldUniform());
             }
             p.nextMoveChangeMs = group.fromMs;
@@ -644,9 +642,9 @@ NativeResult World::Answer(const NativeArgs& a) {
         case n::SetPedSwitchOn: {
             PedState* p = Ped(a.Int(0));
             if (!p || !p->present) return R{};
-            if (a.Int(1) == 1) {
+            if (a.Int(1) == PlaceSwitch) {
                 ++stats_.placeSwitchCalls;
-            } else if (a.Int(1) == 225) {
+            } else if (a.Int(1) == AirRagdollSwitch) {
                 ++stats_.airRagdollCalls;
                 if (nowMs_ - p->lastAirMs > 1000) {
                     Event e;
@@ -728,7 +726,7 @@ void World::OnFall(const NativeArgs& a) {
         e.kind = EventKind::Fall;
         const bool riding = PlayerRiding();
         if (bar) e.situation = FallSituation::Bar;
-        else if (first == 1000 && second == 3000) e.situation = FallSituation::Stumble;
+        else if (first == StumbleFallStayDownMs && second == StumbleFallSecondMs) e.situation = FallSituation::Stumble;
         else if (riding) e.situation = FallSituation::Riding;
         else {
             const bool very = static_cast<double>(player_.drunkenness) >= 0.8;
@@ -869,8 +867,8 @@ void World::NoteScriptWrites() {
     player_.level = DrunkLevel();
     int band = -1;
     if (v == 0) band = 0;
-    for (size_t i = 0; i < HoldValues.size(); ++i)
-        if (v == HoldValues[i]) band = static_cast<int>(i) + 1;
+    for (size_t i = 0; i < BandTable.size(); ++i)
+        if (v == BandTable[i].holdLevel) band = static_cast<int>(i) + 1;
     if (band < 0) return;
     if (holdBand_ != band || nowMs_ - holdLastMs_ > HoldGapMs) {
         CloseHold();
@@ -890,7 +888,7 @@ void World::CloseHold() {
     e.band = holdBand_;
     e.count = holdWrites_;
     // Each write holds the level for about a drunk tick.
-    e.ms = static_cast<int32_t>(holdLastMs_ - holdStartMs_ + 1003);
+    e.ms = static_cast<int32_t>(holdLastMs_ - holdStartMs_ + DrunkTickMs);
     e.drunkenness = player_.drunkenness;
     events_.push_back(std::move(e));
     holdBand_ = -1;

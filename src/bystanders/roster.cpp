@@ -13,19 +13,6 @@ std::vector<Ped> BartenderPeds;
 
 namespace {
 
-// The bartender models, tested in this order; the first match decides.
-constexpr const char* BartenderModels[] = {
-    "U_M_M_ValBartender_01", "U_F_M_TljBartender_01", "U_F_M_VHTBARTENDER_01", "U_M_M_NbxBartender_01",
-    "U_M_M_NbxBartender_02", "U_M_M_RhdBartender_01", "U_M_M_TumBartender_01", "U_M_O_ARMBARTENDER_01",
-    "U_M_O_BlWBartender_01", "U_M_O_ValBartender_01",
-};
-
-// Peds of this model are left out of the roster however drunk they are.
-constexpr uint32_t NeverListedModel = 0xBDB43F31;
-
-// Drunkenness from which a ped is listed, and below which a listed ped leaves.
-constexpr float ListedDrunkenness = 0.5f;
-
 // Which handles a list (the roster or the bartenders) holds, for the membership tests of a refresh:
 // a refresh asks it for every enumerated ped, and a linear search of a large roster would cost more
 // than the ped's own native calls. Open addressing; each slot holds a position in the list plus one (0: empty), so the list

@@ -25,6 +25,19 @@ extern std::vector<Bystander> Roster;
 // Every bartender ever seen, in the order first seen; never pruned.
 extern std::vector<Ped> BartenderPeds;
 
+// The bartender models, tested in this order; the first match decides.
+inline constexpr const char* BartenderModels[] = {
+    "U_M_M_ValBartender_01", "U_F_M_TljBartender_01", "U_F_M_VHTBARTENDER_01", "U_M_M_NbxBartender_01",
+    "U_M_M_NbxBartender_02", "U_M_M_RhdBartender_01", "U_M_M_TumBartender_01", "U_M_O_ARMBARTENDER_01",
+    "U_M_O_BlWBartender_01", "U_M_O_ValBartender_01",
+};
+
+// Peds of this model are left out of the roster however drunk they are.
+inline constexpr uint32_t NeverListedModel = 0xBDB43F31;
+
+// Drunkenness from which a ped is listed, and below which a listed ped leaves.
+inline constexpr float ListedDrunkenness = 0.5f;
+
 // The most handles one refresh looks at: the size of the buffer the host fills.
 inline constexpr int32_t PedBufferSize = 1024;
 

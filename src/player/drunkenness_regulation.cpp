@@ -19,7 +19,7 @@ namespace wm {
 
 bool ZeroHoldActive = false;
 int32_t ZeroHoldSteps = 0;
-std::array<DrunkBand, BandCount> Bands;
+std::array<DrunkBand, DrunkBandCount> Bands;
 
 void ResetDrunkennessRegulationState() {
     ZeroHoldActive = false;
@@ -29,7 +29,7 @@ void ResetDrunkennessRegulationState() {
 
 namespace {
 
-inline constexpr size_t TopBand = BandCount - 1;
+inline constexpr size_t TopBand = DrunkBandCount - 1;
 // Far above the top band's hold limit the level is pulled back every tick, whatever the flags.
 inline constexpr double PullBackAbove = 0.97;
 

@@ -15,7 +15,7 @@ namespace wm {
 extern bool ZeroHoldActive;
 extern int32_t ZeroHoldSteps;
 
-inline constexpr size_t BandCount = 5;
+inline constexpr size_t DrunkBandCount = 5;
 
 // One band's progress.
 struct DrunkBand {
@@ -26,7 +26,7 @@ struct DrunkBand {
 };
 
 // Band 1 (from 0.5) first.
-extern std::array<DrunkBand, BandCount> Bands;
+extern std::array<DrunkBand, DrunkBandCount> Bands;
 
 struct BandLimits {
     // The band holds the drunkenness below this; the next band starts here. The top band has no end.
@@ -43,7 +43,7 @@ struct BandLimits {
 inline constexpr double Unbounded = std::numeric_limits<double>::infinity();
 
 // The edges and hold limits are compared with the drunkenness widened to double.
-inline constexpr std::array<BandLimits, BandCount> BandTable = {{
+inline constexpr std::array<BandLimits, DrunkBandCount> BandTable = {{
     {0.6, 0.55, 0x3F0CCCC0, &GeneralSettings::ADD_DRUNK_TIME_LEVEL_1},  // held at 0.54999924
     {0.7, 0.65, 0x3F266640, &GeneralSettings::ADD_DRUNK_TIME_LEVEL_2},  // held at 0.64999771
     {0.8, 0.75, 0x3F3FFFC0, &GeneralSettings::ADD_DRUNK_TIME_LEVEL_3},  // held at 0.74999619

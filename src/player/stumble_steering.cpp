@@ -42,8 +42,6 @@ constexpr SteeringInput SteeringInputs[] = {
     {"INPUT_MOVE_DOWN_ONLY", 0.8, Push::Plus, Push::None},
 };
 
-inline constexpr int32_t PlaceSwitch = 1;
-
 // A force component from the integer setting. The negation is done in 64 bits, so the most
 // negative setting turns into +2147483648.0 rather than overflowing.
 float ForceComponent(Push push, int32_t force) {
