@@ -1,3 +1,5 @@
+// Drunk bystanders fall now and then: each on the roster counts the drunk ticks it was eligible
+// for, and falls once the count passes its threshold.
 #include "bystanders/roster.h"
 #include "config/settings.h"
 #include "host/script.h"

@@ -1,3 +1,6 @@
+// Drunk bystanders vomit now and then, braced against a wall: each on the roster counts the drunk
+// ticks it was eligible for, and vomits once the count passes its threshold and the animation is
+// loaded.
 #include "bystanders/roster.h"
 #include "config/settings.h"
 #include "host/script.h"

@@ -1,3 +1,6 @@
+// The roster refresh, on the roster tick: every ped the game lists is noted if it is a bartender
+// and joins the roster if it is drunk enough; then the bystanders that sobered up or that the game
+// lets go leave it.
 #include "bystanders/roster.h"
 
 #include <algorithm>

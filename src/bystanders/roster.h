@@ -1,4 +1,5 @@
-// The roster of drunk bystanders and the list of bartenders.
+// The roster of drunk bystanders and the list of bartenders, and the constants the refresh lists
+// them by.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// The script loop: the player sample, the pass with its five interval blocks, and the module's
+// load, attach and detach. RunScript seeds the interval times from the game timer, then passes and
+// waits, for ever.
 #include "config/settings.h"
 #include "host/keyboard.h"
 #include "host/script.h"

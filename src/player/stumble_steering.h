@@ -1,3 +1,5 @@
+// What the steering section shares with the simulator: the places that give a drunk player a ped
+// switch, and the switch.
 #pragma once
 
 #include <span>
