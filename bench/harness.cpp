@@ -30,7 +30,6 @@ using namespace wm;
 constexpr int32_t WorldSize = PedBufferSize;  // a full enumeration
 constexpr Ped FirstWorldHandle = 70001;        // bystanders are FirstWorldHandle + 0..1023
 constexpr Ped PlayerHandle = 42;               // not in the enumeration: every listed ped is a bystander
-constexpr uint32_t NeverListedModel = 0xBDB43F31;
 // Drawn for every random number: no timer threshold is ever passed once the load values have been
 // used up, so the measured pass is the counting pass that nearly every drunk tick is.
 constexpr int32_t EveryDraw = 1000000000;
@@ -169,35 +168,20 @@ void BindDoNothingHost(Drive drive) {
 }
 
 // ---- Seeding the interval gates ----
-// RunScript reads the game timer five times before its first pass, one per gate in the order
-// drunk, vomit, dining, roster, upkeep. While those reads are answered, nativeCall is this one; it
-// puts the plain one back after the fifth.
-int32_t Seeds[5] = {};
-int SeedsAnswered = 0;
-
-uint64_t* SeedingNativeCall() {
-    if (PendingHash == native::GameTimer && SeedsAnswered < 5) {
-        ++NativesAnswered;
-        ResultArea[0] = static_cast<uint32_t>(Seeds[SeedsAnswered++]);
-        if (SeedsAnswered == 5) Host.nativeCall = &DoNothingNativeCall;
-        return ResultArea;
-    }
-    return DoNothingNativeCall();
-}
-
 // A gate seeded at the start time runs on every pass whose step is longer than its interval; one
 // seeded half the clock's range ahead reads as not yet due for 2^31 ms of game time.
 int32_t SeedFor(bool runs) {
     return runs ? StartTime : static_cast<int32_t>(static_cast<uint32_t>(StartTime) + 0x7FFFFFFFu);
 }
 
-void SeedGates(const PassState& s) {
-    Seeds[0] = SeedFor(s.drunkTick);
-    Seeds[1] = SeedFor(false);  // vomit tick
-    Seeds[2] = SeedFor(true);   // dining tick: every frame at any frame rate under 100
-    Seeds[3] = SeedFor(s.rosterTick);
-    Seeds[4] = SeedFor(false);  // upkeep tick
-    SeedsAnswered = 0;
+IntervalTimes SeededTimes(const PassState& s) {
+    IntervalTimes times;
+    times.drunk = SeedFor(s.drunkTick);
+    times.vomit = SeedFor(false);
+    times.dining = SeedFor(true);  // every frame at any frame rate under 100
+    times.roster = SeedFor(s.rosterTick);
+    times.upkeep = SeedFor(false);
+    return times;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -413,72 +397,8 @@ std::string RenderPass(const std::vector<Op>& ops) {
     return out;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The loop's pass without the fiber: RunScript's pass, step for step. The harness holds it to the
-// calls the real RunScript makes before anything is measured.
-
-struct IntervalTicks {
-    int32_t drunk;
-    int32_t vomit;
-    int32_t dining;
-    int32_t roster;
-    int32_t upkeep;
-};
-
-int32_t ElapsedSince(int32_t last) {
-    const uint32_t now = static_cast<uint32_t>(GameTime());
-    return static_cast<int32_t>(now - static_cast<uint32_t>(last));
-}
-
-__attribute__((noinline)) void DirectPass(IntervalTicks& t) {
-    UpdateStumbleSteering();
-    if (GENERAL.DISABLE_DRUNK_SCREEN_EFFECT != 0) Call(native::StopScreenEffect, "PlayerDrunk01");
-    if (Call<int32_t>(native::IsSuspended) == 0) {
-        ClearOfBarCounters = IsClearOfBarCounters();
-        PlayerId = Call<int32_t>(native::GetPlayerId);
-        PlayerPed = GetPlayerPed();
-        PlayerDrunkenness = GetPedDrunkenness(PlayerPed);
-        DrunkLevelSample = static_cast<float>(ReadGlobal(DrunkLevelGlobalIndex));
-        WriteGlobal(ClearedGlobalIndex, 0);
-        if (GENERAL.ENABLE_DURING_MISSIONS || Call<int32_t>(native::IsMissionActive) == 0) {
-            if (ElapsedSince(t.drunk) > 1003) {
-                UpdateDrunkSounds();
-                AgeSilentTrackingLatch();
-                RegulateDrunkenness();
-                if (IsPlayerReady()) {
-                    UpdateBystanderFalls();
-                    UpdateBystanderVomiting();
-                    UpdatePlayerFalls();
-                }
-                t.drunk = GameTime();
-            }
-            if (IsPlayerReady() && GENERAL.ENABLE_VOMITING) {
-                if (ElapsedSince(t.vomit) > 1009) {
-                    UpdatePlayerVomiting();
-                    t.vomit = GameTime();
-                }
-                if (ElapsedSince(t.dining) > 10) {
-                    RunDiningCheck();
-                    t.dining = GameTime();
-                }
-                if (ElapsedSince(t.roster) > 5023) {
-                    RefreshBystanderRoster();
-                    t.roster = GameTime();
-                }
-                if (ElapsedSince(t.upkeep) > 506) {
-                    RunRagdollUpkeep();
-                    t.upkeep = GameTime();
-                }
-            }
-        }
-        RunSilentTracking();
-        RunAirRagdoll();
-    }
-    if (IsKeyDown(static_cast<uint32_t>(GENERAL.SING_KEY))) RunSinging();
-    Host.scriptWait(0);
-}
-
-void ScriptFiberEntry(void*) { RunScript(); }
+// The fiber drive's script: the loop itself, from the seeded interval times.
+void ScriptFiberEntry(void* times) { PassAndWaitForever(*static_cast<const IntervalTimes*>(times)); }
 
 }  // namespace
 
@@ -486,22 +406,31 @@ void ScriptFiberEntry(void*) { RunScript(); }
 
 const char* DriveName(Drive drive) { return drive == Drive::Direct ? "direct" : "fiber"; }
 
+// Steps just past the drunk tick's and the roster tick's intervals: every pass runs that tick.
+constexpr int32_t DrunkTickStep = DrunkTickMs + 1;
+constexpr int32_t RosterTickStep = RosterTickMs + 1;
+
 const std::vector<PassState>& AllStates() {
     // name, drunkenness, suspended, at bar, step, drunk tick, roster tick, drunk bystanders,
     // never-listed crowd, fill roster, warm-up, passes per iteration, target
     static const std::vector<PassState> states = {
         {"sober_idle", 0.0f, false, false, 16, false, false, 0, false, false, 4, 64, 1.3},
         {"moderate_walking", 0.6f, false, false, 16, false, false, 0, false, false, 4, 64, 1.3},
-        {"moderate_walking_drunk_tick", 0.6f, false, false, 1004, true, false, 0, false, false, 200, 64, 1.3},
+        {"moderate_walking_drunk_tick", 0.6f, false, false, DrunkTickStep, true, false, 0, false, false, 200, 64,
+         1.3},
         {"very_drunk_at_bar", 0.95f, false, true, 16, false, false, 0, false, false, 4, 64, 1.3},
-        {"very_drunk_at_bar_drunk_tick", 0.95f, false, true, 1004, true, false, 0, false, false, 200, 64, 1.3},
+        {"very_drunk_at_bar_drunk_tick", 0.95f, false, true, DrunkTickStep, true, false, 0, false, false, 200, 64,
+         1.3},
         {"suspended", 0.6f, true, false, 16, false, false, 0, false, false, 4, 256, 1.3},
-        {"drunk_tick_roster_200", 0.6f, false, false, 1004, true, false, 200, false, true, 200, 4, 1.3},
-        {"roster_refresh_1024_peds_roster_10", 0.0f, false, false, 5024, false, true, 10, false, false, 3, 1, 1.5},
-        {"roster_refresh_1024_peds_roster_200", 0.0f, false, false, 5024, false, true, 200, false, false, 3, 1, 1.5},
-        {"roster_refresh_1024_peds_roster_1024", 0.0f, false, false, 5024, false, true, 1024, false, false, 3, 1, 1.5},
-        {"roster_refresh_1024_drunk_peds_roster_200", 0.0f, false, false, 5024, false, true, 200, true, false, 3, 1,
-         1.5},
+        {"drunk_tick_roster_200", 0.6f, false, false, DrunkTickStep, true, false, 200, false, true, 200, 4, 1.3},
+        {"roster_refresh_1024_peds_roster_10", 0.0f, false, false, RosterTickStep, false, true, 10, false, false, 3,
+         1, 1.5},
+        {"roster_refresh_1024_peds_roster_200", 0.0f, false, false, RosterTickStep, false, true, 200, false, false, 3,
+         1, 1.5},
+        {"roster_refresh_1024_peds_roster_1024", 0.0f, false, false, RosterTickStep, false, true, 1024, false, false,
+         3, 1, 1.5},
+        {"roster_refresh_1024_drunk_peds_roster_200", 0.0f, false, false, RosterTickStep, false, true, 200, true,
+         false, 3, 1, 1.5},
     };
     return states;
 }
@@ -519,7 +448,7 @@ struct PassBench::Impl {
     FloorPass floor;
     std::unique_ptr<standin::Fiber> scriptFiber;
     std::unique_ptr<standin::Fiber> floorFiber;
-    IntervalTicks ticks{};
+    IntervalTimes times{};
     size_t natives = 0;
 
     void SetWorld(const PassState& s) {
@@ -544,7 +473,8 @@ struct PassBench::Impl {
     void OnePass(Drive d) {
         Now = Later(Now, state->stepMs);
         if (d == Drive::Direct) {
-            DirectPass(ticks);
+            RunPass(times);
+            Host.scriptWait(0);
         } else {
             CurrentFiber = scriptFiber.get();
             scriptFiber->Resume();
@@ -559,19 +489,9 @@ struct PassBench::Impl {
         BindDoNothingHost(d);
         LoadModule();
         if (state->fillRosterBeforehand) RefreshBystanderRoster();
-        SeedGates(*state);
-        if (d == Drive::Direct) {
-            ticks = {Seeds[0], Seeds[1], Seeds[2], Seeds[3], Seeds[4]};
-            SeedsAnswered = 5;
-        } else {
-            scriptFiber = std::make_unique<standin::Fiber>(&ScriptFiberEntry, nullptr);
-            Host.nativeCall = &SeedingNativeCall;
-        }
+        times = SeededTimes(*state);
+        if (d == Drive::Fiber) scriptFiber = std::make_unique<standin::Fiber>(&ScriptFiberEntry, &times);
         for (int32_t i = 0; i < state->warmupPasses; ++i) OnePass(d);
-        if (SeedsAnswered != 5) {
-            *error = "the script did not read the game timer five times before its first pass";
-            return false;
-        }
         std::vector<Op> passes[3];
         for (auto& p : passes) {
             StartRecording(&p);
@@ -613,7 +533,8 @@ bool PassBench::Prepare(const PassState& state, Drive drive, std::string* error)
     Impl& m = *impl_;
     m.state = &state;
     m.drive = drive;
-    // RunScript itself is the reference; the direct pass must make the very same calls.
+    // The script's own loop on its fiber is the reference; the direct drive must make the very same
+    // calls.
     std::vector<Op> reference;
     if (!m.Settle(Drive::Fiber, &reference, error)) return false;
     if (drive == Drive::Direct) {
@@ -621,7 +542,7 @@ bool PassBench::Prepare(const PassState& state, Drive drive, std::string* error)
         if (!m.Settle(Drive::Direct, &direct, error)) return false;
         std::string why;
         if (!SamePass(reference, direct, &why)) {
-            *error = std::string(state.name) + ": the direct pass and RunScript make different calls (" + why + ")";
+            *error = std::string(state.name) + ": the direct drive and the script's loop make different calls (" + why + ")";
             return false;
         }
         m.pass = std::move(direct);

@@ -18,10 +18,11 @@
 namespace wmbench {
 
 // How a pass is driven.
-//  - Direct: the loop's pass called from the benchmark, step for step as RunScript does it (the
-//    harness checks that it makes exactly RunScript's calls), with a scriptWait that returns.
-//  - Fiber: the real RunScript on the stand-in's fiber; scriptWait hands control back to the
-//    benchmark, so every pass pays one round trip of the hand-off, and so does its floor.
+//  - Direct: the script's pass (RunPass) and then scriptWait, called from the benchmark with a
+//    scriptWait that returns (the harness checks that this makes exactly the loop's calls).
+//  - Fiber: the script's loop (PassAndWaitForever) on the stand-in's fiber; scriptWait hands
+//    control back to the benchmark, so every pass pays one round trip of the hand-off, and so does
+//    its floor.
 enum class Drive { Direct, Fiber };
 
 const char* DriveName(Drive drive);
@@ -58,7 +59,7 @@ public:
     PassBench& operator=(const PassBench&) = delete;
 
     // False (and the reason in *error) when the script does not settle into one repeating pass, or
-    // when the direct pass and RunScript disagree on the calls.
+    // when the direct drive and the script's loop disagree on the calls.
     bool Prepare(const PassState& state, Drive drive, std::string* error);
 
     // n passes of the script (game time advances by the state's step before each) / of the floor.

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <string_view>
 
-#include "player/wrappers.h"
-#include "simulator/copied_constants.h"
+#include "host/wrappers.h"
+#include "player/air_ragdoll.h"
+#include "player/drunkenness_regulation.h"
+#include "player/ragdoll_upkeep.h"
+#include "player/stumble_steering.h"
 
 namespace wm::sim {
 
@@ -119,8 +122,8 @@ void EventLog::OnLevelWrite(uint64_t v) {
     const int64_t now = model_.NowMs();
     int band = -1;
     if (v == 0) band = 0;
-    for (size_t i = 0; i < HoldValues.size(); ++i)
-        if (v == HoldValues[i]) band = static_cast<int>(i) + 1;
+    for (size_t i = 0; i < BandTable.size(); ++i)
+        if (v == BandTable[i].holdLevel) band = static_cast<int>(i) + 1;
     if (band < 0) return;
     if (holdBand_ != band || now - holdLastMs_ > HoldGapMs) {
         CloseHold();
@@ -146,7 +149,7 @@ void EventLog::OnFall(const GameModel::PedState& p, bool bar, int32_t first, int
     if (player) {
         e.kind = EventKind::Fall;
         if (bar) e.situation = FallSituation::Bar;
-        else if (first == 1000 && second == 3000) e.situation = FallSituation::Stumble;
+        else if (first == StumbleFallStayDownMs && second == StumbleFallSecondMs) e.situation = FallSituation::Stumble;
         else if (model_.PlayerRiding()) e.situation = FallSituation::Riding;
         else {
             const bool very = static_cast<double>(model_.PlayerDrunkenness()) >= 0.8;
@@ -243,9 +246,9 @@ void EventLog::OnPlayAnim(const GameModel::PedState& p, const char* dictionary, 
 }
 
 void EventLog::OnPedSwitch(const GameModel::PedState& p, int32_t which) {
-    if (which == 1) {
+    if (which == PlaceSwitch) {
         ++counts_.placeSwitchCalls;
-    } else if (which == 225) {
+    } else if (which == AirRagdollSwitch) {
         ++counts_.airRagdollCalls;
         if (model_.NowMs() - p.lastAirMs > 1000) {
             Event e;

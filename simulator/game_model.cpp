@@ -4,10 +4,12 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "player/bar_counters.h"
 #include "player/stumble_steering.h"
-#include "simulator/copied_constants.h"
+#include "bystanders/roster.h"
+#include "player/air_ragdoll.h"
 #include "standin/standin_host.h"
 
 namespace wm::sim {
@@ -84,7 +86,7 @@ GameModel::GameModel(const EveningPlan& plan, uint64_t& levelSlot)
                 p.nextDrinkMs = group.fromMs + static_cast<int64_t>(group.drinkEverySeconds * 1000 * WorldUniform());
             } else {
                 p.bartender = true;
-                p.model = NameHash(BartenderModels[bartenderModel++ % 10]);
+                p.model = NameHash(BartenderModels[bartenderModel++ % std::size(BartenderModels)]);
                 p.drunkenness = static_cast<float>(0.1 * WorldUniform());
             }
             p.nextMoveChangeMs = group.fromMs;
@@ -346,7 +348,7 @@ void GameModel::Speak(PedState& p, LineKind kind) {
 }
 
 void GameModel::SetPedSwitch(PedState& p, int32_t which) {
-    if (which == 225) p.lastAirMs = nowMs_;
+    if (which == AirRagdollSwitch) p.lastAirMs = nowMs_;
 }
 
 void GameModel::RequestDictionary(const char* name) {

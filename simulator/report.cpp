@@ -1,10 +1,13 @@
 #include "simulator/report.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "player/drunkenness_regulation.h"
 
 namespace wm::sim {
 
@@ -43,8 +46,11 @@ bool PlayerEvent(const Event& e) {
     }
 }
 
-constexpr double HoldLevels[] = {0.0, 0.5499992370605469, 0.6499977111816406, 0.7499961853027344,
-                                 0.8499984741210938, 0.9491443634033203};
+// The level a hold pins the drunk level at: band 1..5's hold level, or 0 for the zero hold.
+double HoldLevel(int band) {
+    if (band < 1 || band > static_cast<int>(BandTable.size())) return 0.0;
+    return std::bit_cast<float>(static_cast<uint32_t>(BandTable[static_cast<size_t>(band - 1)].holdLevel));
+}
 
 }  // namespace
 
@@ -70,7 +76,7 @@ std::string Describe(const Event& e) {
             return "bystander " + std::to_string(e.ped) + " vomits (" + e.detail + ") for " + Seconds(e.ms);
         case EventKind::BandHold:
             if (e.band == 0) return "drunk level held at 0 (zero hold) for " + Seconds(e.ms);
-            return "drunk level held at " + Fixed(HoldLevels[e.band], 2) + " (band " + std::to_string(e.band) + ") for " +
+            return "drunk level held at " + Fixed(HoldLevel(e.band), 2) + " (band " + std::to_string(e.band) + ") for " +
                    Seconds(e.ms);
         case EventKind::AirRagdoll:
             return e.ped == GameModel::PlayerHandle ? std::string("air ragdoll switch on the player")
@@ -289,7 +295,7 @@ std::string PlotSvg(const Report& r) {
     // Holds: where the regulation pinned the level.
     for (const Event& e : w.events) {
         if (e.kind != EventKind::BandHold || e.band == 0) continue;
-        s << "<rect x=\"" << X(e.atMs) << "\" y=\"" << Y(HoldLevels[e.band]) - 3 << "\" width=\""
+        s << "<rect x=\"" << X(e.atMs) << "\" y=\"" << Y(HoldLevel(e.band)) - 3 << "\" width=\""
           << std::max(1.0, X(e.atMs + e.ms) - X(e.atMs)) << "\" height=\"6\" fill=\"#f2c94c\" opacity=\"0.6\"><title>"
           << Escape(Clock(e.atMs) + " " + Describe(e)) << "</title></rect>\n";
     }

@@ -69,7 +69,7 @@ TEST_F(BystanderFallsTest, TicksWhenTheBystanderIsNotEligibleAreNotCounted) {
         world[102].speed = s;
         UpdateBystanderFalls();
     }
-    EXPECT_EQ(BystanderFallCounters, Handles{2});
+    EXPECT_EQ(RosterColumn(&Bystander::fallCounter), Handles{2});
     EXPECT_EQ(Count(native::MakePedFall), 0u);
     world[102].speed = 2.0f;
     UpdateBystanderFalls();
@@ -95,7 +95,7 @@ TEST_F(BystanderFallsTest, FallDrawsThresholdAndStayDownFromTheLevelOfDrunkennes
         ResetRosterState();
         world[103].drunkenness = c.drunkenness;
         Enlist(103, 0, 100);
-        BystanderFallCounters[0] = 9;
+        Roster[0].fallCounter = 9;
         host.On(native::RandomInt, [](const NativeArgs& a) { return NativeResult::Int(a.Int(1) - 1); });
         ClearCalls();
         UpdateBystanderFalls();
@@ -110,8 +110,8 @@ TEST_F(BystanderFallsTest, FallDrawsThresholdAndStayDownFromTheLevelOfDrunkennes
         EXPECT_EQ(draws[1].Int(1), c.stayDownMax);
         const HostCall fall = Calls(native::MakePedFall).at(0);
         EXPECT_EQ(fall.raw, (std::vector<uint64_t>{103, static_cast<uint64_t>(c.stayDownMax - 1), 0, 0, 1, 1, 0}));
-        EXPECT_EQ(BystanderFallThresholds, Handles{draws[0].Int(1) - 1});
-        EXPECT_EQ(BystanderFallCounters, Handles{0});
+        EXPECT_EQ(RosterColumn(&Bystander::fallThreshold), Handles{draws[0].Int(1) - 1});
+        EXPECT_EQ(RosterColumn(&Bystander::fallCounter), Handles{0});
     }
 }
 
@@ -148,7 +148,7 @@ TEST_F(BystanderFallsTest, MovingOnlyModeCountsWholeUnitsOfSpeedWithoutAskingThe
         Enlist(104, 100, 100);
         ClearCalls();
         UpdateBystanderFalls();
-        EXPECT_EQ(BystanderFallCounters, Handles{c.counts ? 1 : 0});
+        EXPECT_EQ(RosterColumn(&Bystander::fallCounter), Handles{c.counts ? 1 : 0});
         EXPECT_EQ(NativeSequence(), std::vector<uint64_t>{native::PedSpeed}) << Trace();
         EXPECT_EQ(CountsAsMoving(c.speed), c.counts);
     }
@@ -176,7 +176,7 @@ TEST_F(BystanderFallsTest, StandingModeCountsBystandersInNeitherStateWithoutAski
         Enlist(105, 100, 100);
         ClearCalls();
         UpdateBystanderFalls();
-        EXPECT_EQ(BystanderFallCounters, Handles{c.counts ? 1 : 0});
+        EXPECT_EQ(RosterColumn(&Bystander::fallCounter), Handles{c.counts ? 1 : 0});
         EXPECT_EQ(NativeSequence(), c.asked) << Trace();
     }
 }
@@ -189,38 +189,38 @@ TEST_F(BystanderFallsTest, EachBystanderKeepsItsOwnTimer) {
     Enlist(113, 0, 100);
     Walker(114, 1, 0.9f);
     UpdateBystanderFalls();
-    EXPECT_EQ(BystanderFallCounters, (Handles{0, 1, 0, 1}));
-    EXPECT_EQ(BystanderFallThresholds, (Handles{3, 2, 0, 1}));
+    EXPECT_EQ(RosterColumn(&Bystander::fallCounter), (Handles{0, 1, 0, 1}));
+    EXPECT_EQ(RosterColumn(&Bystander::fallThreshold), (Handles{3, 2, 0, 1}));
     UpdateBystanderFalls();
-    EXPECT_EQ(BystanderFallCounters, (Handles{1, 2, 0, 0}));
-    EXPECT_EQ(BystanderFallThresholds, (Handles{3, 2, 0, 11}));
+    EXPECT_EQ(RosterColumn(&Bystander::fallCounter), (Handles{1, 2, 0, 0}));
+    EXPECT_EQ(RosterColumn(&Bystander::fallThreshold), (Handles{3, 2, 0, 11}));
     EXPECT_EQ(CountFor(native::MakePedFall, 111), 1u);
     EXPECT_EQ(CountFor(native::MakePedFall, 112), 0u);
     EXPECT_EQ(CountFor(native::MakePedFall, 113), 0u);
     EXPECT_EQ(CountFor(native::MakePedFall, 114), 1u);
     // The bystander sections never change who is listed, and leave the vomit timers alone.
-    EXPECT_EQ(BystanderPeds, (Handles{111, 112, 113, 114}));
-    EXPECT_EQ(BystanderVomitCounters, (Handles{0, 0, 0, 0}));
+    EXPECT_EQ(RosterPeds(), (Handles{111, 112, 113, 114}));
+    EXPECT_EQ(RosterColumn(&Bystander::vomitCounter), (Handles{0, 0, 0, 0}));
 }
 
 TEST_F(BystanderFallsTest, SwitchedOffLeavesEveryTimerAloneAndAsksNothing) {
     LoadWorld("[AI_GENERAL]\nENABLE_AI_FALL=0\n");
     Walker(121, 0);
-    BystanderFallCounters[0] = 5;
+    Roster[0].fallCounter = 5;
     ClearCalls();
     for (int i = 0; i < 5; ++i) UpdateBystanderFalls();
     EXPECT_TRUE(host.calls.empty()) << Trace();
-    EXPECT_EQ(BystanderFallCounters, Handles{5});
-    EXPECT_EQ(BystanderFallThresholds, Handles{0});
+    EXPECT_EQ(RosterColumn(&Bystander::fallCounter), Handles{5});
+    EXPECT_EQ(RosterColumn(&Bystander::fallThreshold), Handles{0});
 }
 
 TEST_F(BystanderFallsTest, CounterAtTheTopOfItsRangeStaysThereWhenTheThresholdCannotBePassed) {
     LoadFalls(true);
     constexpr int32_t top = std::numeric_limits<int32_t>::max();
     Walker(131, top);
-    BystanderFallCounters[0] = top - 1;
+    Roster[0].fallCounter = top - 1;
     for (int i = 0; i < 3; ++i) UpdateBystanderFalls();
-    EXPECT_EQ(BystanderFallCounters, Handles{top});
+    EXPECT_EQ(RosterColumn(&Bystander::fallCounter), Handles{top});
     EXPECT_EQ(Count(native::MakePedFall), 0u);
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bystander_world.h"
-#include "player/wrappers.h"
+#include "host/wrappers.h"
 
 namespace wm::test {
 namespace {
@@ -118,8 +118,8 @@ TEST_F(BystanderVomitingTest, VomitingDrawsFromTheLevelOfDrunkennessAndSpeaksBef
         EXPECT_EQ(anim.Str(1), "base");
         EXPECT_EQ(anim.Int(5), c.durationMax - 1);
 
-        EXPECT_EQ(BystanderVomitThresholds, Handles{draws[0].Int(1) - 1});
-        EXPECT_EQ(BystanderVomitCounters, Handles{0});
+        EXPECT_EQ(RosterColumn(&Bystander::vomitThreshold), Handles{draws[0].Int(1) - 1});
+        EXPECT_EQ(RosterColumn(&Bystander::vomitCounter), Handles{0});
     }
 }
 
@@ -133,18 +133,18 @@ TEST_F(BystanderVomitingTest, DictionaryNotYetLoadedPutsVomitingOffButKeepsTheCo
     EXPECT_EQ(Count(native::RequestAnimDict), 1u);
     EXPECT_EQ(Vomits(203), 0u);
     EXPECT_EQ(Count(native::PlayAnim), 0u);
-    EXPECT_EQ(BystanderVomitCounters, Handles{3});
-    EXPECT_EQ(BystanderVomitThresholds, Handles{4});
+    EXPECT_EQ(RosterColumn(&Bystander::vomitCounter), Handles{3});
+    EXPECT_EQ(RosterColumn(&Bystander::vomitThreshold), Handles{4});
 
     host.OnInt(native::AnimDictLoaded, 1);
     ClearCalls();
     UpdateBystanderVomiting();  // counter 4, not past 4
     EXPECT_EQ(Count(native::RequestAnimDict), 0u);
-    EXPECT_EQ(BystanderVomitCounters, Handles{4});
+    EXPECT_EQ(RosterColumn(&Bystander::vomitCounter), Handles{4});
     UpdateBystanderVomiting();  // counter 5
     EXPECT_EQ(Vomits(203), 1u);
     EXPECT_EQ(CountFor(native::PlayAnim, 203), 1u);
-    EXPECT_EQ(BystanderVomitCounters, Handles{0});
+    EXPECT_EQ(RosterColumn(&Bystander::vomitCounter), Handles{0});
 }
 
 TEST_F(BystanderVomitingTest, BystanderInEitherStateOrRidingNeverCounts) {
@@ -169,7 +169,7 @@ TEST_F(BystanderVomitingTest, BystanderInEitherStateOrRidingNeverCounts) {
         world[204].riding = c.riding;
         ClearCalls();
         for (int i = 0; i < 3; ++i) UpdateBystanderVomiting();
-        EXPECT_EQ(BystanderVomitCounters, Handles{0});
+        EXPECT_EQ(RosterColumn(&Bystander::vomitCounter), Handles{0});
         EXPECT_EQ(Vomits(204), 0u);
         ClearCalls();
         UpdateBystanderVomiting();
@@ -205,7 +205,7 @@ TEST_F(BystanderVomitingTest, MovingOnlyModeCountsWholeUnitsOfSpeedAndTheOtherMo
             Enlist(205, 100, 100);
             ClearCalls();
             UpdateBystanderVomiting();
-            EXPECT_EQ(BystanderVomitCounters, Handles{!movingOnly || c.counts ? 1 : 0});
+            EXPECT_EQ(RosterColumn(&Bystander::vomitCounter), Handles{!movingOnly || c.counts ? 1 : 0});
             EXPECT_EQ(Count(native::PedSpeed), movingOnly ? 1u : 0u);
         }
     }
@@ -215,7 +215,7 @@ TEST_F(BystanderVomitingTest, SwitchedOffVomitingLeavesItsTimersAloneWhileBystan
     LoadWorld("[AI_GENERAL]\nENABLE_AI_FALL=1\nFALL_WHEN_MOVING_ONLY=1\nENABLE_AI_VOMITING=0\n");
     host.OnInt(native::AnimDictLoaded, 1);
     Walker(206, 0);
-    BystanderFallThresholds[0] = 0;
+    Roster[0].fallThreshold = 0;
     ClearCalls();
     for (int i = 0; i < 3; ++i) {
         UpdateBystanderFalls();
@@ -224,8 +224,8 @@ TEST_F(BystanderVomitingTest, SwitchedOffVomitingLeavesItsTimersAloneWhileBystan
     EXPECT_GT(CountFor(native::MakePedFall, 206), 0u);
     EXPECT_EQ(Vomits(206), 0u);
     EXPECT_EQ(Count(native::RequestAnimDict), 0u);
-    EXPECT_EQ(BystanderVomitCounters, Handles{0});
-    EXPECT_EQ(BystanderVomitThresholds, Handles{0});
+    EXPECT_EQ(RosterColumn(&Bystander::vomitCounter), Handles{0});
+    EXPECT_EQ(RosterColumn(&Bystander::vomitThreshold), Handles{0});
 }
 
 TEST_F(BystanderVomitingTest, EachBystanderKeepsItsOwnTimerAndTheRosterIsLeftAsItIs) {
@@ -238,11 +238,11 @@ TEST_F(BystanderVomitingTest, EachBystanderKeepsItsOwnTimerAndTheRosterIsLeftAsI
     EXPECT_EQ(Vomits(211), 1u);
     EXPECT_EQ(Vomits(212), 1u);
     EXPECT_EQ(Vomits(213), 0u);
-    EXPECT_EQ(BystanderVomitCounters, (Handles{1, 0, 0}));
-    EXPECT_EQ(BystanderVomitThresholds, (Handles{4, 14, 5}));
-    EXPECT_EQ(BystanderPeds, (Handles{211, 212, 213}));
-    EXPECT_EQ(BystanderFallCounters, (Handles{0, 0, 0}));
-    EXPECT_EQ(BystanderFallThresholds, (Handles{100, 100, 100}));
+    EXPECT_EQ(RosterColumn(&Bystander::vomitCounter), (Handles{1, 0, 0}));
+    EXPECT_EQ(RosterColumn(&Bystander::vomitThreshold), (Handles{4, 14, 5}));
+    EXPECT_EQ(RosterPeds(), (Handles{211, 212, 213}));
+    EXPECT_EQ(RosterColumn(&Bystander::fallCounter), (Handles{0, 0, 0}));
+    EXPECT_EQ(RosterColumn(&Bystander::fallThreshold), (Handles{100, 100, 100}));
 }
 
 }  // namespace

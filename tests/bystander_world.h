@@ -4,11 +4,21 @@
 
 #include <deque>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "bystanders/roster.h"
 #include "fixture.h"
+
+namespace wm {
+
+inline void PrintTo(const Bystander& b, std::ostream* os) {
+    *os << "{ped " << b.ped << ", fall " << b.fallCounter << "/" << b.fallThreshold << ", vomit " << b.vomitCounter
+        << "/" << b.vomitThreshold << "}";
+}
+
+}  // namespace wm
 
 namespace wm::test {
 
@@ -58,12 +68,16 @@ protected:
 
     // Lists a ped as a bystander directly, with fresh counters and the given thresholds.
     static void Enlist(Ped ped, int32_t fallThreshold, int32_t vomitThreshold) {
-        BystanderPeds.push_back(ped);
-        BystanderFallCounters.push_back(0);
-        BystanderFallThresholds.push_back(fallThreshold);
-        BystanderVomitCounters.push_back(0);
-        BystanderVomitThresholds.push_back(vomitThreshold);
+        Roster.push_back({.ped = ped, .fallThreshold = fallThreshold, .vomitThreshold = vomitThreshold});
     }
+
+    // One field of every listed bystander, in roster order: RosterColumn(&Bystander::fallCounter).
+    static std::vector<int32_t> RosterColumn(int32_t Bystander::*field) {
+        std::vector<int32_t> out;
+        for (const Bystander& b : Roster) out.push_back(b.*field);
+        return out;
+    }
+    static std::vector<int32_t> RosterPeds() { return RosterColumn(&Bystander::ped); }
 
     // The recorded native calls whose first argument is this ped handle, in order.
     std::vector<HostCall> CallsFor(Ped ped) const {

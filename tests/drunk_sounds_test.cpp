@@ -11,7 +11,7 @@
 
 #include "fixture.h"
 #include "player/drunk_sounds.h"
-#include "player/wrappers.h"
+#include "host/wrappers.h"
 
 namespace wm::test {
 namespace {

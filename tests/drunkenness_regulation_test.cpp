@@ -98,7 +98,16 @@ protected:
         return buf;
     }
 
-    static std::vector<int32_t> BandSteps() { return {BandSteps1, BandSteps2, BandSteps3, BandSteps4, BandSteps5}; }
+    static std::vector<int32_t> BandSteps() {
+        std::vector<int32_t> steps;
+        for (const DrunkBand& band : Bands) steps.push_back(band.steps);
+        return steps;
+    }
+    static std::vector<bool> BandsDone() {
+        std::vector<bool> done;
+        for (const DrunkBand& band : Bands) done.push_back(band.done);
+        return done;
+    }
 };
 
 // ---- Where each drunkenness falls, and whether it is held ----
@@ -151,11 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RegulationTest, DrunkennessThatIsNotANumberOnlyRearmsTheFirstBand) {
     Start(LongLevels);
-    BandDone1 = BandDone2 = BandDone3 = BandDone4 = BandDone5 = true;
-    BandSteps2 = 4;
+    for (DrunkBand& band : Bands) band.done = true;
+    Bands[1].steps = 4;
     EXPECT_EQ(TickWrites(std::numeric_limits<float>::quiet_NaN()), "");
-    EXPECT_FALSE(BandDone1);
-    EXPECT_TRUE(BandDone2 && BandDone3 && BandDone4 && BandDone5);
+    EXPECT_EQ(BandsDone(), (std::vector<bool>{false, true, true, true, true}));
     EXPECT_EQ(BandSteps(), (std::vector<int32_t>{0, 4, 0, 0, 0}));
 }
 
@@ -309,10 +317,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RegulationTest, CounterAtTheTopOfItsRangeFinishesItsBand) {
     Start("[GENERAL]\nADD_DRUNK_TIME_LEVEL_3=2147483647\n");
     EXPECT_EQ(TickWrites(0.74f), "band3");
-    BandSteps3 = std::numeric_limits<int32_t>::max() - 1;
+    Bands[2].steps = std::numeric_limits<int32_t>::max() - 1;
     EXPECT_EQ(TickWrites(0.74f), "");  // reaches INT32_MAX: done, nothing written
-    EXPECT_TRUE(BandDone3);
-    EXPECT_EQ(BandSteps3, 0);
+    EXPECT_TRUE(Bands[2].done);
+    EXPECT_EQ(Bands[2].steps, 0);
 }
 
 TEST_F(RegulationTest, NullGlobalSlotTakesNoWriteAndTheBandsCarryOn) {
@@ -322,8 +330,8 @@ TEST_F(RegulationTest, NullGlobalSlotTakesNoWriteAndTheBandsCarryOn) {
     host.OnFloat(native::PedDrunkenness, 0.54f);
     DrunkTickPass();
     DrunkTickPass();
-    EXPECT_EQ(BandSteps1, 0);
-    EXPECT_TRUE(BandDone1);
+    EXPECT_EQ(Bands[0].steps, 0);
+    EXPECT_TRUE(Bands[0].done);
     EXPECT_TRUE(host.globals.empty() || host.globals[DrunkLevelGlobalIndex] == 0);
 }
 

@@ -81,9 +81,6 @@ TEST_F(HostileTest, NonNumbersFromTheGameAreHandledWithoutUndefinedBehaviour) {
         host.peds = {7, 100, 101};
         for (int i = 0; i < 12; ++i) Pass(1100);
         EXPECT_EQ(host.malformedSlots, 0) << v;
-        // The five per-bystander arrays stay in step.
-        EXPECT_EQ(BystanderFallCounters.size(), BystanderPeds.size());
-        EXPECT_EQ(BystanderVomitThresholds.size(), BystanderPeds.size());
     }
 }
 
@@ -93,11 +90,7 @@ TEST_F(HostileTest, HostileHostAnswersKeepEveryInvariantForAShortRun) {
     standin::LoadLinkedScript(hostile);
     for (int i = 0; i < 3000; ++i) {
         hostile.HostileTick();
-        ASSERT_EQ(BystanderFallCounters.size(), BystanderPeds.size());
-        ASSERT_EQ(BystanderFallThresholds.size(), BystanderPeds.size());
-        ASSERT_EQ(BystanderVomitCounters.size(), BystanderPeds.size());
-        ASSERT_EQ(BystanderVomitThresholds.size(), BystanderPeds.size());
-        for (int32_t h : BystanderPeds) ASSERT_NE(h, hostile.playerPed);
+        for (const Bystander& b : Roster) ASSERT_NE(b.ped, hostile.playerPed);
     }
     EXPECT_EQ(hostile.callsOutsideScript, 0);
     EXPECT_EQ(hostile.malformedSlots, 0);

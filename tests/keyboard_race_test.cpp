@@ -12,7 +12,7 @@
 #include "fixture.h"
 #include "host/host_api.h"
 #include "host/keyboard.h"
-#include "player/wrappers.h"
+#include "host/wrappers.h"
 
 namespace wm::test {
 namespace {

@@ -92,8 +92,10 @@ TEST_F(LoopTest, SuspendedPassRunsOnlySteeringScreenEffectSingingAndTheWait) {
     Pass(0);
     ClearCalls();
     Pass(2000);
-    for (uint64_t hash : {native::GetPlayerId, native::GetPlayerPed, native::PedDrunkenness, native::IsMissionActive,
-                          native::PlayerReadyA, native::PlayerReadyB, native::GameTimer, native::PedAtPosition}) {
+    for (uint64_t hash : std::initializer_list<uint64_t>{native::GetPlayerId, native::GetPlayerPed,
+                                                         native::PedDrunkenness, native::IsMissionActive,
+                                                         native::PlayerReadyA, native::PlayerReadyB,
+                                                         native::GameTimer, native::PedAtPosition}) {
         EXPECT_FALSE(Called(hash)) << std::hex << hash << "\n" << Trace();
     }
     EXPECT_EQ(HostCalls(HostCall::Kind::GetGlobalPtr), 0u);

@@ -9,7 +9,7 @@
 
 #include "fixture.h"
 #include "player/player_vomiting.h"
-#include "player/wrappers.h"
+#include "host/wrappers.h"
 
 namespace wm::test {
 namespace {

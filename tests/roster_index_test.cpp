@@ -37,13 +37,9 @@ protected:
 
     void Enumerate(const Handles& handles) { host.peds = handles; }
 
-    static void ExpectParallelAndDistinct() {
-        const size_t n = BystanderPeds.size();
-        EXPECT_EQ(BystanderFallCounters.size(), n);
-        EXPECT_EQ(BystanderFallThresholds.size(), n);
-        EXPECT_EQ(BystanderVomitCounters.size(), n);
-        EXPECT_EQ(BystanderVomitThresholds.size(), n);
-        EXPECT_EQ(std::set<int32_t>(BystanderPeds.begin(), BystanderPeds.end()).size(), n);
+    static void ExpectDistinct() {
+        const Handles peds = RosterPeds();
+        EXPECT_EQ(std::set<int32_t>(peds.begin(), peds.end()).size(), peds.size());
     }
 
     std::mt19937 rng{20240610};
@@ -54,9 +50,9 @@ TEST_F(RosterIndexTest, EveryDrunkHandleJoinsOnceAsTheRosterOutgrowsOneEnumerati
     const Handles a = FreshDrunkHandles(PedBufferSize);
     Enumerate(a);
     RefreshBystanderRoster();
-    EXPECT_EQ(BystanderPeds, a);
+    EXPECT_EQ(RosterPeds(), a);
     RefreshBystanderRoster();  // all of them listed already
-    EXPECT_EQ(BystanderPeds, a);
+    EXPECT_EQ(RosterPeds(), a);
 
     // A whole new crowd while the first stays drunk out of sight: 2048 listed.
     const Handles b = FreshDrunkHandles(PedBufferSize);
@@ -64,8 +60,8 @@ TEST_F(RosterIndexTest, EveryDrunkHandleJoinsOnceAsTheRosterOutgrowsOneEnumerati
     RefreshBystanderRoster();
     Handles ab = a;
     ab.insert(ab.end(), b.begin(), b.end());
-    EXPECT_EQ(BystanderPeds, ab);
-    ExpectParallelAndDistinct();
+    EXPECT_EQ(RosterPeds(), ab);
+    ExpectDistinct();
 
     // A mixed enumeration: listed handles from both crowds, some twice, and a few new ones, also
     // twice. Only the new ones join, once each, in the order they are first seen.
@@ -83,45 +79,39 @@ TEST_F(RosterIndexTest, EveryDrunkHandleJoinsOnceAsTheRosterOutgrowsOneEnumerati
     RefreshBystanderRoster();
     Handles expected = ab;
     expected.insert(expected.end(), fresh.begin(), fresh.end());
-    EXPECT_EQ(BystanderPeds, expected);
-    ExpectParallelAndDistinct();
+    EXPECT_EQ(RosterPeds(), expected);
+    ExpectDistinct();
 }
 
 TEST_F(RosterIndexTest, ListsChangedBetweenRefreshesAreSeenByTheNextOne) {
     const Handles crowd = FreshDrunkHandles(300);
     Enumerate(crowd);
     RefreshBystanderRoster();
-    ASSERT_EQ(BystanderPeds, crowd);
+    ASSERT_EQ(RosterPeds(), crowd);
 
     // Cleared and partly refilled from outside the refresh (as a reload does, or a test): the
     // handles put back are not joined again, the rest rejoin.
     ResetRosterState();
     const Handles kept(crowd.begin(), crowd.begin() + 100);
-    for (Ped p : kept) {
-        BystanderPeds.push_back(p);
-        BystanderFallCounters.push_back(5);
-        BystanderFallThresholds.push_back(9);
-        BystanderVomitCounters.push_back(5);
-        BystanderVomitThresholds.push_back(9);
-    }
+    for (Ped p : kept) Roster.push_back({p, 5, 9, 5, 9});
     RefreshBystanderRoster();
-    EXPECT_EQ(BystanderPeds, crowd);
-    EXPECT_EQ(BystanderFallCounters[99], 5);  // kept entries keep their counters
-    EXPECT_EQ(BystanderFallCounters[100], 0);
-    ExpectParallelAndDistinct();
+    EXPECT_EQ(RosterPeds(), crowd);
+    EXPECT_EQ(Roster[99].fallCounter, 5);  // kept entries keep their counters
+    EXPECT_EQ(Roster[100].fallCounter, 0);
+    ExpectDistinct();
 
     // After a prune the survivors sit at new positions; the next refresh still knows them.
     for (size_t i = 0; i < crowd.size(); i += 2) world[crowd[i]].drunkenness = 0.1f;
     RefreshBystanderRoster();
     Handles odd;
     for (size_t i = 1; i < crowd.size(); i += 2) odd.push_back(crowd[i]);
-    EXPECT_EQ(BystanderPeds, odd);
+    EXPECT_EQ(RosterPeds(), odd);
     for (size_t i = 0; i < crowd.size(); i += 2) world[crowd[i]].drunkenness = 0.6f;
     RefreshBystanderRoster();
     Handles rejoined = odd;
     for (size_t i = 0; i < crowd.size(); i += 2) rejoined.push_back(crowd[i]);
-    EXPECT_EQ(BystanderPeds, rejoined);
-    ExpectParallelAndDistinct();
+    EXPECT_EQ(RosterPeds(), rejoined);
+    ExpectDistinct();
 
     // A bartender put on the list from outside is not listed again when the game shows it.
     const Ped bartender = FreshDrunkHandles(1)[0];
@@ -150,7 +140,7 @@ TEST_F(RosterIndexTest, BartendersPastOneEnumerationAreEachListedOnce) {
     Enumerate(Handles(all.begin(), all.begin() + PedBufferSize));
     RefreshBystanderRoster();
     EXPECT_EQ(BartenderPeds, all);
-    EXPECT_TRUE(BystanderPeds.empty());
+    EXPECT_TRUE(Roster.empty());
 }
 
 }  // namespace

@@ -29,14 +29,6 @@ protected:
         host.peds.push_back(ped);
     }
 
-    static void ExpectParallel() {
-        const size_t n = BystanderPeds.size();
-        EXPECT_EQ(BystanderFallCounters.size(), n);
-        EXPECT_EQ(BystanderFallThresholds.size(), n);
-        EXPECT_EQ(BystanderVomitCounters.size(), n);
-        EXPECT_EQ(BystanderVomitThresholds.size(), n);
-    }
-
     size_t WorldQueries() const {
         return static_cast<size_t>(std::count_if(host.calls.begin(), host.calls.end(), [](const HostCall& c) {
             return c.kind == HostCall::Kind::WorldGetAllPeds;
@@ -44,20 +36,18 @@ protected:
     }
 };
 
-TEST_F(RosterTest, OneDrunkPedJoinsWithItsCallsInOrderAndEveryArrayGrowsInStep) {
+TEST_F(RosterTest, OneDrunkPedJoinsWithItsCallsInOrderAndItsRecordFilledInTurn) {
     Drunk(11);
     joinDraws = {4, 7};
-    // What the arrays hold at each of the join's calls: the handle is listed before its fall pain
-    // is set, and each threshold is drawn right after its counter is appended.
-    std::vector<size_t> atFallPain, atDraws;
+    // What the roster holds at each of the join's calls: the ped is listed before its fall pain is
+    // set, with fresh counters; its fall threshold is drawn first, then its vomit threshold.
+    std::vector<Bystander> atFallPain, atDraws;
     host.On(native::SetFallPain, [&](const NativeArgs&) {
-        atFallPain = {BystanderPeds.size(), BystanderFallCounters.size()};
+        atFallPain = Roster;
         return NativeResult{};
     });
     host.On(native::RandomInt, [&](const NativeArgs&) {
-        for (size_t n : {BystanderFallCounters.size(), BystanderFallThresholds.size(), BystanderVomitCounters.size(),
-                         BystanderVomitThresholds.size()})
-            atDraws.push_back(n);
+        atDraws.insert(atDraws.end(), Roster.begin(), Roster.end());
         if (joinDraws.empty()) return NativeResult::Int(-1);
         const int32_t v = joinDraws.front();
         joinDraws.pop_front();
@@ -72,11 +62,10 @@ TEST_F(RosterTest, OneDrunkPedJoinsWithItsCallsInOrderAndEveryArrayGrowsInStep) 
         expected.push_back(native::HashName);
         expected.push_back(native::PedHasModel);
     }
-    for (uint64_t h : {native::GetPlayerPed, native::PedDrunkenness, native::PedHasModel, native::SetFallPain,
-                       native::RandomInt, native::RandomInt,
-                       // pruning
-                       native::PedDrunkenness, native::RemoveFromRoster})
-        expected.push_back(h);
+    expected.insert(expected.end(), {native::GetPlayerPed, native::PedDrunkenness, native::PedHasModel,
+                                     native::SetFallPain, native::RandomInt, native::RandomInt,
+                                     // pruning
+                                     native::PedDrunkenness, native::RemoveFromRoster});
     EXPECT_EQ(NativeSequence(), expected) << Trace();
 
     const auto hashes = Calls(native::HashName);
@@ -97,15 +86,10 @@ TEST_F(RosterTest, OneDrunkPedJoinsWithItsCallsInOrderAndEveryArrayGrowsInStep) 
         EXPECT_EQ(c.Int(1), 10);
     }
 
-    EXPECT_EQ(atFallPain, (std::vector<size_t>{1, 0}));
-    // Fall threshold drawn with one fall counter and no threshold yet; the vomit threshold after
-    // its counter.
-    EXPECT_EQ(atDraws, (std::vector<size_t>{1, 0, 0, 0, 1, 1, 1, 0}));
-    EXPECT_EQ(BystanderPeds, Handles{11});
-    EXPECT_EQ(BystanderFallCounters, Handles{0});
-    EXPECT_EQ(BystanderFallThresholds, Handles{4});
-    EXPECT_EQ(BystanderVomitCounters, Handles{0});
-    EXPECT_EQ(BystanderVomitThresholds, Handles{7});
+    // {ped, fall counter, fall threshold, vomit counter, vomit threshold}
+    EXPECT_EQ(atFallPain, (std::vector<Bystander>{{11, 0, 0, 0, 0}}));
+    EXPECT_EQ(atDraws, (std::vector<Bystander>{{11, 0, 0, 0, 0}, {11, 0, 4, 0, 0}}));
+    EXPECT_EQ(Roster, (std::vector<Bystander>{{11, 0, 4, 0, 7}}));
     EXPECT_TRUE(BartenderPeds.empty());
 }
 
@@ -113,12 +97,16 @@ TEST_F(RosterTest, PruningInTheMiddleKeepsEachLaterBystanderWithItsOwnCountersAn
     for (Ped p : {21, 22, 23, 24}) Drunk(p);
     joinDraws = {1, 2, 3, 4, 5, 6, 7, 8};
     RefreshBystanderRoster();
-    ASSERT_EQ(BystanderPeds, (Handles{21, 22, 23, 24}));
-    EXPECT_EQ(BystanderFallThresholds, (Handles{1, 3, 5, 7}));
-    EXPECT_EQ(BystanderVomitThresholds, (Handles{2, 4, 6, 8}));
+    ASSERT_EQ(RosterPeds(), (Handles{21, 22, 23, 24}));
+    EXPECT_EQ(RosterColumn(&Bystander::fallThreshold), (Handles{1, 3, 5, 7}));
+    EXPECT_EQ(RosterColumn(&Bystander::vomitThreshold), (Handles{2, 4, 6, 8}));
     // Time passes: the falls and vomiting sections have counted.
-    BystanderFallCounters = {10, 20, 30, 40};
-    BystanderVomitCounters = {11, 21, 31, 41};
+    const int32_t fallCounts[] = {10, 20, 30, 40};
+    const int32_t vomitCounts[] = {11, 21, 31, 41};
+    for (size_t i = 0; i < Roster.size(); ++i) {
+        Roster[i].fallCounter = fallCounts[i];
+        Roster[i].vomitCounter = vomitCounts[i];
+    }
 
     // 22 sobers up, the game lets 24 go, 25 turns up drunk and joins before the pruning.
     world[22].drunkenness = 0.4f;
@@ -128,12 +116,8 @@ TEST_F(RosterTest, PruningInTheMiddleKeepsEachLaterBystanderWithItsOwnCountersAn
     ClearCalls();
     RefreshBystanderRoster();
 
-    EXPECT_EQ(BystanderPeds, (Handles{21, 23, 25}));
-    EXPECT_EQ(BystanderFallCounters, (Handles{10, 30, 0}));
-    EXPECT_EQ(BystanderFallThresholds, (Handles{1, 5, 9}));
-    EXPECT_EQ(BystanderVomitCounters, (Handles{11, 31, 0}));
-    EXPECT_EQ(BystanderVomitThresholds, (Handles{2, 6, 10}));
-    ExpectParallel();
+    // {ped, fall counter, fall threshold, vomit counter, vomit threshold}
+    EXPECT_EQ(Roster, (std::vector<Bystander>{{21, 10, 1, 11, 2}, {23, 30, 5, 31, 6}, {25, 0, 9, 0, 10}}));
 
     // The pruning walk asks each listed ped once, in roster order; the removal test only of the
     // peds still drunk enough.
@@ -158,11 +142,8 @@ TEST_F(RosterTest, PruningInTheMiddleKeepsEachLaterBystanderWithItsOwnCountersAn
     world[24].drunkenness = 0.0f;
     joinDraws = {3, 4};
     RefreshBystanderRoster();
-    EXPECT_EQ(BystanderPeds, (Handles{21, 23, 25, 22}));
-    EXPECT_EQ(BystanderFallCounters, (Handles{10, 30, 0, 0}));
-    EXPECT_EQ(BystanderFallThresholds, (Handles{1, 5, 9, 3}));
-    EXPECT_EQ(BystanderVomitThresholds, (Handles{2, 6, 10, 4}));
-    ExpectParallel();
+    EXPECT_EQ(Roster, (std::vector<Bystander>{
+                          {21, 10, 1, 11, 2}, {23, 30, 5, 31, 6}, {25, 0, 9, 0, 10}, {22, 0, 3, 0, 4}}));
 }
 
 TEST_F(RosterTest, DrunkennessBarIsHalfInSinglePrecisionForJoiningAndStaying) {
@@ -173,13 +154,13 @@ TEST_F(RosterTest, DrunkennessBarIsHalfInSinglePrecisionForJoiningAndStaying) {
     // drops the ped.
     Drunk(33, std::numeric_limits<float>::quiet_NaN());
     RefreshBystanderRoster();
-    EXPECT_EQ(BystanderPeds, (Handles{31, 33}));
+    EXPECT_EQ(RosterPeds(), (Handles{31, 33}));
     RefreshBystanderRoster();
-    EXPECT_EQ(BystanderPeds, (Handles{31, 33}));
+    EXPECT_EQ(RosterPeds(), (Handles{31, 33}));
     world[31].drunkenness = belowHalf;
     world[33].drunkenness = belowHalf;
     RefreshBystanderRoster();
-    EXPECT_TRUE(BystanderPeds.empty());
+    EXPECT_TRUE(Roster.empty());
 }
 
 TEST_F(RosterTest, PlayerNeverJoinsAndIsReadAfreshForEveryHandle) {
@@ -190,7 +171,7 @@ TEST_F(RosterTest, PlayerNeverJoinsAndIsReadAfreshForEveryHandle) {
     host.OnIntSequence(native::GetPlayerPed, {41, 42, 43});
     ClearCalls();
     RefreshBystanderRoster();
-    EXPECT_TRUE(BystanderPeds.empty());
+    EXPECT_TRUE(Roster.empty());
     EXPECT_EQ(Count(native::GetPlayerPed), 3u);
     EXPECT_EQ(Count(native::SetFallPain), 0u);
     // Nothing else is asked about the player's ped once it is recognised.
@@ -199,7 +180,7 @@ TEST_F(RosterTest, PlayerNeverJoinsAndIsReadAfreshForEveryHandle) {
     // A steady player ped among drunk bystanders: only the others join.
     host.OnInt(native::GetPlayerPed, 42);
     RefreshBystanderRoster();
-    EXPECT_EQ(BystanderPeds, (Handles{41, 43}));
+    EXPECT_EQ(RosterPeds(), (Handles{41, 43}));
 }
 
 TEST_F(RosterTest, PedOfTheExcludedModelNeverJoinsHoweverDrunk) {
@@ -209,9 +190,8 @@ TEST_F(RosterTest, PedOfTheExcludedModelNeverJoinsHoweverDrunk) {
     ClearCalls();
     RefreshBystanderRoster();
     RefreshBystanderRoster();
-    EXPECT_EQ(BystanderPeds, Handles{52});
+    EXPECT_EQ(RosterPeds(), Handles{52});
     EXPECT_EQ(CountFor(native::SetFallPain, 51), 0u);
-    ExpectParallel();
 }
 
 TEST_F(RosterTest, HandleListedTwiceInOneEnumerationJoinsOnce) {
@@ -219,10 +199,9 @@ TEST_F(RosterTest, HandleListedTwiceInOneEnumerationJoinsOnce) {
     host.peds.push_back(61);
     ClearCalls();
     RefreshBystanderRoster();
-    EXPECT_EQ(BystanderPeds, Handles{61});
+    EXPECT_EQ(RosterPeds(), Handles{61});
     EXPECT_EQ(Count(native::SetFallPain), 1u);
     EXPECT_EQ(Count(native::RandomInt), 2u);
-    ExpectParallel();
 }
 
 TEST_F(RosterTest, BartendersAreListedOnceDrunkOrSoberAndNeverPruned) {
@@ -236,7 +215,7 @@ TEST_F(RosterTest, BartendersAreListedOnceDrunkOrSoberAndNeverPruned) {
     RefreshBystanderRoster();
 
     EXPECT_EQ(BartenderPeds, (Handles{71, 72}));
-    EXPECT_EQ(BystanderPeds, Handles{71});
+    EXPECT_EQ(RosterPeds(), Handles{71});
     // The model tests stop at the first match: six for 71 (each time it is listed), all ten for 72;
     // then 71 is asked once more, about the excluded model, when it joins.
     const auto bartenderTests = [this](Ped p) {
@@ -252,7 +231,7 @@ TEST_F(RosterTest, BartendersAreListedOnceDrunkOrSoberAndNeverPruned) {
     host.peds.clear();
     world[71].drunkenness = 0.0f;
     RefreshBystanderRoster();
-    EXPECT_TRUE(BystanderPeds.empty());
+    EXPECT_TRUE(Roster.empty());
     EXPECT_EQ(BartenderPeds, (Handles{71, 72}));
 }
 
@@ -271,7 +250,7 @@ TEST_F(RosterTest, EmptyOrNegativeEnumerationStillPrunesAndAddsNobody) {
         world.clear();
         for (Ped p : {81, 82, 83}) Drunk(p);
         RefreshBystanderRoster();
-        ASSERT_EQ(BystanderPeds, (Handles{81, 82, 83}));
+        ASSERT_EQ(RosterPeds(), (Handles{81, 82, 83}));
 
         // 82 sobers, 83 is let go, and a newcomer is drunk, but the host lists nobody.
         world[82].drunkenness = 0.2f;
@@ -282,9 +261,8 @@ TEST_F(RosterTest, EmptyOrNegativeEnumerationStillPrunesAndAddsNobody) {
         if (!c.overrideCount) host.peds.clear();
         ClearCalls();
         RefreshBystanderRoster();
-        EXPECT_EQ(BystanderPeds, Handles{81});
-        ExpectParallel();
-        EXPECT_EQ(Count(native::GetPlayerPed), 0u);
+        EXPECT_EQ(RosterPeds(), Handles{81});
+            EXPECT_EQ(Count(native::GetPlayerPed), 0u);
         EXPECT_EQ(Count(native::HashName), 0u);
     }
 }
@@ -298,38 +276,9 @@ TEST_F(RosterTest, HostReportingMoreThanTheBufferHoldsIsReadOnlyUpToTheBuffer) {
     ClearCalls();
     RefreshBystanderRoster();
     EXPECT_EQ(Count(native::GetPlayerPed), static_cast<size_t>(PedBufferSize));
-    ASSERT_EQ(BystanderPeds.size(), static_cast<size_t>(PedBufferSize));
-    EXPECT_EQ(BystanderPeds.front(), 1000);
-    EXPECT_EQ(BystanderPeds.back(), 1000 + PedBufferSize - 1);
-    ExpectParallel();
-}
-
-TEST_F(RosterTest, DiningCheckPassesTheSaloonDiningHashWhileEitherPlayerStateHolds) {
-    struct Case {
-        bool stateB, stateA;
-        std::vector<uint64_t> calls;
-    };
-    const Case cases[] = {
-        {false, false, {native::PedStateB, native::PedStateA}},
-        {true, false, {native::PedStateB, native::HashName, native::SaloonDining}},
-        {true, true, {native::PedStateB, native::HashName, native::SaloonDining}},
-        {false, true, {native::PedStateB, native::PedStateA, native::HashName, native::SaloonDining}},
-    };
-    PlayerPed = 9;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "stateB " << c.stateB << " stateA " << c.stateA);
-        world[9].stateA = c.stateA;
-        world[9].stateB = c.stateB;
-        ClearCalls();
-        RunDiningCheck();
-        EXPECT_EQ(NativeSequence(), c.calls) << Trace();
-        for (uint64_t h : {native::PedStateA, native::PedStateB})
-            for (const HostCall& q : Calls(h)) EXPECT_EQ(q.Int(0), 9);
-        for (const HostCall& d : Calls(native::SaloonDining)) {
-            EXPECT_EQ(static_cast<uint32_t>(d.Int(0)), Hash("saloon_dining"));
-            EXPECT_EQ(Calls(native::HashName)[0].Str(0), "saloon_dining");
-        }
-    }
+    ASSERT_EQ(Roster.size(), static_cast<size_t>(PedBufferSize));
+    EXPECT_EQ(Roster.front().ped, 1000);
+    EXPECT_EQ(Roster.back().ped, 1000 + PedBufferSize - 1);
 }
 
 // Through the running script: bystanders are collected only behind the vomiting switch, so with it
@@ -367,12 +316,12 @@ TEST_F(RosterTest, VomitingSwitchDecidesWhetherTheCrowdIsEverListed) {
         const size_t anims = CountFor(native::PlayAnim, 91) + CountFor(native::PlayAnim, 92);
         if (!vomiting) {
             EXPECT_EQ(WorldQueries(), 0u);
-            EXPECT_TRUE(BystanderPeds.empty());
+            EXPECT_TRUE(Roster.empty());
             EXPECT_TRUE(BartenderPeds.empty());
             EXPECT_EQ(falls + lines + anims, 0u);
         } else {
             EXPECT_GT(WorldQueries(), 0u);
-            EXPECT_EQ(BystanderPeds, (Handles{91, 92}));
+            EXPECT_EQ(RosterPeds(), (Handles{91, 92}));
             EXPECT_GT(falls, 0u);
             EXPECT_GT(lines, 0u);
             EXPECT_GT(anims, 0u);

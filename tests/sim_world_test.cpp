@@ -8,7 +8,7 @@
 #include "config/settings.h"
 #include "host/script.h"
 #include "player/bar_counters.h"
-#include "player/wrappers.h"
+#include "host/wrappers.h"
 #include "simulator/evening.h"
 #include "simulator/report.h"
 #include "simulator/evening_host.h"
@@ -144,7 +144,7 @@ protected:
         while (host_->NowMs() < until && host_->Step()) {
         }
     }
-    int32_t Int(uint64_t hash, int32_t ped) { return Call<int32_t>(hash, ped); }
+    int32_t Int(PedQuery query, int32_t ped) { return Call(query, ped); }
 
     static constexpr int32_t Player = GameModel::PlayerHandle;
     EveningPlan plan_;
@@ -180,14 +180,14 @@ TEST_F(WorldNatives, ARequestedFallPutsThePedDownForItsStayDownThenItGetsUp) {
 
 TEST_F(WorldNatives, ADictionaryLoadsAfterItsDelayAndAVomitPlaysForItsDuration) {
     Start(SoberStanding);
-    EXPECT_EQ(Call<int32_t>(native::AnimDictLoaded, PukeDictionary), 0);
+    EXPECT_EQ(Call(native::AnimDictLoaded, PukeDictionary), 0);
     Call(native::RequestAnimDict, PukeDictionary);
-    EXPECT_EQ(Call<int32_t>(native::AnimDictLoaded, PukeDictionary), 0);
+    EXPECT_EQ(Call(native::AnimDictLoaded, PukeDictionary), 0);
     Wait(400);
-    EXPECT_EQ(Call<int32_t>(native::AnimDictLoaded, PukeDictionary), 0);
+    EXPECT_EQ(Call(native::AnimDictLoaded, PukeDictionary), 0);
     Wait(200);
-    EXPECT_EQ(Call<int32_t>(native::AnimDictLoaded, PukeDictionary), 1);
-    EXPECT_EQ(Call<int32_t>(native::AnimDictLoaded, BraceWallDictionary), 0);
+    EXPECT_EQ(Call(native::AnimDictLoaded, PukeDictionary), 1);
+    EXPECT_EQ(Call(native::AnimDictLoaded, BraceWallDictionary), 0);
 
     PlayAnimation(Player, PukeDictionary, PukeClip, 4000);
     EXPECT_TRUE(IsPlayingAnimation(Player, PukeDictionary, PukeClip));
@@ -218,13 +218,13 @@ TEST_F(WorldNatives, RidingCrowdModelsAndDepartureAnswerAsTheWorldIs) {
     Start(SoberStanding);
     const int32_t first = GameModel::FirstBystanderHandle;
     const int32_t bartender = first + 2;
-    EXPECT_EQ(Call<int32_t>(native::PedHasModel, bartender, NameHash("U_M_M_ValBartender_01")), 1);
-    EXPECT_EQ(Call<int32_t>(native::PedHasModel, first, NameHash("U_M_M_ValBartender_01")), 0);
+    EXPECT_EQ(Call(native::PedHasModel, bartender, NameHash("U_M_M_ValBartender_01")), 1);
+    EXPECT_EQ(Call(native::PedHasModel, first, NameHash("U_M_M_ValBartender_01")), 0);
     EXPECT_EQ(Int(native::RemoveFromRoster, first), 0);
-    EXPECT_EQ(Call<int32_t>(native::GetPlayerPed), Player);
+    EXPECT_EQ(Call(native::GetPlayerPed), Player);
     Wait(31000);  // the group leaves at 0:30
     EXPECT_EQ(Int(native::RemoveFromRoster, first), 1);
-    EXPECT_EQ(Call<float>(native::PedDrunkenness, first), 0.0f);
+    EXPECT_EQ(Call(native::PedDrunkenness, first), 0.0f);
     EXPECT_EQ(host_->peds, std::vector<int32_t>{Player});
 
     EXPECT_EQ(Int(native::PedIsRiding, Player), 0);
@@ -246,7 +246,7 @@ TEST_F(WorldNatives, TheBarSpotTestHitsOnlyTheSpotThePlayerStandsAt) {
     const auto spots = BarCounterSpotList();
     auto at = [&](size_t i) {
         const Vector3& s = spots[i];
-        return Call<int32_t>(native::PedAtPosition, Player, s.x, s.y, s.z, 1.0f, 1.0f, 2.0f, 0, 0, 0);
+        return Call(native::PedAtPosition, Player, s.x, s.y, s.z, 1.0f, 1.0f, 2.0f, 0, 0, 0);
     };
     EXPECT_EQ(at(4), 1);
     EXPECT_EQ(at(0), 0);
@@ -263,7 +263,7 @@ TEST_F(WorldNatives, TheDrunkLevelGlobalDrivesDrunkennessAndDecays) {
     host_->globals[DrunkLevelGlobalIndex] = 0x3F3FFFC0;  // 0.7499962
     Wait(100);
     EXPECT_NEAR(host_->Model().PlayerDrunkenness(), 0.75f, 0.001f);
-    EXPECT_NEAR(Call<float>(native::PedDrunkenness, Player), 0.75f, 0.001f);
+    EXPECT_NEAR(Call(native::PedDrunkenness, Player), 0.75f, 0.001f);
     Wait(60000);
     EXPECT_NEAR(host_->Model().PlayerDrunkenness(), 0.65f, 0.002f);
     EXPECT_NEAR(host_->Model().DrunkLevel(), 0.65f, 0.002f);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "player/wrappers.h"
+#include "host/wrappers.h"
 
 namespace wm::test {
 namespace {

@@ -1,7 +1,10 @@
+// Drunk bystanders fall now and then: each on the roster counts the drunk ticks it was eligible
+// for, and falls once the count passes its threshold.
 #include "bystanders/roster.h"
 #include "config/settings.h"
 #include "host/script.h"
-#include "player/wrappers.h"
+#include "host/tick_count.h"
+#include "host/wrappers.h"
 
 namespace wm {
 
@@ -25,17 +28,16 @@ const AiDrunkLevelSettings& FallTimings(Ped ped) {
 
 void UpdateBystanderFalls() {
     if (!AI_GENERAL.ENABLE_AI_FALL) return;
-    for (size_t i = 0; i < BystanderPeds.size(); ++i) {
-        const Ped ped = BystanderPeds[i];
-        if (!CountsTowardsFall(ped)) continue;
-        CountEligibleTick(BystanderFallCounters[i]);
-        if (BystanderFallCounters[i] <= BystanderFallThresholds[i]) continue;
+    for (Bystander& b : Roster) {
+        if (!CountsTowardsFall(b.ped)) continue;
+        CountTick(b.fallCounter);
+        if (b.fallCounter <= b.fallThreshold) continue;
 
-        const AiDrunkLevelSettings& timings = FallTimings(ped);
-        BystanderFallThresholds[i] = RandomInt(timings.MIN_TIME, timings.MAX_TIME);
+        const AiDrunkLevelSettings& timings = FallTimings(b.ped);
+        b.fallThreshold = RandomInt(timings.MIN_TIME, timings.MAX_TIME);
         const int32_t stayDownMs = RandomInt(timings.STAY_DOWN_MIN, timings.STAY_DOWN_MAX);
-        RequestFall(ped, stayDownMs, 0);
-        BystanderFallCounters[i] = 0;
+        RequestFall(b.ped, stayDownMs, 0);
+        b.fallCounter = 0;
     }
 }
 

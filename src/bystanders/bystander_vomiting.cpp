@@ -1,7 +1,11 @@
+// Drunk bystanders vomit now and then, braced against a wall: each on the roster counts the drunk
+// ticks it was eligible for, and vomits once the count passes its threshold and the animation is
+// loaded.
 #include "bystanders/roster.h"
 #include "config/settings.h"
 #include "host/script.h"
-#include "player/wrappers.h"
+#include "host/tick_count.h"
+#include "host/wrappers.h"
 
 namespace wm {
 
@@ -23,31 +27,30 @@ const AiDrunkLevelSettings& VomitTimings(Ped ped) {
 // Asks for the brace-against-wall dictionary; true once the game has it loaded.
 bool BraceWallDictionaryReady() {
     Call(native::RequestAnimDict, BraceWallDictionary);
-    return Call<int32_t>(native::AnimDictLoaded, BraceWallDictionary) != 0;
+    return Call(native::AnimDictLoaded, BraceWallDictionary) != 0;
 }
 
 }  // namespace
 
 void UpdateBystanderVomiting() {
     if (!AI_GENERAL.ENABLE_AI_VOMITING) return;
-    for (size_t i = 0; i < BystanderPeds.size(); ++i) {
-        const Ped ped = BystanderPeds[i];
-        if (!CountsTowardsVomiting(ped)) continue;
-        CountEligibleTick(BystanderVomitCounters[i]);
-        if (BystanderVomitCounters[i] <= BystanderVomitThresholds[i]) continue;
+    for (Bystander& b : Roster) {
+        if (!CountsTowardsVomiting(b.ped)) continue;
+        CountTick(b.vomitCounter);
+        if (b.vomitCounter <= b.vomitThreshold) continue;
 
-        const AiDrunkLevelSettings& timings = VomitTimings(ped);
+        const AiDrunkLevelSettings& timings = VomitTimings(b.ped);
         // The next wait is drawn even when the dictionary is not there yet; the counter is kept, so
         // the bystander tries again once it passes the new threshold.
-        BystanderVomitThresholds[i] = RandomInt(timings.MIN_TIME_START_VOMITING, timings.MAX_TIME_START_VOMITING);
+        b.vomitThreshold = RandomInt(timings.MIN_TIME_START_VOMITING, timings.MAX_TIME_START_VOMITING);
         if (!BraceWallDictionaryReady()) continue;
 
         const uint32_t params = HashName("speech_params_force");
         const int32_t durationMs = RandomInt(timings.MIN_TIME_VOMITING, timings.MAX_TIME_VOMITING);
         const SpeechLine line = MakeSpeechLine("VOMIT", nullptr, params);
-        PlaySpeechLine(ped, line);
-        PlayAnimation(ped, BraceWallDictionary, BraceWallClip, durationMs);
-        BystanderVomitCounters[i] = 0;
+        PlaySpeechLine(b.ped, line);
+        PlayAnimation(b.ped, BraceWallDictionary, BraceWallClip, durationMs);
+        b.vomitCounter = 0;
     }
 }
 

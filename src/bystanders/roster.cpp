@@ -1,37 +1,24 @@
+// The roster refresh, on the roster tick: every ped the game lists is noted if it is a bartender
+// and joins the roster if it is drunk enough; then the bystanders that sobered up or that the game
+// lets go leave it.
 #include "bystanders/roster.h"
 
 #include <algorithm>
 #include <cstddef>
 
 #include "host/script.h"
+#include "host/wrappers.h"
 
 namespace wm {
 
-std::vector<int32_t> BartenderPeds;
-std::vector<int32_t> BystanderPeds;
-std::vector<int32_t> BystanderFallCounters;
-std::vector<int32_t> BystanderFallThresholds;
-std::vector<int32_t> BystanderVomitCounters;
-std::vector<int32_t> BystanderVomitThresholds;
+std::vector<Bystander> Roster;
+std::vector<Ped> BartenderPeds;
 
 namespace {
 
-// The bartender models, tested in this order; the first match decides.
-constexpr const char* BartenderModels[] = {
-    "U_M_M_ValBartender_01", "U_F_M_TljBartender_01", "U_F_M_VHTBARTENDER_01", "U_M_M_NbxBartender_01",
-    "U_M_M_NbxBartender_02", "U_M_M_RhdBartender_01", "U_M_M_TumBartender_01", "U_M_O_ARMBARTENDER_01",
-    "U_M_O_BlWBartender_01", "U_M_O_ValBartender_01",
-};
-
-// Peds of this model are left out of the roster however drunk they are.
-constexpr uint32_t NeverListedModel = 0xBDB43F31;
-
-// Drunkenness from which a ped is listed, and below which a listed ped leaves.
-constexpr float ListedDrunkenness = 0.5f;
-
-// Which handles a list holds, for the membership tests of a refresh: a refresh asks it for every
-// enumerated ped, and a linear search of a large roster would cost more than the ped's own native
-// calls. Open addressing; each slot holds a position in the list plus one (0: empty), so the list
+// Which handles a list (the roster or the bartenders) holds, for the membership tests of a refresh:
+// a refresh asks it for every enumerated ped, and a linear search of a large roster would cost more
+// than the ped's own native calls. Open addressing; each slot holds a position in the list plus one (0: empty), so the list
 // stays the only copy of the handles. The table is rebuilt from the list at the start of every
 // refresh, so whatever changed the list in between is seen, and it is kept at least twice the
 // list's capacity, so it grows only when the list itself has grown. Up to the size a list of one
@@ -42,30 +29,33 @@ public:
     HandleIndex(const HandleIndex&) = delete;  // it points into itself
     HandleIndex& operator=(const HandleIndex&) = delete;
 
-    void Rebuild(const std::vector<int32_t>& list) {
+    template <class Entry>
+    void Rebuild(const std::vector<Entry>& list) {
         if (list.empty() && size_ == 0) return;
-        Fit(list);
+        Fit(list.capacity());
         Clear();
-        for (size_t i = 0; i < list.size(); ++i) Insert(list[i], i);
+        for (size_t i = 0; i < list.size(); ++i) Insert(HandleOf(list[i]), i);
     }
 
-    // The list has just had one handle appended.
-    void NoteAppended(const std::vector<int32_t>& list) {
-        if (Fit(list)) {
+    // The list has just had one entry appended.
+    template <class Entry>
+    void NoteAppended(const std::vector<Entry>& list) {
+        if (Fit(list.capacity())) {
             Clear();
-            for (size_t i = 0; i < list.size(); ++i) Insert(list[i], i);
+            for (size_t i = 0; i < list.size(); ++i) Insert(HandleOf(list[i]), i);
         } else {
-            Insert(list.back(), list.size() - 1);
+            Insert(HandleOf(list.back()), list.size() - 1);
         }
     }
 
-    bool Contains(const std::vector<int32_t>& list, int32_t handle) const {
+    template <class Entry>
+    bool Contains(const std::vector<Entry>& list, Ped handle) const {
         if (size_ == 0) return false;  // only while the list is empty too
         const size_t mask = size_ - 1;
         for (size_t i = Home(handle, mask);; i = (i + 1) & mask) {
             const uint32_t slot = slots_[i];
             if (slot == 0) return false;
-            if (list[slot - 1] == handle) return true;
+            if (HandleOf(list[slot - 1]) == handle) return true;
         }
     }
 
@@ -88,11 +78,14 @@ private:
         slots_[i] = static_cast<uint32_t>(position + 1);
     }
 
-    // Makes room for the list's capacity at half load or less. True when the table changed size;
-    // its contents are then to be rebuilt.
-    bool Fit(const std::vector<int32_t>& list) {
+    static Ped HandleOf(Ped ped) { return ped; }
+    static Ped HandleOf(const Bystander& bystander) { return bystander.ped; }
+
+    // Makes room for a list of this capacity at half load or less. True when the table changed
+    // size; its contents are then to be rebuilt.
+    bool Fit(size_t capacity) {
         size_t wanted = 16;
-        while (wanted < 2 * list.capacity()) wanted *= 2;
+        while (wanted < 2 * capacity) wanted *= 2;
         if (size_ >= wanted) return false;
         if (wanted <= InlineSlots) {
             slots_ = inline_;
@@ -131,64 +124,47 @@ void NoteBartender(Ped ped) {
 // Adds a ped at the end of the roster, with its fall pain switched on, fresh counters and
 // thresholds drawn by the game.
 void JoinRoster(Ped ped) {
-    BystanderPeds.push_back(ped);
-    RosterIndex.NoteAppended(BystanderPeds);
+    Roster.push_back(Bystander{.ped = ped});
+    RosterIndex.NoteAppended(Roster);
     Call(native::SetFallPain, ped, 1);
-    BystanderFallCounters.push_back(0);
-    BystanderFallThresholds.push_back(RandomInt(1, 10));
-    BystanderVomitCounters.push_back(0);
-    BystanderVomitThresholds.push_back(RandomInt(1, 10));
+    Bystander& joined = Roster.back();
+    joined.fallThreshold = RandomInt(1, 10);
+    joined.vomitThreshold = RandomInt(1, 10);
 }
 
 void ConsiderForRoster(Ped ped) {
     // The player's ped is asked for every handle: it may change while the game runs.
     if (ped == GetPlayerPed()) return;
     if (GetPedDrunkenness(ped) < ListedDrunkenness) return;
-    if (RosterIndex.Contains(BystanderPeds, ped)) return;
+    if (RosterIndex.Contains(Roster, ped)) return;
     if (PedHasModel(ped, NeverListedModel)) return;
     JoinRoster(ped);
 }
 
 bool LeavesRoster(Ped ped) {
-    return GetPedDrunkenness(ped) < ListedDrunkenness || Call<int32_t>(native::RemoveFromRoster, ped) != 0;
+    return GetPedDrunkenness(ped) < ListedDrunkenness || Call(native::RemoveFromRoster, ped) != 0;
 }
 
-// Drops the bystanders that sobered up or that the game lets go, in one walk. The ones that stay
-// move down together with their counters and thresholds and keep their order.
+// Drops the bystanders that sobered up or that the game lets go, in one walk that asks each in
+// roster order. The ones that stay move down with their timers and keep their order.
 void PruneRoster() {
     size_t kept = 0;
-    for (size_t i = 0; i < BystanderPeds.size(); ++i) {
-        if (LeavesRoster(BystanderPeds[i])) continue;
-        if (kept != i) {
-            BystanderPeds[kept] = BystanderPeds[i];
-            BystanderFallCounters[kept] = BystanderFallCounters[i];
-            BystanderFallThresholds[kept] = BystanderFallThresholds[i];
-            BystanderVomitCounters[kept] = BystanderVomitCounters[i];
-            BystanderVomitThresholds[kept] = BystanderVomitThresholds[i];
-        }
+    for (size_t i = 0; i < Roster.size(); ++i) {
+        if (LeavesRoster(Roster[i].ped)) continue;
+        if (kept != i) Roster[kept] = Roster[i];
         ++kept;
     }
-    BystanderPeds.resize(kept);
-    BystanderFallCounters.resize(kept);
-    BystanderFallThresholds.resize(kept);
-    BystanderVomitCounters.resize(kept);
-    BystanderVomitThresholds.resize(kept);
+    Roster.resize(kept);
 }
 
 }  // namespace
-
-void RunDiningCheck() {
-    if (PedTest(native::PedStateB, PlayerPed) || PedTest(native::PedStateA, PlayerPed)) {
-        Call(native::SaloonDining, HashName("saloon_dining"));
-    }
-}
 
 void RefreshBystanderRoster() {
     // Zeroed so that a host claiming more handles than it wrote still leaves defined values.
     int32_t buffer[PedBufferSize] = {};
     // A host may answer a count beyond the buffer, or a negative one; only the buffer is read.
     const int32_t count = std::clamp(Host.worldGetAllPeds(buffer, PedBufferSize), 0, PedBufferSize);
-    RosterIndex.Rebuild(BystanderPeds);
+    RosterIndex.Rebuild(Roster);
     BartenderIndex.Rebuild(BartenderPeds);
     for (int32_t i = 0; i < count; ++i) {
         const Ped ped = buffer[i];
@@ -199,12 +175,8 @@ void RefreshBystanderRoster() {
 }
 
 void ResetRosterState() {
+    Roster.clear();
     BartenderPeds.clear();
-    BystanderPeds.clear();
-    BystanderFallCounters.clear();
-    BystanderFallThresholds.clear();
-    BystanderVomitCounters.clear();
-    BystanderVomitThresholds.clear();
     RosterIndex.Clear();
     BartenderIndex.Clear();
 }

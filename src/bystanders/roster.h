@@ -1,23 +1,43 @@
-// The roster of drunk bystanders and the list of bartenders.
-//
-// BystanderPeds and the four per-bystander arrays after it are parallel: entry i of each belongs
-// to BystanderPeds[i], and every join or leave changes all five at the same position.
+// The roster of drunk bystanders and the list of bartenders, and the constants the refresh lists
+// them by.
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "host/natives.h"
 
 namespace wm {
 
-extern std::vector<int32_t> BartenderPeds;
-extern std::vector<int32_t> BystanderPeds;
-extern std::vector<int32_t> BystanderFallCounters;
-extern std::vector<int32_t> BystanderFallThresholds;
-extern std::vector<int32_t> BystanderVomitCounters;
-extern std::vector<int32_t> BystanderVomitThresholds;
+// One drunk bystander on the roster: its handle, and the drunk ticks counted towards its next fall
+// and its next vomiting with the thresholds they must pass.
+struct Bystander {
+    Ped ped = 0;
+    int32_t fallCounter = 0;
+    int32_t fallThreshold = 0;
+    int32_t vomitCounter = 0;
+    int32_t vomitThreshold = 0;
+
+    friend bool operator==(const Bystander&, const Bystander&) = default;
+};
+
+// The drunk bystanders, in the order they joined.
+extern std::vector<Bystander> Roster;
+// Every bartender ever seen, in the order first seen; never pruned.
+extern std::vector<Ped> BartenderPeds;
+
+// The bartender models, tested in this order; the first match decides.
+inline constexpr const char* BartenderModels[] = {
+    "U_M_M_ValBartender_01", "U_F_M_TljBartender_01", "U_F_M_VHTBARTENDER_01", "U_M_M_NbxBartender_01",
+    "U_M_M_NbxBartender_02", "U_M_M_RhdBartender_01", "U_M_M_TumBartender_01", "U_M_O_ARMBARTENDER_01",
+    "U_M_O_BlWBartender_01", "U_M_O_ValBartender_01",
+};
+
+// Peds of this model are left out of the roster however drunk they are.
+inline constexpr uint32_t NeverListedModel = 0xBDB43F31;
+
+// Drunkenness from which a ped is listed, and below which a listed ped leaves.
+inline constexpr float ListedDrunkenness = 0.5f;
 
 // The most handles one refresh looks at: the size of the buffer the host fills.
 inline constexpr int32_t PedBufferSize = 1024;
@@ -28,12 +48,6 @@ inline constexpr int32_t PedBufferSize = 1024;
 inline bool CountsAsMoving(float speed) { return speed >= 1.0f; }
 
 // Reads a bystander's speed and applies the moving test.
-inline bool BystanderIsMoving(Ped ped) { return CountsAsMoving(Call<float>(native::PedSpeed, ped)); }
-
-// One more eligible drunk tick on a bystander's counter. It stops at the largest value rather than
-// wrapping, so a threshold at the top of the range simply never fires.
-inline void CountEligibleTick(int32_t& counter) {
-    if (counter < std::numeric_limits<int32_t>::max()) ++counter;
-}
+inline bool BystanderIsMoving(Ped ped) { return CountsAsMoving(Call(native::PedSpeed, ped)); }
 
 }  // namespace wm

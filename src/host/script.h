@@ -1,4 +1,4 @@
-// The script loop, the player values it samples each pass, and the sections it runs.
+// The script loop and its pass, the player values it samples each pass, and the sections it runs.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,36 @@ extern float DrunkLevelSample;
 // unsuspended pass and read by the next pass's steering and air-ragdoll checks.
 extern float HeightAboveGround;
 
-// The script entry the host runs on its script thread. Never returns.
+// ---- The loop ----
+
+// The game time at which each interval block last ran.
+struct IntervalTimes {
+    int32_t drunk = 0;
+    int32_t vomit = 0;
+    int32_t dining = 0;
+    int32_t roster = 0;
+    int32_t upkeep = 0;
+};
+
+// A block runs again once more than its interval has gone by since it last ran.
+inline constexpr int32_t DrunkTickMs = 1003;
+inline constexpr int32_t VomitTickMs = 1009;
+inline constexpr int32_t DiningTickMs = 10;
+inline constexpr int32_t RosterTickMs = 5023;
+inline constexpr int32_t UpkeepTickMs = 506;
+
+// Every block counts from now: the game timer is read once per block, in the order above.
+IntervalTimes SeedIntervalTimes();
+
+// One pass, up to the wait that ends it: the steering, the player sample, the interval blocks that
+// are due (each notes its time in `times`), the tracking and the singing key.
+void RunPass(IntervalTimes& times);
+
+// A pass, then scriptWait(0) to hand the frame back to the host, for ever.
+[[noreturn]] void PassAndWaitForever(IntervalTimes times);
+
+// The script entry the host runs on its script thread: seeds the interval times, then passes and
+// waits, for ever.
 void RunScript();
 
 // What the module does when the process attaches it (registers the entry and the keyboard

@@ -1,6 +1,10 @@
+// The script loop: the player sample, the pass with its five interval blocks, and the module's
+// load, attach and detach. RunScript seeds the interval times from the game timer, then passes and
+// waits, for ever.
 #include "config/settings.h"
 #include "host/keyboard.h"
 #include "host/script.h"
+#include "host/wrappers.h"
 
 namespace wm {
 
@@ -30,7 +34,7 @@ void WriteGlobal(int32_t index, uint64_t value) {
 }
 
 bool IsPlayerReady() {
-    return Call<int32_t>(native::PlayerReadyA, PlayerId) != 0 && Call<int32_t>(native::PlayerReadyB) == 0;
+    return Call(native::PlayerReadyA, PlayerId) != 0 && Call(native::PlayerReadyB) == 0;
 }
 
 namespace {
@@ -42,25 +46,10 @@ int32_t ElapsedSince(int32_t last) {
     return static_cast<int32_t>(now - static_cast<uint32_t>(last));
 }
 
-// The last-run game times of the five interval blocks. They live as long as the loop does.
-struct IntervalTicks {
-    int32_t LastDrunkTick;
-    int32_t LastVomitTick;
-    int32_t LastDiningTick;
-    int32_t LastRosterTick;
-    int32_t LastUpkeepTick;
-};
-
-inline constexpr int32_t DrunkTickMs = 1003;
-inline constexpr int32_t VomitTickMs = 1009;
-inline constexpr int32_t DiningTickMs = 10;
-inline constexpr int32_t RosterTickMs = 5023;
-inline constexpr int32_t UpkeepTickMs = 506;
-
 void SamplePlayer() {
     // The bar test still sees the previous pass's player ped: it runs before the ped is re-read.
     ClearOfBarCounters = IsClearOfBarCounters();
-    PlayerId = Call<int32_t>(native::GetPlayerId);
+    PlayerId = Call(native::GetPlayerId);
     PlayerPed = GetPlayerPed();
     PlayerDrunkenness = GetPedDrunkenness(PlayerPed);
     DrunkLevelSample = static_cast<float>(ReadGlobal(DrunkLevelGlobalIndex));
@@ -78,33 +67,45 @@ void RunDrunkTick() {
     }
 }
 
-void RunPass(IntervalTicks& t) {
+}  // namespace
+
+IntervalTimes SeedIntervalTimes() {
+    IntervalTimes times;
+    times.drunk = GameTime();
+    times.vomit = GameTime();
+    times.dining = GameTime();
+    times.roster = GameTime();
+    times.upkeep = GameTime();
+    return times;
+}
+
+void RunPass(IntervalTimes& times) {
     UpdateStumbleSteering();
     if (GENERAL.DISABLE_DRUNK_SCREEN_EFFECT != 0) Call(native::StopScreenEffect, "PlayerDrunk01");
 
-    if (Call<int32_t>(native::IsSuspended) == 0) {
+    if (Call(native::IsSuspended) == 0) {
         SamplePlayer();
-        if (GENERAL.ENABLE_DURING_MISSIONS || Call<int32_t>(native::IsMissionActive) == 0) {
-            if (ElapsedSince(t.LastDrunkTick) > DrunkTickMs) {
+        if (GENERAL.ENABLE_DURING_MISSIONS || Call(native::IsMissionActive) == 0) {
+            if (ElapsedSince(times.drunk) > DrunkTickMs) {
                 RunDrunkTick();
-                t.LastDrunkTick = GameTime();
+                times.drunk = GameTime();
             }
             if (IsPlayerReady() && GENERAL.ENABLE_VOMITING) {
-                if (ElapsedSince(t.LastVomitTick) > VomitTickMs) {
+                if (ElapsedSince(times.vomit) > VomitTickMs) {
                     UpdatePlayerVomiting();
-                    t.LastVomitTick = GameTime();
+                    times.vomit = GameTime();
                 }
-                if (ElapsedSince(t.LastDiningTick) > DiningTickMs) {
+                if (ElapsedSince(times.dining) > DiningTickMs) {
                     RunDiningCheck();
-                    t.LastDiningTick = GameTime();
+                    times.dining = GameTime();
                 }
-                if (ElapsedSince(t.LastRosterTick) > RosterTickMs) {
+                if (ElapsedSince(times.roster) > RosterTickMs) {
                     RefreshBystanderRoster();
-                    t.LastRosterTick = GameTime();
+                    times.roster = GameTime();
                 }
-                if (ElapsedSince(t.LastUpkeepTick) > UpkeepTickMs) {
+                if (ElapsedSince(times.upkeep) > UpkeepTickMs) {
                     RunRagdollUpkeep();
-                    t.LastUpkeepTick = GameTime();
+                    times.upkeep = GameTime();
                 }
             }
         }
@@ -116,20 +117,14 @@ void RunPass(IntervalTicks& t) {
     if (IsKeyDown(static_cast<uint32_t>(GENERAL.SING_KEY))) RunSinging();
 }
 
-}  // namespace
-
-void RunScript() {
-    IntervalTicks ticks;
-    ticks.LastDrunkTick = GameTime();
-    ticks.LastVomitTick = GameTime();
-    ticks.LastDiningTick = GameTime();
-    ticks.LastRosterTick = GameTime();
-    ticks.LastUpkeepTick = GameTime();
+void PassAndWaitForever(IntervalTimes times) {
     for (;;) {
-        RunPass(ticks);
+        RunPass(times);
         Host.scriptWait(0);
     }
 }
+
+void RunScript() { PassAndWaitForever(SeedIntervalTimes()); }
 
 void AttachModule(void* module) {
     Host.scriptRegister(module, &RunScript);

@@ -30,7 +30,7 @@ constexpr std::array<Vector3, 36> BarCounterSpots = {{
 }};
 
 bool IsPedAtSpot(Ped ped, const Vector3& spot) {
-    return Call<int32_t>(native::PedAtPosition, ped, spot.x, spot.y, spot.z, 1.0f, 1.0f, 2.0f, 0, 0, 0) != 0;
+    return Call(native::PedAtPosition, ped, spot.x, spot.y, spot.z, 1.0f, 1.0f, 2.0f, 0, 0, 0) != 0;
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// The bar counter spots, shared with the simulator.
 #pragma once
 
 #include <span>

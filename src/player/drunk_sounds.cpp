@@ -11,7 +11,7 @@
 
 #include "config/settings.h"
 #include "host/script.h"
-#include "player/wrappers.h"
+#include "host/wrappers.h"
 
 namespace wm {
 
@@ -53,7 +53,7 @@ bool MaySpeakNow() {
     // A drunkenness that is not a number is not "0.5 or more".
     if (!(PlayerDrunkenness >= 0.5f)) return false;
     if (!GENERAL.DRUNK_SOUNDS) return false;
-    if (Call<int32_t>(native::PedIsSpeaking, PlayerPed) != 0) return false;
+    if (Call(native::PedIsSpeaking, PlayerPed) != 0) return false;
     if (IsPlayingAnimation(PlayerPed, BraceWallDictionary, BraceWallClip)) return false;
     if (IsPlayingAnimation(PlayerPed, PukeDictionary, PukeClip)) return false;
     return true;

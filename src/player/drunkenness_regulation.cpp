@@ -8,43 +8,30 @@
 #include "player/drunkenness_regulation.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
-#include <limits>
 
 #include "config/settings.h"
 #include "host/script.h"
+#include "host/tick_count.h"
 
 namespace wm {
 
 bool ZeroHoldActive = false;
 int32_t ZeroHoldSteps = 0;
-bool BandDone1 = false;
-bool BandDone2 = false;
-bool BandDone3 = false;
-bool BandDone4 = false;
-bool BandDone5 = false;
-int32_t BandSteps1 = 0;
-int32_t BandSteps2 = 0;
-int32_t BandSteps3 = 0;
-int32_t BandSteps4 = 0;
-int32_t BandSteps5 = 0;
+std::array<DrunkBand, DrunkBandCount> Bands;
 
 void ResetDrunkennessRegulationState() {
     ZeroHoldActive = false;
     ZeroHoldSteps = 0;
-    BandDone1 = BandDone2 = BandDone3 = BandDone4 = BandDone5 = false;
-    BandSteps1 = BandSteps2 = BandSteps3 = BandSteps4 = BandSteps5 = 0;
+    Bands = {};
 }
 
 namespace {
 
-// Held levels, as float bit patterns. Each lies a little below its band's hold limit, so a level
-// pinned to it still counts as below the limit in the next tick.
-inline constexpr uint64_t Band1HoldLevel = 0x3F0CCCC0;  // 0.54999924
-inline constexpr uint64_t Band2HoldLevel = 0x3F266640;  // 0.64999771
-inline constexpr uint64_t Band3HoldLevel = 0x3F3FFFC0;  // 0.74999619
-inline constexpr uint64_t Band4HoldLevel = 0x3F599980;  // 0.84999847
-inline constexpr uint64_t Band5HoldLevel = 0x3F72FB20;  // 0.94914436
+inline constexpr size_t TopBand = DrunkBandCount - 1;
+// Far above the top band's hold limit the level is pulled back every tick, whatever the flags.
+inline constexpr double PullBackAbove = 0.97;
 
 // The sampled global, read as an integer and converted to float; above this the game has put
 // something other than a drunk level there, and the level is cleared for six ticks.
@@ -53,17 +40,13 @@ inline constexpr int32_t ZeroHoldLastStep = 5;
 
 void WriteDrunkLevel(uint64_t value) { WriteGlobal(DrunkLevelGlobalIndex, value); }
 
-// A counter never passes its level setting (it is cleared when it reaches it), so it stops at the
-// top of its range only for a level of INT32_MAX; saturating keeps that last step defined.
-int32_t CountTick(int32_t steps) { return steps < std::numeric_limits<int32_t>::max() ? steps + 1 : steps; }
-
 void RunZeroHold() {
     if (DrunkLevelSample > ZeroHoldLimit) {
         WriteDrunkLevel(0);
         ZeroHoldActive = true;
     }
     if (ZeroHoldActive) {
-        ZeroHoldSteps = CountTick(ZeroHoldSteps);
+        CountTick(ZeroHoldSteps);
         WriteDrunkLevel(0);
         if (ZeroHoldSteps > ZeroHoldLastStep) {
             ZeroHoldActive = false;
@@ -72,19 +55,36 @@ void RunZeroHold() {
     }
 }
 
+// The band a drunkenness of 0.5 or more is in.
+size_t BandOf(double drunkenness) {
+    size_t n = 0;
+    while (n < TopBand && drunkenness >= BandTable[n].upperEdge) ++n;
+    return n;
+}
+
+// Re-arms a band: it gets its extension again. The top band has no band above it to clear its
+// count on the way up, so re-arming it clears the count too.
+void Rearm(size_t n) {
+    Bands[n].done = false;
+    if (n == TopBand) Bands[n].steps = 0;
+}
+
 // One tick of an armed band's extension: count it; on reaching the level setting the band is
-// done (band 5 pins its level once more as it finishes); before that, pin the level whenever the
-// drunkenness has sunk below the hold limit.
-void ExtendBand(bool& done, int32_t& steps, int32_t level, bool belowHoldLimit, uint64_t holdLevel,
-                bool pinOnCompletion) {
-    if (done) return;
-    steps = CountTick(steps);
-    if (steps >= level) {
-        steps = 0;
-        done = true;
-        if (pinOnCompletion) WriteDrunkLevel(holdLevel);
-    } else if (belowHoldLimit) {
-        WriteDrunkLevel(holdLevel);
+// done (the top band pins its level once more as it finishes); before that, pin the level whenever
+// the drunkenness has sunk below the hold limit.
+void ExtendBand(size_t n, double drunkenness) {
+    DrunkBand& band = Bands[n];
+    const BandLimits& limits = BandTable[n];
+    if (band.done) return;
+    // The count is cleared when it reaches the level setting, so it meets the top of its range only
+    // for a setting of INT32_MAX.
+    CountTick(band.steps);
+    if (band.steps >= GENERAL.*limits.extension) {
+        band.steps = 0;
+        band.done = true;
+        if (n == TopBand) WriteDrunkLevel(limits.holdLevel);
+    } else if (drunkenness < limits.holdLimit) {
+        WriteDrunkLevel(limits.holdLevel);
     }
 }
 
@@ -96,47 +96,27 @@ void RegulateDrunkenness() {
     const float d = PlayerDrunkenness;
     // Below the bands (a drunkenness that is not a number counts as below), band 1 is re-armed.
     if (d < 0.5f || std::isnan(d)) {
-        BandDone1 = false;
+        Rearm(0);
         return;
     }
 
-    // The band edges and most hold limits are compared with the drunkenness widened to double;
-    // band 1's lower edge and band 3's hold limit are compared as floats.
     const double wide = d;
-    const bool combine = GENERAL.COMBINE_DRUNK_TIME_LEVELS;
+    const size_t n = BandOf(wide);
 
     // Each band re-arms the band above it. Without combining, it also marks the band below as
     // done, so sinking back into it gives no further extension; with combining it re-arms it, so
-    // on the way down every band gets its own extension in turn.
-    if (wide < 0.6) {
-        BandDone2 = false;
-        ExtendBand(BandDone1, BandSteps1, GENERAL.ADD_DRUNK_TIME_LEVEL_1, wide < 0.55, Band1HoldLevel, false);
-    } else if (wide < 0.7) {
-        BandSteps1 = 0;
-        BandDone1 = !combine;
-        BandDone3 = false;
-        ExtendBand(BandDone2, BandSteps2, GENERAL.ADD_DRUNK_TIME_LEVEL_2, wide < 0.65, Band2HoldLevel, false);
-    } else if (wide < 0.8) {
-        BandSteps2 = 0;
-        BandDone2 = !combine;
-        BandDone4 = false;
-        ExtendBand(BandDone3, BandSteps3, GENERAL.ADD_DRUNK_TIME_LEVEL_3, d < 0.75f, Band3HoldLevel, false);
-    } else if (wide < 0.9) {
-        BandSteps3 = 0;
-        BandDone3 = !combine;
-        BandSteps5 = 0;
-        BandDone5 = false;
-        ExtendBand(BandDone4, BandSteps4, GENERAL.ADD_DRUNK_TIME_LEVEL_4, wide < 0.85, Band4HoldLevel, false);
-    } else {
-        BandSteps4 = 0;
-        // Far above the top band the level is pulled back every tick, whatever the flags.
-        if (wide > 0.97) {
-            BandSteps5 = 0;
-            WriteDrunkLevel(Band5HoldLevel);
-        }
-        BandDone4 = !combine;
-        ExtendBand(BandDone5, BandSteps5, GENERAL.ADD_DRUNK_TIME_LEVEL_5, wide < 0.95, Band5HoldLevel, true);
+    // on the way down every band gets its own extension in turn. Either way the band below counts
+    // afresh next time.
+    if (n > 0) {
+        Bands[n - 1].steps = 0;
+        Bands[n - 1].done = !GENERAL.COMBINE_DRUNK_TIME_LEVELS;
     }
+    if (n < TopBand) Rearm(n + 1);
+    if (n == TopBand && wide > PullBackAbove) {
+        Bands[n].steps = 0;
+        WriteDrunkLevel(BandTable[n].holdLevel);
+    }
+    ExtendBand(n, wide);
 }
 
 }  // namespace wm

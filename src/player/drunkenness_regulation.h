@@ -1,7 +1,13 @@
-// State of the drunkenness regulation: the zero hold and the five drunkenness bands.
+// State of the drunkenness regulation: the zero hold and the five drunkenness bands, and what sets
+// each band apart.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
+
+#include "config/settings.h"
 
 namespace wm {
 
@@ -9,18 +15,40 @@ namespace wm {
 extern bool ZeroHoldActive;
 extern int32_t ZeroHoldSteps;
 
-// Band n has had its extension and is skipped until something re-arms it.
-extern bool BandDone1;
-extern bool BandDone2;
-extern bool BandDone3;
-extern bool BandDone4;
-extern bool BandDone5;
+inline constexpr size_t DrunkBandCount = 5;
 
-// Drunk ticks counted in band n towards its ADD_DRUNK_TIME_LEVEL_n.
-extern int32_t BandSteps1;
-extern int32_t BandSteps2;
-extern int32_t BandSteps3;
-extern int32_t BandSteps4;
-extern int32_t BandSteps5;
+// One band's progress.
+struct DrunkBand {
+    // The band has had its extension and is skipped until something re-arms it.
+    bool done = false;
+    // Drunk ticks counted in the band towards its extension setting.
+    int32_t steps = 0;
+};
+
+// Band 1 (from 0.5) first.
+extern std::array<DrunkBand, DrunkBandCount> Bands;
+
+struct BandLimits {
+    // The band holds the drunkenness below this; the next band starts here. The top band has no end.
+    double upperEdge;
+    // Below this the level is held...
+    double holdLimit;
+    // ...at this level, a float bit pattern in the global's low half. Each lies a little below its
+    // band's hold limit, so a level pinned to it still counts as below the limit in the next tick.
+    uint64_t holdLevel;
+    // The drunk ticks the band is held for: ADD_DRUNK_TIME_LEVEL_n.
+    int32_t GeneralSettings::*extension;
+};
+
+inline constexpr double Unbounded = std::numeric_limits<double>::infinity();
+
+// The edges and hold limits are compared with the drunkenness widened to double.
+inline constexpr std::array<BandLimits, DrunkBandCount> BandTable = {{
+    {0.6, 0.55, 0x3F0CCCC0, &GeneralSettings::ADD_DRUNK_TIME_LEVEL_1},  // held at 0.54999924
+    {0.7, 0.65, 0x3F266640, &GeneralSettings::ADD_DRUNK_TIME_LEVEL_2},  // held at 0.64999771
+    {0.8, 0.75, 0x3F3FFFC0, &GeneralSettings::ADD_DRUNK_TIME_LEVEL_3},  // held at 0.74999619
+    {0.9, 0.85, 0x3F599980, &GeneralSettings::ADD_DRUNK_TIME_LEVEL_4},  // held at 0.84999847
+    {Unbounded, 0.95, 0x3F72FB20, &GeneralSettings::ADD_DRUNK_TIME_LEVEL_5},  // held at 0.94914436
+}};
 
 }  // namespace wm

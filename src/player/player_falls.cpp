@@ -4,11 +4,11 @@
 #include "player/player_falls.h"
 
 #include <cstdint>
-#include <limits>
 
 #include "config/settings.h"
 #include "host/script.h"
-#include "player/wrappers.h"
+#include "host/tick_count.h"
+#include "host/wrappers.h"
 
 namespace wm {
 
@@ -47,12 +47,6 @@ struct FallTimings {
     int32_t stayDownMax;
     bool atBarCounter;
 };
-
-// Counts one qualifying tick. A threshold at the top of the range can never be passed, so the
-// count stops there rather than wrapping into a negative number.
-void CountTick(int32_t& counter) {
-    if (counter < std::numeric_limits<int32_t>::max()) ++counter;
-}
 
 // "JUMP" or "GASP_SURPRISED", half and half, forced to the front of the mix.
 void PlayFallExclamation() {

@@ -1,14 +1,13 @@
 // The drunk player vomits now and then, bracing against a wall where the ground in front slopes
-// or steps and bent over where it is level; and the upkeep that keeps the game told about the
-// vomiting pose.
+// or steps and bent over where it is level.
 #include "player/player_vomiting.h"
 
 #include <cstdint>
-#include <limits>
 
 #include "config/settings.h"
 #include "host/script.h"
-#include "player/wrappers.h"
+#include "host/tick_count.h"
+#include "host/wrappers.h"
 
 namespace wm {
 
@@ -43,7 +42,7 @@ constexpr double UnevenGroundStep = 0.02;
 // Nothing may hold the player back: ready, in neither busy state, not riding, in none of the
 // other two states, and away from every bar counter.
 bool MayVomit() {
-    return Call<int32_t>(native::PlayerReadyA, PlayerId) != 0 && !PedTest(native::PedStateA, PlayerPed) &&
+    return Call(native::PlayerReadyA, PlayerId) != 0 && !PedTest(native::PedStateA, PlayerPed) &&
            !PedTest(native::PedStateB, PlayerPed) && !PedTest(native::PedIsRiding, PlayerPed) &&
            !PedTest(native::PedStateD, PlayerPed) && !PedTest(native::PedStateC, PlayerPed) && ClearOfBarCounters;
 }
@@ -81,8 +80,7 @@ void UpdatePlayerVomiting() {
 
     if (!MayVomit()) return;
 
-    // The count stops at the top of the range rather than wrap; no threshold lies above it.
-    if (*counter < std::numeric_limits<int32_t>::max()) ++*counter;
+    CountTick(*counter);
     if (*counter <= *threshold) return;
 
     // The next threshold is drawn now, even if the animation turns out not to be ready yet.
@@ -91,19 +89,12 @@ void UpdatePlayerVomiting() {
     const Animation anim = ChooseAnimation();
 
     Call(native::RequestAnimDict, anim.dictionary);
-    if (Call<int32_t>(native::AnimDictLoaded, anim.dictionary) == 0) return;  // try again later
+    if (Call(native::AnimDictLoaded, anim.dictionary) == 0) return;  // try again later
 
     const SpeechLine record = MakeSpeechLine("VOMIT", nullptr, HashName("speech_params_force"));
     PlaySpeechLine(GetPlayerPed(), record);
     PlayAnimation(GetPlayerPed(), anim.dictionary, anim.clip, durationMs);
     *counter = 0;
-}
-
-void RunRagdollUpkeep() {
-    const bool vomiting = IsPlayingAnimation(PlayerPed, BraceWallAnimation.dictionary, BraceWallAnimation.clip) ||
-                          IsPlayingAnimation(PlayerPed, PukeAnimation.dictionary, PukeAnimation.clip);
-    Call(native::SetVomitPose, PlayerPed, vomiting ? 1 : 0);
-    if (PlayerDrunkenness >= 0.5f && PedTest(native::PedStateQuery, PlayerPed)) RequestFall(PlayerPed, 1000, 3000);
 }
 
 }  // namespace wm

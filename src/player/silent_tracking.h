@@ -1,4 +1,4 @@
-// Silent tracking and the air ragdoll: state the loop's other sections and the tests look at.
+// Silent tracking: the latch the loop's drunk tick ages and the tests look at.
 #pragma once
 
 #include <cstdint>

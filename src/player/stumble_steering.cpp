@@ -5,7 +5,7 @@
 #include "config/settings.h"
 #include "host/script.h"
 #include "player/stumble_steering.h"
-#include "player/wrappers.h"
+#include "host/wrappers.h"
 
 namespace wm {
 
@@ -42,8 +42,6 @@ constexpr SteeringInput SteeringInputs[] = {
     {"INPUT_MOVE_DOWN_ONLY", 0.8, Push::Plus, Push::None},
 };
 
-inline constexpr int32_t PlaceSwitch = 1;
-
 // A force component from the integer setting. The negation is done in 64 bits, so the most
 // negative setting turns into +2147483648.0 rather than overflowing.
 float ForceComponent(Push push, int32_t force) {
@@ -60,11 +58,11 @@ void ApplyRollForce(Ped ped, float first, float second) {
 }
 
 bool IsAtSwitchPlace(Ped ped) {
-    const int32_t own = Call<int32_t>(native::PlaceIdOfPed, ped);
+    const int32_t own = Call(native::PlaceIdOfPed, ped);
     // Every listed place is asked, even after a match.
     bool match = false;
     for (const Vector3& place : SwitchPlaces) {
-        if (Call<int32_t>(native::PlaceIdAt, place.x, place.y, place.z) == own) match = true;
+        if (Call(native::PlaceIdAt, place.x, place.y, place.z) == own) match = true;
     }
     return match;
 }
@@ -78,13 +76,13 @@ void UpdateStumbleSteering() {
 
     if (PlayerDrunkenness >= 0.5f && IsAtSwitchPlace(PlayerPed)) SetPedSwitch(PlayerPed, PlaceSwitch);
 
-    if (Call<int32_t>(native::PedStateQuery, PlayerPed) != 0) return;
+    if (Call(native::PedStateQuery, PlayerPed) != 0) return;
 
     // Last pass's height, widened: a height equal to a limit counts as on the ground.
     const double height = HeightAboveGround;
     for (const SteeringInput& input : SteeringInputs) {
         const uint32_t inputHash = HashName(input.name);
-        if (Call<int32_t>(native::ControlActive, 0, inputHash) == 0) continue;
+        if (Call(native::ControlActive, 0, inputHash) == 0) continue;
         const int32_t force = height > input.heightLimit ? GENERAL.ROLL_FORCE_AIR : GENERAL.ROLL_FORCE_GROUND;
         ApplyRollForce(PlayerPed, ForceComponent(input.first, force), ForceComponent(input.second, force));
     }

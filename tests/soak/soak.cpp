@@ -118,15 +118,16 @@ struct DuplicateCheck {
     }
 };
 
-// Whether a roster array grew during the pass: only then may the pass touch the heap (the arrays
-// and whatever index the script keeps beside them grow together).
-bool RosterGrew(const size_t before[6]) {
-    const std::vector<int32_t>* arrays[6] = {&BystanderPeds, &BystanderFallCounters, &BystanderFallThresholds,
-                                             &BystanderVomitCounters, &BystanderVomitThresholds, &BartenderPeds};
-    for (int i = 0; i < 6; ++i) {
-        if (arrays[i]->capacity() != before[i]) return true;
-    }
-    return false;
+// The capacities of the roster and the bartender list.
+struct Capacities {
+    size_t roster = Roster.capacity();
+    size_t bartenders = BartenderPeds.capacity();
+};
+
+// Whether the roster or the bartender list grew during the pass: only then may the pass touch the
+// heap (the lists and whatever index the script keeps beside them grow together).
+bool RosterGrew(const Capacities& before) {
+    return Roster.capacity() != before.roster || BartenderPeds.capacity() != before.bartenders;
 }
 
 // Host functions the script calls from its own execution context only. The stand-in counts natives
@@ -171,23 +172,22 @@ void RunSeed(uint64_t seed, const std::string& ini, long long passes, Stats& s) 
     Host.worldGetAllPeds = &CheckedWorldGetAllPeds;
     host.Tick();  // the first tick creates the script's context; not a pass to count
     DuplicateCheck rosterDuplicates, bartenderDuplicates;
+    std::vector<int32_t> rosterPeds;
     for (long long p = 0; p < passes; ++p) {
         host.PrepareTick();
-        size_t before[6] = {BystanderPeds.capacity(), BystanderFallCounters.capacity(), BystanderFallThresholds.capacity(),
-                            BystanderVomitCounters.capacity(), BystanderVomitThresholds.capacity(), BartenderPeds.capacity()};
+        const Capacities before;
         const int64_t allocations0 = standin::AllocationCount();
         host.Tick();
         const int64_t allocations = standin::AllocationCount() - allocations0;
         ++s.passes;
 
         if (allocations > 0 && !RosterGrew(before)) Fail(s, seed, p, "heap allocation in a pass beyond roster growth");
-        const size_t n = BystanderPeds.size();
-        if (BystanderFallCounters.size() != n || BystanderFallThresholds.size() != n ||
-            BystanderVomitCounters.size() != n || BystanderVomitThresholds.size() != n)
-            Fail(s, seed, p, "roster arrays out of step");
-        if (rosterDuplicates(BystanderPeds)) Fail(s, seed, p, "a handle twice in the roster");
+        const size_t n = Roster.size();
+        rosterPeds.clear();
+        for (const Bystander& b : Roster) rosterPeds.push_back(b.ped);
+        if (rosterDuplicates(rosterPeds)) Fail(s, seed, p, "a handle twice in the roster");
         if (bartenderDuplicates(BartenderPeds)) Fail(s, seed, p, "a handle twice in the bartender list");
-        for (int32_t h : BystanderPeds) {
+        for (int32_t h : rosterPeds) {
             if (h == host.playerPed) Fail(s, seed, p, "the player ped in the roster");
         }
         if (host.callsOutsideScript || OffContext) Fail(s, seed, p, "a host call outside the script's context");

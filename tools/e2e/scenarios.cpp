@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bystanders/roster.h"
 #include "host/natives.h"
 
 namespace wm::e2e {
@@ -378,7 +379,7 @@ void SetUpBystanders(World& w) {
         {101, 0.6f, 1.5f, false, false, false, false, false, 0},
         {102, 0.85f, 0.9f, false, false, false, false, false, 0},
         {103, 0.7f, 0.0f, false, false, false, false, false, bartender},
-        {104, 0.9f, 2.0f, false, false, false, false, false, 0xBDB43F31u},
+        {104, 0.9f, 2.0f, false, false, false, false, false, NeverListedModel},
         {105, 0.2f, 1.0f, false, false, false, false, false, 0},
         {106, 0.5f, 1.0f, true, false, false, false, false, 0},
         {107, 0.9f, 3.0f, false, false, false, true, false, 0},

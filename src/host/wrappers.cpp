@@ -1,9 +1,9 @@
-#include "player/wrappers.h"
+#include "host/wrappers.h"
 
 namespace wm {
 
 int32_t RequestFall(Ped ped, int32_t stayDownMs, int32_t secondMs) {
-    return Call<int32_t>(native::MakePedFall, ped, stayDownMs, secondMs, 0, 1, 1, 0);
+    return Call(native::MakePedFall, ped, stayDownMs, secondMs, 0, 1, 1, 0);
 }
 
 void PlayAnimation(Ped ped, const char* dictionary, const char* clip, int32_t durationMs) {
@@ -11,15 +11,15 @@ void PlayAnimation(Ped ped, const char* dictionary, const char* clip, int32_t du
 }
 
 bool IsPlayingAnimation(Ped ped, const char* dictionary, const char* clip) {
-    return Call<int32_t>(native::IsPlayingAnim, ped, dictionary, clip, 1) != 0;
+    return Call(native::IsPlayingAnim, ped, dictionary, clip, 1) != 0;
 }
 
 Vector3 GetPedPosition(Ped ped, int32_t a, int32_t b) {
-    return Call<Vector3>(native::PedPosition, ped, a, b);
+    return Call(native::PedPosition, ped, a, b);
 }
 
 Vector3 GetOffsetFromPed(Ped ped, float x, float y) {
-    return Call<Vector3>(native::OffsetFromPed, ped, x, y, 0.0f);
+    return Call(native::OffsetFromPed, ped, x, y, 0.0f);
 }
 
 float GetGroundHeight(float x, float y, float z, int32_t flag, float ifNoGround) {
@@ -29,7 +29,7 @@ float GetGroundHeight(float x, float y, float z, int32_t flag, float ifNoGround)
 }
 
 float GetDistance(float x1, float y1, float z1, float x2, float y2, float z2) {
-    return Call<float>(native::Distance, x1, y1, z1, x2, y2, z2);
+    return Call(native::Distance, x1, y1, z1, x2, y2, z2);
 }
 
 void SetPedSwitch(Ped ped, int32_t number) { Call(native::SetPedSwitchOn, ped, number, 1); }

@@ -1,5 +1,5 @@
-// Small wrappers around the natives with many fixed arguments, shared by several sections. Each
-// takes only the arguments that vary.
+// Named wrappers around the natives that several sections call, the player's and the bystanders'
+// alike. Each takes only the arguments that vary; the fixed ones are written here once.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,19 @@ inline constexpr const char* PukeDictionary = "amb_misc@world_human_puke@male_a@
 inline constexpr const char* PukeClip = "BASE";
 inline constexpr const char* BraceWallDictionary = "amb_rest_drunk@world_human_drunk_brace_wall@vomit@male_a@base";
 inline constexpr const char* BraceWallClip = "base";
+
+inline int32_t GameTime() { return Call(native::GameTimer); }
+inline Ped GetPlayerPed() { return Call(native::GetPlayerPed); }
+inline float GetPedDrunkenness(Ped ped) { return Call(native::PedDrunkenness, ped); }
+inline int32_t RandomInt(int32_t min, int32_t max) { return Call(native::RandomInt, min, max); }
+// Hashed afresh at every use; the script never caches a hash. The hash is the result's bits.
+inline uint32_t HashName(const char* name) { return static_cast<uint32_t>(Call(native::HashName, name)); }
+inline void PlaySpeechLine(Ped ped, const SpeechLine& line) { Call(native::PlaySpeechLine, ped, &line); }
+inline bool PedHasModel(Ped ped, uint32_t modelHash) { return Call(native::PedHasModel, ped, modelHash) != 0; }
+
+// Any of the natives that ask one thing of a ped and answer non-zero for yes.
+using PedQuery = Native<ResultKind::Int, "i">;
+inline bool PedTest(PedQuery query, Ped ped) { return Call(query, ped) != 0; }
 
 // Knocks a ped to the ground for stayDownMs. The native's result is handed back; no caller uses it.
 int32_t RequestFall(Ped ped, int32_t stayDownMs, int32_t secondMs);

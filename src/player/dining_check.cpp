@@ -1,0 +1,14 @@
+// The dining check, on the dining tick: while the player is in either of the two busy states, the
+// game is told about saloon dining.
+#include "host/script.h"
+#include "host/wrappers.h"
+
+namespace wm {
+
+void RunDiningCheck() {
+    if (PedTest(native::PedStateB, PlayerPed) || PedTest(native::PedStateA, PlayerPed)) {
+        Call(native::SaloonDining, HashName("saloon_dining"));
+    }
+}
+
+}  // namespace wm
