@@ -237,8 +237,8 @@ std::vector<std::string> SongLines(const StandInHost& host) {
 // The song world's answers go with it.
 void RemoveSongWorld(StandInHost& host) {
     namespace n = wm::native;
-    for (uint64_t hash : {n::GetPlayerPed, n::PedDrunkenness, n::SpeechTestA, n::SpeechTestB, n::PlaySpeechLine,
-                          n::PedIsSpeaking})
+    for (uint64_t hash : {n::GetPlayerPed.hash, n::PedDrunkenness.hash, n::SpeechTestA.hash, n::SpeechTestB.hash,
+                          n::PlaySpeechLine.hash, n::PedIsSpeaking.hash})
         host.Clear(hash);
 }
 
