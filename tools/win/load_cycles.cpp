@@ -159,8 +159,12 @@ bool CheckBalanced(const char* phase, int cycle, const StandInHost& host) {
 // After FreeLibrary: the image is gone, and the host can neither run the script nor reach its
 // keyboard handler (a key message now must land nowhere).
 bool CheckUnloaded(const char* phase, int cycle, const std::string& script, StandInHost* host) {
+    // The load log's thread holds its own reference to the module until the log is written, so the
+    // image may outlive FreeLibrary by a few milliseconds; it must be gone within ten seconds.
+    const DWORD start = GetTickCount();
+    while (GetModuleHandleA(script.c_str()) && GetTickCount() - start < 10000) Sleep(1);
     if (GetModuleHandleA(script.c_str())) {
-        Fail(phase, cycle, "the script is still loaded after FreeLibrary");
+        Fail(phase, cycle, "the script is still loaded 10 s after FreeLibrary");
         return false;
     }
     if (host) {
