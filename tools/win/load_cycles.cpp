@@ -41,10 +41,15 @@ using wm::standin::NativeArgs;
 using wm::standin::NativeResult;
 using wm::standin::StandInHost;
 
-// Memory the process may gain from the settled cycle to the last without that counting as growth:
-// allocator and loader bookkeeping move by a few pages. One script image left behind per cycle, or
-// a script stack, would be far more than this over the cycles.
+// Private memory the process may gain from the settled cycle to the last without that counting as
+// growth: allocator and loader bookkeeping move by a few pages. A script stack or heap left behind
+// per cycle would be far more than this over the cycles.
 constexpr SIZE_T MemoryAllowance = 512 * 1024;
+// The working set also holds shared and file-backed pages, which Wine faults in lazily: a one-off
+// step of about 1 MiB between cycle 10 and 100 has been seen with private memory flat to the KiB.
+// One script image left mapped per cycle would add several hundred KiB a cycle, tens of MiB over
+// the run, so this still catches it.
+constexpr SIZE_T WorkingSetAllowance = 4 * 1024 * 1024;
 // The cycle after which the numbers are the baseline.
 constexpr int SettledCycle = 10;
 // Lines of the song sung before the script is unloaded in the middle of it.
@@ -372,7 +377,7 @@ void Report(const PhaseResult& r, int cycles) {
     if (last.privateBytes > settled.privateBytes + MemoryAllowance)
         Fail(r.name, cycles, "private bytes rose from %zu to %zu KiB", settled.privateBytes / 1024,
              last.privateBytes / 1024);
-    if (last.workingSet > settled.workingSet + MemoryAllowance)
+    if (last.workingSet > settled.workingSet + WorkingSetAllowance)
         Fail(r.name, cycles, "the working set rose from %zu to %zu KiB", settled.workingSet / 1024,
              last.workingSet / 1024);
 }
