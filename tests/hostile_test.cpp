@@ -97,7 +97,7 @@ TEST_F(HostileTest, HostileHostAnswersKeepEveryInvariantForAShortRun) {
         ASSERT_EQ(BystanderFallThresholds.size(), BystanderPeds.size());
         ASSERT_EQ(BystanderVomitCounters.size(), BystanderPeds.size());
         ASSERT_EQ(BystanderVomitThresholds.size(), BystanderPeds.size());
-        for (int32_t h : BystanderPeds) ASSERT_NE(h, hostile.playerPed);
+        for (int32_t h : BystanderPeds) ASSERT_NE(h, hostile.playerPed());
     }
     EXPECT_EQ(hostile.callsOutsideScript, 0);
     EXPECT_EQ(hostile.malformedSlots, 0);
