@@ -46,7 +46,7 @@ protected:
 
 TEST_F(RosterTest, OneDrunkPedJoinsWithItsCallsInOrderAndEveryArrayGrowsInStep) {
     Drunk(11);
-    joinDraws = {4, 7};
+    JoinDraws() = {4, 7};
     // What the arrays hold at each of the join's calls: the handle is listed before its fall pain
     // is set, and each threshold is drawn right after its counter is appended.
     std::vector<size_t> atFallPain, atDraws;
@@ -54,14 +54,11 @@ TEST_F(RosterTest, OneDrunkPedJoinsWithItsCallsInOrderAndEveryArrayGrowsInStep) 
         atFallPain = {BystanderPeds.size(), BystanderFallCounters.size()};
         return NativeResult{};
     });
-    host.On(native::RandomInt, [&](const NativeArgs&) {
+    host.On(native::RandomInt, [&](const NativeArgs& a) {
         for (size_t n : {BystanderFallCounters.size(), BystanderFallThresholds.size(), BystanderVomitCounters.size(),
                          BystanderVomitThresholds.size()})
             atDraws.push_back(n);
-        if (joinDraws.empty()) return NativeResult::Int(-1);
-        const int32_t v = joinDraws.front();
-        joinDraws.pop_front();
-        return NativeResult::Int(v);
+        return world.Answer(a);
     });
     ClearCalls();
 
@@ -111,7 +108,7 @@ TEST_F(RosterTest, OneDrunkPedJoinsWithItsCallsInOrderAndEveryArrayGrowsInStep) 
 
 TEST_F(RosterTest, PruningInTheMiddleKeepsEachLaterBystanderWithItsOwnCountersAndThresholds) {
     for (Ped p : {21, 22, 23, 24}) Drunk(p);
-    joinDraws = {1, 2, 3, 4, 5, 6, 7, 8};
+    JoinDraws() = {1, 2, 3, 4, 5, 6, 7, 8};
     RefreshBystanderRoster();
     ASSERT_EQ(BystanderPeds, (Handles{21, 22, 23, 24}));
     EXPECT_EQ(BystanderFallThresholds, (Handles{1, 3, 5, 7}));
@@ -124,7 +121,7 @@ TEST_F(RosterTest, PruningInTheMiddleKeepsEachLaterBystanderWithItsOwnCountersAn
     world[22].drunkenness = 0.4f;
     world[24].removable = true;
     Drunk(25);
-    joinDraws = {9, 10};
+    JoinDraws() = {9, 10};
     ClearCalls();
     RefreshBystanderRoster();
 
@@ -156,7 +153,7 @@ TEST_F(RosterTest, PruningInTheMiddleKeepsEachLaterBystanderWithItsOwnCountersAn
     world[22].drunkenness = 0.7f;
     world[24].removable = false;
     world[24].drunkenness = 0.0f;
-    joinDraws = {3, 4};
+    JoinDraws() = {3, 4};
     RefreshBystanderRoster();
     EXPECT_EQ(BystanderPeds, (Handles{21, 23, 25, 22}));
     EXPECT_EQ(BystanderFallCounters, (Handles{10, 30, 0, 0}));
@@ -268,7 +265,7 @@ TEST_F(RosterTest, EmptyOrNegativeEnumerationStillPrunesAndAddsNobody) {
         ResetRosterState();
         host.peds.clear();
         host.overridePedCount = false;
-        world.clear();
+        world.Clear();
         for (Ped p : {81, 82, 83}) Drunk(p);
         RefreshBystanderRoster();
         ASSERT_EQ(BystanderPeds, (Handles{81, 82, 83}));
@@ -315,11 +312,11 @@ TEST_F(RosterTest, DiningCheckPassesTheSaloonDiningHashWhileEitherPlayerStateHol
         {true, true, {native::PedStateB, native::HashName, native::SaloonDining}},
         {false, true, {native::PedStateB, native::PedStateA, native::HashName, native::SaloonDining}},
     };
-    PlayerPed = 9;
+    PlayerPed = world.player.ped = 9;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "stateB " << c.stateB << " stateA " << c.stateA);
-        world[9].stateA = c.stateA;
-        world[9].stateB = c.stateB;
+        world.player.stateA = c.stateA;
+        world.player.stateB = c.stateB;
         ClearCalls();
         RunDiningCheck();
         EXPECT_EQ(NativeSequence(), c.calls) << Trace();
@@ -341,20 +338,18 @@ TEST_F(RosterTest, VomitingSwitchDecidesWhetherTheCrowdIsEverListed) {
         standin::UnloadLinkedScript(host);
         host.calls.clear();
         host.peds.clear();
-        world.clear();
+        world.Clear();
         host.gameTime = 0;
+        // The player, ped 7, sober and ready; the brace-wall dictionary loaded.
         LoadWorld(std::string("[GENERAL]\nENABLE_VOMITING=") + (vomiting ? "1" : "0") +
                   "\n[AI_GENERAL]\nENABLE_AI_FALL=1\nFALL_WHEN_MOVING_ONLY=0\nENABLE_AI_VOMITING=1\n"
                   "VOMIT_WHEN_MOVING_ONLY=0\n");
-        ReadyPlayer(7, 0.0f);
-        AnswerFromWorld();
-        host.OnInt(native::AnimDictLoaded, 1);
-        host.peds.push_back(7);
+        host.peds.push_back(world.player.ped);
         for (Ped p : {91, 92}) {
             Drunk(p, 0.9f);
             world[p].speed = 3.0f;
         }
-        joinDraws = {0, 0, 0, 0};  // fall and vomit in every drunk tick once listed
+        JoinDraws() = {0, 0, 0, 0};  // fall and vomit in every drunk tick once listed
 
         Pass(0);
         for (int i = 0; i < 40; ++i) {
