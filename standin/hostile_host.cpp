@@ -19,6 +19,11 @@ HostileHost::HostileHost(uint64_t seed, Ped player) : hostile(seed, WideTrouble(
     world.Install(*this);
     hostile.MisbehaveAll();
     hostile.Misbehave(native::GetPlayerPed, false);
+    // Every yes-or-no test of a ped answers trouble, mostly yes: bystanders are mostly busy and let
+    // go, so the roster stays small and a pass cheap enough for a long soak. (Mostly no, as in the
+    // Wine check's hostile trace, keeps them listed, falling and vomiting, at over twice the native
+    // calls per pass.)
+    hostile.pedTestOdds = 1;
     layer = &hostile;
     // Both global slots exist from the start, so handing out their addresses never allocates.
     globals[DrunkLevelGlobalIndex] = 0;

@@ -15,17 +15,17 @@ int32_t IntOf(const NativeResult& r) { return static_cast<int32_t>(static_cast<u
 }  // namespace
 
 HostileLayer::HostileLayer(uint64_t seed, const TroubleTables& tables)
-    : trouble_(seed, tables), misbehaves_(AllNatives().size(), false) {}
+    : trouble_(seed, tables), misbehaves_(AllNatives().size(), 0) {}
 
 void HostileLayer::Misbehave(uint64_t hash, bool on) {
-    if (const NativeInfo* info = FindNative(hash)) misbehaves_[CatalogIndex(*info)] = on;
+    if (const NativeInfo* info = FindNative(hash)) misbehaves_[CatalogIndex(*info)] = on ? 1 : 0;
 }
 
-void HostileLayer::MisbehaveAll(bool on) { misbehaves_.assign(misbehaves_.size(), on); }
+void HostileLayer::MisbehaveAll(bool on) { misbehaves_.assign(misbehaves_.size(), on ? 1 : 0); }
 
 bool HostileLayer::Misbehaves(uint64_t hash) const {
     const NativeInfo* info = FindNative(hash);
-    return info && misbehaves_[CatalogIndex(*info)];
+    return info && misbehaves_[CatalogIndex(*info)] != 0;
 }
 
 void HostileLayer::FailCall(int64_t n, Failure how, bool persist) {
@@ -37,8 +37,8 @@ void HostileLayer::FailCall(int64_t n, Failure how, bool persist) {
 
 void HostileLayer::StopFailing() { FailCall(0); }
 
-NativeResult HostileLayer::Answer(StandInHost& host, const NativeArgs& args, bool& nullResult) {
-    const NativeInfo* info = FindNative(args.hash);
+NativeResult HostileLayer::Answer(StandInHost& host, const NativeArgs& args, const NativeInfo* info,
+                                  bool& nullResult) {
     bool fail = failingOn_;
     if (!fail && countdown_ > 0 && --countdown_ == 0) {
         fail = true;
@@ -53,7 +53,7 @@ NativeResult HostileLayer::Answer(StandInHost& host, const NativeArgs& args, boo
         const NativeInfo unknown{args.hash, "?", "", 'i'};
         return TroubleAnswer(host, info ? *info : unknown, args);
     }
-    if (!info || !misbehaves_[CatalogIndex(*info)]) return host.Answer(args);
+    if (!info || misbehaves_[CatalogIndex(*info)] == 0) return host.Answer(args);
     if (trouble_.Chance(40)) nullResult = true;
     return TroubleAnswer(host, *info, args);
 }
@@ -80,7 +80,7 @@ NativeResult HostileLayer::TroubleAnswer(StandInHost& host, const NativeInfo& in
     if (hash == n::PedStateA || hash == n::PedStateB || hash == n::PedStateC || hash == n::PedStateD ||
         hash == n::PedStateE || hash == n::PedIsRiding || hash == n::PedIsRunningA || hash == n::PedIsRunningB ||
         hash == n::PedStateQuery || hash == n::RemoveFromRoster || hash == n::PedIsSpeaking)
-        return NativeResult::Int(t.Chance(10) ? static_cast<int32_t>(t.Int()) : 0);
+        return NativeResult::Int(t.Chance(pedTestOdds) ? static_cast<int32_t>(t.Int()) : 0);
     if (hash == n::PedDrunkenness) return NativeResult::Float(t.Chance(3) ? t.Float() : t.Between(0.3f, 1.05f));
     if (hash == n::RandomInt && t.Chance(2)) {
         // In range (the range itself may be upside down).

@@ -26,6 +26,10 @@ public:
 
     Trouble& trouble() { return trouble_; }
 
+    // The yes-or-no tests of a ped answer trouble (mostly yes, with any non-zero value) once in this
+    // many calls, and no otherwise; 1: trouble every time.
+    uint32_t pedTestOdds = 10;
+
     // ---- Which natives misbehave (none at first) ----
     void Misbehave(uint64_t hash, bool on = true);
     void MisbehaveAll(bool on = true);
@@ -43,7 +47,7 @@ public:
     // Native calls that failed through the countdown so far.
     int64_t failedCalls() const { return failed_; }
 
-    NativeResult Answer(StandInHost& host, const NativeArgs& args, bool& nullResult) override;
+    NativeResult Answer(StandInHost& host, const NativeArgs& args, const NativeInfo* info, bool& nullResult) override;
 
     // Trouble of a native's kind. The player's ped and id are mostly what the world says, the game
     // timer jumps now and then; the gates mostly stand open and the yes-or-no tests of a ped mostly
@@ -61,7 +65,7 @@ public:
 
 private:
     Trouble trouble_;
-    std::vector<bool> misbehaves_;  // by position in the native catalog
+    std::vector<char> misbehaves_;  // by position in the native catalog
     int64_t countdown_ = 0;         // calls until the next failure (0: none due)
     bool persist_ = false;
     bool failingOn_ = false;        // a persistent failure has been reached

@@ -1,5 +1,6 @@
 #include "standin/trouble.h"
 
+#include <array>
 #include <bit>
 #include <limits>
 
@@ -95,11 +96,14 @@ void MersenneTwister64::Regenerate() {
     constexpr uint64_t Upper = 0xFFFFFFFF80000000ull;
     constexpr uint64_t Lower = 0x000000007FFFFFFFull;
     constexpr uint64_t MatrixA = 0xB5026F5AA96619E9ull;
-    for (size_t i = 0; i < N; ++i) {
-        const uint64_t x = (state_[i] & Upper) | (state_[(i + 1) % N] & Lower);
-        const uint64_t xA = (x >> 1) ^ ((x & 1u) ? MatrixA : 0u);
-        state_[i] = state_[(i + M) % N] ^ xA;
-    }
+    auto twist = [&](size_t i, size_t next, size_t far) {
+        const uint64_t x = (state_[i] & Upper) | (state_[next] & Lower);
+        state_[i] = state_[far] ^ (x >> 1) ^ ((x & 1u) ? MatrixA : 0u);
+    };
+    size_t i = 0;
+    for (; i < N - M; ++i) twist(i, i + 1, i + M);
+    for (; i < N - 1; ++i) twist(i, i + 1, i + M - N);
+    twist(N - 1, 0, M - 1);
     next_ = 0;
 }
 

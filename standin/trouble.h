@@ -8,7 +8,6 @@
 // arguments, the operands of |): draws go into named values first.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,7 +23,7 @@ public:
 private:
     static constexpr size_t N = 312;
     void Regenerate();
-    std::array<uint64_t, N> state_{};
+    uint64_t state_[N] = {};
     size_t next_ = N;
 };
 

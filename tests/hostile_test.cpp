@@ -92,22 +92,28 @@ TEST_F(HostileTest, NonNumbersFromTheGameAreHandledWithoutUndefinedBehaviour) {
 }
 
 TEST_F(HostileTest, HostileHostAnswersKeepEveryInvariantForAShortRun) {
-    standin::HostileHost hostile(1234);
-    hostile.profile = ProfileFile::FromText(EverySwitchOn);
-    standin::LoadLinkedScript(hostile);
-    for (int i = 0; i < 3000; ++i) {
-        hostile.HostileTick();
-        ASSERT_EQ(BystanderFallCounters.size(), BystanderPeds.size());
-        ASSERT_EQ(BystanderFallThresholds.size(), BystanderPeds.size());
-        ASSERT_EQ(BystanderVomitCounters.size(), BystanderPeds.size());
-        ASSERT_EQ(BystanderVomitThresholds.size(), BystanderPeds.size());
-        for (int32_t h : BystanderPeds) ASSERT_NE(h, hostile.playerPed());
+    // The soak's odds (bystanders mostly busy and let go) and the hostile trace's (mostly free, so
+    // they stay listed, fall and vomit under trouble).
+    for (uint32_t pedTestOdds : {1u, 10u}) {
+        SCOPED_TRACE(testing::Message() << "ped tests answer trouble once in " << pedTestOdds);
+        standin::HostileHost hostile(1234);
+        hostile.hostile.pedTestOdds = pedTestOdds;
+        hostile.profile = ProfileFile::FromText(EverySwitchOn);
+        standin::LoadLinkedScript(hostile);
+        for (int i = 0; i < 3000; ++i) {
+            hostile.HostileTick();
+            ASSERT_EQ(BystanderFallCounters.size(), BystanderPeds.size());
+            ASSERT_EQ(BystanderFallThresholds.size(), BystanderPeds.size());
+            ASSERT_EQ(BystanderVomitCounters.size(), BystanderPeds.size());
+            ASSERT_EQ(BystanderVomitThresholds.size(), BystanderPeds.size());
+            for (int32_t h : BystanderPeds) ASSERT_NE(h, hostile.playerPed());
+        }
+        EXPECT_EQ(hostile.callsOutsideScript, 0);
+        EXPECT_EQ(hostile.malformedSlots, 0);
+        EXPECT_EQ(hostile.malformedPointers, 0);
+        EXPECT_EQ(hostile.unknownNatives, 0);
+        standin::UnloadLinkedScript(hostile);
     }
-    EXPECT_EQ(hostile.callsOutsideScript, 0);
-    EXPECT_EQ(hostile.malformedSlots, 0);
-    EXPECT_EQ(hostile.malformedPointers, 0);
-    EXPECT_EQ(hostile.unknownNatives, 0);
-    standin::UnloadLinkedScript(hostile);
 }
 
 // An evening whose next pass is the busiest there is: the player very drunk, three drunk bystanders
