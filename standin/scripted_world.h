@@ -114,12 +114,13 @@ public:
 
     // ---- Driving the installed host ----
     int32_t stepMs = 250;  // game ms per tick
-    // The game owns the drunk level global: before each tick it sinks by levelDecay (a value that is
-    // not a level in [0, 1] reads as 0 first) and the player's drunkenness follows it.
+    // The game owns the drunk level global: before each tick it sinks by levelDecay (from 0 when the
+    // slot holds no non-negative float, from 1 when it holds more) and the player's drunkenness
+    // follows it.
     bool gameOwnsLevel = false;
     float levelDecay = 0.0f;
 
-    StandInHost& host() { return *host_; }
+    StandInHost& host() { return *host_; }  // the host of the last Install
     void SetDrunkLevel(float level);
     // The host lists the player and then every ped, in order.
     void ListPeds();
