@@ -37,8 +37,9 @@ void HostileLayer::FailCall(int64_t n, Failure how, bool persist) {
 
 void HostileLayer::StopFailing() { FailCall(0); }
 
-NativeResult HostileLayer::Answer(StandInHost& host, const NativeArgs& args, const NativeInfo* info,
-                                  bool& nullResult) {
+NativeResult HostileLayer::Answer(StandInHost& host, const NativeArgs& args, bool& nullResult) {
+    // This module's own catalog entry: the mask is kept by position in it.
+    const NativeInfo* info = FindNative(args.hash);
     bool fail = failingOn_;
     if (!fail && countdown_ > 0 && --countdown_ == 0) {
         fail = true;

@@ -47,7 +47,7 @@ public:
     // Native calls that failed through the countdown so far.
     int64_t failedCalls() const { return failed_; }
 
-    NativeResult Answer(StandInHost& host, const NativeArgs& args, const NativeInfo* info, bool& nullResult) override;
+    NativeResult Answer(StandInHost& host, const NativeArgs& args, bool& nullResult) override;
 
     // Trouble of a native's kind. The player's ped and id are mostly what the world says, the game
     // timer jumps now and then; the gates mostly stand open and the yes-or-no tests of a ped mostly

@@ -197,7 +197,7 @@ uint64_t* StandInHost::NativeCall() {
         // The simulator's path: answer and nothing else.
         if (!InScript()) ++callsOutsideScript;
         bool nullResult = false;
-        const NativeResult result = LayeredAnswer(args, layer ? FindNative(pendingHash_) : nullptr, nullResult);
+        const NativeResult result = LayeredAnswer(args, nullResult);
         resultSlots_[0] = result.slots[0];
         resultSlots_[1] = result.slots[1];
         resultSlots_[2] = result.slots[2];
@@ -251,7 +251,7 @@ uint64_t* StandInHost::NativeCall() {
     }
 
     bool nullResult = false;
-    const NativeResult result = LayeredAnswer(args, info, nullResult);
+    const NativeResult result = LayeredAnswer(args, nullResult);
     resultSlots_[0] = result.slots[0];
     resultSlots_[1] = result.slots[1];
     resultSlots_[2] = result.slots[2];
@@ -265,9 +265,9 @@ uint64_t* StandInHost::NativeCall() {
     return nullResult ? nullptr : resultSlots_;
 }
 
-NativeResult StandInHost::LayeredAnswer(const NativeArgs& args, const NativeInfo* info, bool& nullResult) {
+NativeResult StandInHost::LayeredAnswer(const NativeArgs& args, bool& nullResult) {
     nullResult = nullResultPointer;
-    return layer ? layer->Answer(*this, args, info, nullResult) : Answer(args);
+    return layer ? layer->Answer(*this, args, nullResult) : Answer(args);
 }
 
 void StandInHost::CheckPointerArguments(const NativeArgs& args, const NativeInfo& info) {

@@ -90,14 +90,15 @@ std::string RenderCall(const HostCall& call);
 class StandInHost;
 
 // Something between the script and the world's answers, as a test layer sits over an operating
-// system: it sees every native call (with the catalog's entry, null for an unknown native) and may
-// replace the answer underneath (host.Answer(args)) or hand the script a null result area for this
-// one call.
+// system: it sees every native call and may replace the answer underneath (host.Answer(args)) or
+// hand the script a null result area for this one call.
+//
+// The host and the layer may live in different modules (the Windows runner's layer over the host
+// inside the stand-in DLL), each with its own copy of the catalog: what crosses over is values.
 class AnswerLayer {
 public:
     virtual ~AnswerLayer() = default;
-    virtual NativeResult Answer(StandInHost& host, const NativeArgs& args, const NativeInfo* info,
-                                bool& nullResult) = 0;
+    virtual NativeResult Answer(StandInHost& host, const NativeArgs& args, bool& nullResult) = 0;
 };
 
 // The Jenkins one-at-a-time hash of the lower-cased name: the stand-in's answer to the name-hash
@@ -185,7 +186,7 @@ private:
     void NoteGlobalChanges();
     void Record(HostCall&& call);
     void CheckPointerArguments(const NativeArgs& args, const NativeInfo& info);
-    NativeResult LayeredAnswer(const NativeArgs& args, const NativeInfo* info, bool& nullResult);
+    NativeResult LayeredAnswer(const NativeArgs& args, bool& nullResult);
 
     std::unordered_map<uint64_t, NativeHandler> handlers_;
     ScriptEntry entry_ = nullptr;
