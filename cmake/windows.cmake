@@ -57,6 +57,9 @@ add_library(wobblemere_standin_win STATIC
   standin/standin_host.cpp
   standin/native_catalog.cpp
   standin/fiber_win.cpp
+  standin/scripted_world.cpp
+  standin/trouble.cpp
+  standin/hostile_layer.cpp
   src/config/profile_reader.cpp)
 target_include_directories(wobblemere_standin_win PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src
                                                          ${PROJECT_SOURCE_DIR}/tools)

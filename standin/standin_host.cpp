@@ -196,11 +196,12 @@ uint64_t* StandInHost::NativeCall() {
     if (!recording && !checkCalls) {
         // The simulator's path: answer and nothing else.
         if (!InScript()) ++callsOutsideScript;
-        const NativeResult result = Answer(args);
+        bool nullResult = false;
+        const NativeResult result = LayeredAnswer(args, layer ? FindNative(pendingHash_) : nullptr, nullResult);
         resultSlots_[0] = result.slots[0];
         resultSlots_[1] = result.slots[1];
         resultSlots_[2] = result.slots[2];
-        return nullResultPointer ? nullptr : resultSlots_;
+        return nullResult ? nullptr : resultSlots_;
     }
     const NativeInfo* info = nullptr;
     if (recording || checkCalls) {
@@ -214,6 +215,7 @@ uint64_t* StandInHost::NativeCall() {
                 if ((k == 'i' || k == 'f') && (pendingArgs_[i] >> 32) != 0) ++malformedSlots;
             }
             if (static_cast<size_t>(count) != n) ++malformedSlots;
+            CheckPointerArguments(args, *info);
         }
     }
     if (!InScript()) ++callsOutsideScript;
@@ -248,7 +250,8 @@ uint64_t* StandInHost::NativeCall() {
         }
     }
 
-    const NativeResult result = Answer(args);
+    bool nullResult = false;
+    const NativeResult result = LayeredAnswer(args, info, nullResult);
     resultSlots_[0] = result.slots[0];
     resultSlots_[1] = result.slots[1];
     resultSlots_[2] = result.slots[2];
@@ -259,7 +262,38 @@ uint64_t* StandInHost::NativeCall() {
         NoteGlobalChanges();
         calls.push_back(std::move(c));
     }
-    return nullResultPointer ? nullptr : resultSlots_;
+    return nullResult ? nullptr : resultSlots_;
+}
+
+NativeResult StandInHost::LayeredAnswer(const NativeArgs& args, const NativeInfo* info, bool& nullResult) {
+    nullResult = nullResultPointer;
+    return layer ? layer->Answer(*this, args, info, nullResult) : Answer(args);
+}
+
+void StandInHost::CheckPointerArguments(const NativeArgs& args, const NativeInfo& info) {
+    for (int i = 0; i < args.count && info.args[i]; ++i) {
+        const char kind = info.args[i];
+        if (kind != 's' && kind != 'r' && kind != 'o') continue;
+        const uint64_t raw = args.Raw(i);
+        if (raw == 0) {
+            ++malformedPointers;
+            continue;
+        }
+        if (kind == 's') {
+            // Read to its end: a string that runs off its buffer is the sanitizers' to catch.
+            volatile size_t length = std::strlen(args.Str(i));
+            (void)length;
+        } else if (kind == 'r') {
+            const auto* slots = reinterpret_cast<const uint64_t*>(static_cast<uintptr_t>(raw));
+            if (slots[0] == 0) ++malformedPointers;
+            for (int k = 0; k < 2; ++k) {
+                if (const char* text = reinterpret_cast<const char*>(static_cast<uintptr_t>(slots[k]))) {
+                    volatile size_t length = std::strlen(text);
+                    (void)length;
+                }
+            }
+        }
+    }
 }
 
 NativeResult StandInHost::Answer(const NativeArgs& args) {

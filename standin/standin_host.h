@@ -87,6 +87,19 @@ struct HostCall {
 // One line of text per call, identical on every platform for the same calls.
 std::string RenderCall(const HostCall& call);
 
+class StandInHost;
+
+// Something between the script and the world's answers, as a test layer sits over an operating
+// system: it sees every native call (with the catalog's entry, null for an unknown native) and may
+// replace the answer underneath (host.Answer(args)) or hand the script a null result area for this
+// one call.
+class AnswerLayer {
+public:
+    virtual ~AnswerLayer() = default;
+    virtual NativeResult Answer(StandInHost& host, const NativeArgs& args, const NativeInfo* info,
+                                bool& nullResult) = 0;
+};
+
 // The Jenkins one-at-a-time hash of the lower-cased name: the stand-in's answer to the name-hash
 // native, so recorded hashes are stable and readable across runs.
 uint32_t NameHash(const char* name);
@@ -136,6 +149,7 @@ public:
     std::map<int32_t, uint64_t> globals; // script globals by index
     bool nullGlobalPointer = false;      // getGlobalPtr answers null
     bool nullResultPointer = false;      // nativeCall answers null
+    AnswerLayer* layer = nullptr;        // answers every native in place of Answer, when set
     std::vector<int32_t> peds;           // worldGetAllPeds fills from here
     bool overridePedCount = false;       // report pedCount rather than the number copied
     int32_t pedCount = 0;
@@ -147,9 +161,12 @@ public:
     bool checkCalls = false;
     std::vector<HostCall> calls;
     // Sanity counters for the hostile soak: calls made off the script context, argument slots
-    // with stray high bits, natives the catalog does not know.
+    // with stray high bits or a wrong number of arguments, pointer arguments handed over malformed
+    // (a null string, result area or speech record, or a record without its line), natives the
+    // catalog does not know.
     int64_t callsOutsideScript = 0;
     int64_t malformedSlots = 0;
+    int64_t malformedPointers = 0;
     int64_t unknownNatives = 0;
     int64_t nativeCallCount = 0;
 
@@ -167,6 +184,8 @@ private:
     static void FiberEntry(void* self);
     void NoteGlobalChanges();
     void Record(HostCall&& call);
+    void CheckPointerArguments(const NativeArgs& args, const NativeInfo& info);
+    NativeResult LayeredAnswer(const NativeArgs& args, const NativeInfo* info, bool& nullResult);
 
     std::unordered_map<uint64_t, NativeHandler> handlers_;
     ScriptEntry entry_ = nullptr;

@@ -24,7 +24,7 @@ protected:
     void LoadVomiting(bool movingOnly, const char* extra = "") {
         LoadWorld(std::string("[AI_GENERAL]\nENABLE_AI_VOMITING=1\nVOMIT_WHEN_MOVING_ONLY=") +
                   (movingOnly ? "1" : "0") + "\n" + Timings + extra);
-        host.OnInt(native::AnimDictLoaded, 1);
+        world.animDictLoaded = true;
     }
 
     // A listed bystander walking at a good pace, moderately drunk.
@@ -125,7 +125,7 @@ TEST_F(BystanderVomitingTest, VomitingDrawsFromTheLevelOfDrunkennessAndSpeaksBef
 
 TEST_F(BystanderVomitingTest, DictionaryNotYetLoadedPutsVomitingOffButKeepsTheCountAndTheNewThreshold) {
     LoadVomiting(true);
-    host.OnInt(native::AnimDictLoaded, 0);
+    world.animDictLoaded = false;
     Walker(203, 2);
     for (int i = 0; i < 3; ++i) UpdateBystanderVomiting();
     // Third tick: the counter passed 2, a new threshold (4) was drawn, the dictionary was asked for
@@ -136,7 +136,7 @@ TEST_F(BystanderVomitingTest, DictionaryNotYetLoadedPutsVomitingOffButKeepsTheCo
     EXPECT_EQ(RosterColumn(&Bystander::vomitCounter), Handles{3});
     EXPECT_EQ(RosterColumn(&Bystander::vomitThreshold), Handles{4});
 
-    host.OnInt(native::AnimDictLoaded, 1);
+    world.animDictLoaded = true;
     ClearCalls();
     UpdateBystanderVomiting();  // counter 4, not past 4
     EXPECT_EQ(Count(native::RequestAnimDict), 0u);
@@ -213,7 +213,7 @@ TEST_F(BystanderVomitingTest, MovingOnlyModeCountsWholeUnitsOfSpeedAndTheOtherMo
 
 TEST_F(BystanderVomitingTest, SwitchedOffVomitingLeavesItsTimersAloneWhileBystandersStillFall) {
     LoadWorld("[AI_GENERAL]\nENABLE_AI_FALL=1\nFALL_WHEN_MOVING_ONLY=1\nENABLE_AI_VOMITING=0\n");
-    host.OnInt(native::AnimDictLoaded, 1);
+    world.animDictLoaded = true;
     Walker(206, 0);
     Roster[0].fallThreshold = 0;
     ClearCalls();

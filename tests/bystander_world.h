@@ -1,15 +1,15 @@
-// A small world of bystanders for the roster, bystander fall and bystander vomiting suites: each
-// ped's drunkenness, speed, model and state answers, looked up by the handle the script passes.
+// The fixture of the roster, bystander fall and bystander vomiting suites: the script on a scripted
+// world whose peds answer with their own drunkenness, speed, model and states.
 #pragma once
 
 #include <deque>
-#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "bystanders/roster.h"
 #include "fixture.h"
+#include "standin/scripted_world.h"
 
 namespace wm {
 
@@ -22,53 +22,31 @@ inline void PrintTo(const Bystander& b, std::ostream* os) {
 
 namespace wm::test {
 
-struct PedTraits {
-    float drunkenness = 0.0f;
-    float speed = 0.0f;
-    uint32_t model = 0;
-    bool stateA = false;     // PedStateA answers non-zero
-    bool stateB = false;     // PedStateB answers non-zero
-    bool riding = false;
-    bool removable = false;  // the roster's removal test answers non-zero
-};
+using standin::PedTraits;
 
 class BystanderTest : public ScriptTest {
 protected:
-    std::map<Ped, PedTraits> world;
-    // Answers of the join draws, RandomInt(1, 10), in turn. Every other draw (and a join draw once
-    // these run out) answers its minimum, so the settings decide what is drawn.
-    std::deque<int32_t> joinDraws;
+    // The player is ped 7, sober and ready; draws without queued answers answer their minimum, so
+    // the settings decide what is drawn.
+    standin::ScriptedWorld world;
 
     // Loads the module with these settings and answers the per-ped natives from `world`.
     void LoadWorld(const std::string& ini = "") {
         Load(ini);
-        AnswerFromWorld();
+        world.Install(host);
     }
 
-    void AnswerFromWorld() {
-        auto ped = [this](const NativeArgs& a) -> const PedTraits& { return world[a.Int(0)]; };
-        host.On(native::PedDrunkenness, [ped](const NativeArgs& a) { return NativeResult::Float(ped(a).drunkenness); });
-        host.On(native::PedSpeed, [ped](const NativeArgs& a) { return NativeResult::Float(ped(a).speed); });
-        host.On(native::PedHasModel, [ped](const NativeArgs& a) {
-            return NativeResult::Int(ped(a).model != 0 && ped(a).model == static_cast<uint32_t>(a.Int(1)));
-        });
-        host.On(native::PedStateA, [ped](const NativeArgs& a) { return NativeResult::Int(ped(a).stateA); });
-        host.On(native::PedStateB, [ped](const NativeArgs& a) { return NativeResult::Int(ped(a).stateB); });
-        host.On(native::PedIsRiding, [ped](const NativeArgs& a) { return NativeResult::Int(ped(a).riding); });
-        host.On(native::RemoveFromRoster, [ped](const NativeArgs& a) { return NativeResult::Int(ped(a).removable); });
-        host.On(native::RandomInt, [this](const NativeArgs& a) {
-            if (a.Int(0) == 1 && a.Int(1) == 10 && !joinDraws.empty()) {
-                const int32_t v = joinDraws.front();
-                joinDraws.pop_front();
-                return NativeResult::Int(v);
-            }
-            return NativeResult::Int(a.Int(0));
-        });
-    }
+    // Answers of the join draws, RandomInt(1, 10), in turn.
+    std::deque<int32_t>& JoinDraws() { return world.DrawsFor(1, 10); }
 
-    // Lists a ped as a bystander directly, with fresh counters and the given thresholds.
-    static void Enlist(Ped ped, int32_t fallThreshold, int32_t vomitThreshold) {
-        Roster.push_back({.ped = ped, .fallThreshold = fallThreshold, .vomitThreshold = vomitThreshold});
+    // Lists a ped as a bystander directly, with the given thresholds and counters.
+    static void Enlist(Ped ped, int32_t fallThreshold, int32_t vomitThreshold, int32_t fallCounter = 0,
+                       int32_t vomitCounter = 0) {
+        Roster.push_back({.ped = ped,
+                          .fallCounter = fallCounter,
+                          .fallThreshold = fallThreshold,
+                          .vomitCounter = vomitCounter,
+                          .vomitThreshold = vomitThreshold});
     }
 
     // One field of every listed bystander, in roster order: RosterColumn(&Bystander::fallCounter).

@@ -4,11 +4,15 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
 
 #include "bystanders/roster.h"
 #include "fixture.h"
 #include "host/keyboard.h"
 #include "standin/hostile_host.h"
+#include "standin/hostile_layer.h"
+#include "standin/scripted_world.h"
 
 namespace wm::test {
 namespace {
@@ -85,18 +89,104 @@ TEST_F(HostileTest, NonNumbersFromTheGameAreHandledWithoutUndefinedBehaviour) {
 }
 
 TEST_F(HostileTest, HostileHostAnswersKeepEveryInvariantForAShortRun) {
-    standin::HostileHost hostile(1234);
-    hostile.profile = ProfileFile::FromText(EverySwitchOn);
-    standin::LoadLinkedScript(hostile);
-    for (int i = 0; i < 3000; ++i) {
-        hostile.HostileTick();
-        for (const Bystander& b : Roster) ASSERT_NE(b.ped, hostile.playerPed);
+    // The soak's odds (bystanders mostly busy and let go) and the hostile trace's (mostly free, so
+    // they stay listed, fall and vomit under trouble).
+    for (uint32_t pedTestOdds : {1u, 10u}) {
+        SCOPED_TRACE(testing::Message() << "ped tests answer trouble once in " << pedTestOdds);
+        standin::HostileHost hostile(1234);
+        hostile.hostile.pedTestOdds = pedTestOdds;
+        hostile.profile = ProfileFile::FromText(EverySwitchOn);
+        standin::LoadLinkedScript(hostile);
+        for (int i = 0; i < 3000; ++i) {
+            hostile.HostileTick();
+            for (const Bystander& b : Roster) ASSERT_NE(b.ped, hostile.playerPed());
+        }
+        EXPECT_EQ(hostile.callsOutsideScript, 0);
+        EXPECT_EQ(hostile.malformedSlots, 0);
+        EXPECT_EQ(hostile.malformedPointers, 0);
+        EXPECT_EQ(hostile.unknownNatives, 0);
+        standin::UnloadLinkedScript(hostile);
     }
-    EXPECT_EQ(hostile.callsOutsideScript, 0);
-    EXPECT_EQ(hostile.malformedSlots, 0);
-    EXPECT_EQ(hostile.malformedPointers, 0);
-    EXPECT_EQ(hostile.unknownNatives, 0);
-    standin::UnloadLinkedScript(hostile);
+}
+
+// An evening whose next pass is the busiest there is: the player very drunk, three drunk bystanders
+// walking, already listed and due to fall and vomit, every section switched on, and a step past
+// every interval. The
+// world answers under a hostile layer that misbehaves only when told to.
+constexpr int32_t PastEveryInterval = 5100;
+
+struct BusyEvening {
+    standin::StandInHost host;
+    standin::ScriptedWorld world;
+    standin::HostileLayer layer{1};
+
+    explicit BusyEvening(bool record) {
+        host.recording = record;
+        host.checkCalls = true;
+        host.profile = ProfileFile::FromText(std::string(EverySwitchOn) +
+                                             "ENABLE_VOMITING=1\n[AI_GENERAL]\nENABLE_AI_FALL=1\nFALL_WHEN_MOVING_ONLY=0\n"
+                                             "ENABLE_AI_VOMITING=1\nVOMIT_WHEN_MOVING_ONLY=0\n");
+        world.Install(host);
+        host.layer = &layer;
+        world.player.drunkenness = 0.9f;
+        for (Ped p : {101, 102, 103}) world.Add(p, {.drunkenness = 0.85f, .speed = 2.0f});
+        world.DrawsFor(1, 10) = {0, 0, 0, 0, 0, 0};  // each bystander falls and vomits in its first drunk tick
+        world.ListPeds();
+        standin::LoadLinkedScript(host);
+        Pass(0);
+        Pass(PastEveryInterval);  // the bystanders join
+    }
+    ~BusyEvening() {
+        standin::UnloadLinkedScript(host);
+        host.layer = nullptr;
+    }
+    void Pass(int32_t ms) {
+        host.gameTime += ms;
+        host.Tick();
+    }
+};
+
+// Each native call of the busiest pass failing on its own, as a null result area or as trouble of
+// its kind: that pass and the ones after it keep every invariant, and the sanitize build catches
+// anything read wrongly.
+TEST(HostileFaultTest, AnyOneFailingCallOfTheBusiestPassLeavesTheScriptSound) {
+    std::vector<uint64_t> busyHashes;  // the natives of the busiest pass, in order
+    {
+        BusyEvening dry(true);
+        const size_t from = dry.host.calls.size();
+        dry.Pass(PastEveryInterval);
+        // The pass makes every listed bystander fall and enumerates the world.
+        std::set<int32_t> asked;
+        bool enumerated = false;
+        for (size_t i = from; i < dry.host.calls.size(); ++i) {
+            const HostCall& c = dry.host.calls[i];
+            if (c.kind == HostCall::Kind::Native) busyHashes.push_back(c.hash);
+            enumerated |= c.kind == HostCall::Kind::WorldGetAllPeds;
+            if (c.kind == HostCall::Kind::Native && c.hash == native::MakePedFall) asked.insert(c.Int(0));
+        }
+        EXPECT_TRUE(enumerated);
+        for (Ped p : {101, 102, 103}) EXPECT_TRUE(asked.count(p)) << p;
+    }
+    const auto busyCalls = static_cast<int64_t>(busyHashes.size());
+    using F = standin::HostileLayer::Failure;
+    for (F how : {F::NullResult, F::Trouble}) {
+        for (int64_t n = 1; n <= busyCalls; ++n) {
+            SCOPED_TRACE(testing::Message() << (how == F::NullResult ? "null result" : "trouble") << " at call " << n
+                                            << " of " << busyCalls);
+            BusyEvening e(false);
+            e.layer.FailCall(n, how);
+            for (int i = 0; i < 4; ++i) e.Pass(PastEveryInterval);
+            ASSERT_EQ(e.layer.failedCalls(), 1);
+            // A failed question for the player's ped may let the player in; nothing else may.
+            if (busyHashes[static_cast<size_t>(n - 1)] != native::GetPlayerPed) {
+                for (const Bystander& b : Roster) ASSERT_NE(b.ped, e.world.player.ped);
+            }
+            ASSERT_EQ(e.host.callsOutsideScript, 0);
+            ASSERT_EQ(e.host.malformedSlots, 0);
+            ASSERT_EQ(e.host.malformedPointers, 0);
+            ASSERT_EQ(e.host.unknownNatives, 0);
+        }
+    }
 }
 
 }  // namespace

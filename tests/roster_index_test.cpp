@@ -23,12 +23,12 @@ protected:
     }
 
     // n distinct handles that no earlier draw gave, scattered over the whole 32-bit range (but
-    // never 0, the player's ped here), each made drunk.
+    // never the player's ped), each made drunk.
     Handles FreshDrunkHandles(size_t n) {
         Handles out;
         while (out.size() < n) {
             const auto h = static_cast<int32_t>(rng());
-            if (h == 0 || !used.insert(h).second) continue;
+            if (h == world.player.ped || !used.insert(h).second) continue;
             world[h].drunkenness = 0.6f;
             out.push_back(h);
         }
@@ -93,7 +93,7 @@ TEST_F(RosterIndexTest, ListsChangedBetweenRefreshesAreSeenByTheNextOne) {
     // handles put back are not joined again, the rest rejoin.
     ResetRosterState();
     const Handles kept(crowd.begin(), crowd.begin() + 100);
-    for (Ped p : kept) Roster.push_back({p, 5, 9, 5, 9});
+    for (Ped p : kept) Enlist(p, 9, 9, 5, 5);
     RefreshBystanderRoster();
     EXPECT_EQ(RosterPeds(), crowd);
     EXPECT_EQ(Roster[99].fallCounter, 5);  // kept entries keep their counters

@@ -38,7 +38,7 @@ protected:
 
 TEST_F(RosterTest, OneDrunkPedJoinsWithItsCallsInOrderAndItsRecordFilledInTurn) {
     Drunk(11);
-    joinDraws = {4, 7};
+    JoinDraws() = {4, 7};
     // What the roster holds at each of the join's calls: the ped is listed before its fall pain is
     // set, with fresh counters; its fall threshold is drawn first, then its vomit threshold.
     std::vector<Bystander> atFallPain, atDraws;
@@ -46,12 +46,9 @@ TEST_F(RosterTest, OneDrunkPedJoinsWithItsCallsInOrderAndItsRecordFilledInTurn) 
         atFallPain = Roster;
         return NativeResult{};
     });
-    host.On(native::RandomInt, [&](const NativeArgs&) {
+    host.On(native::RandomInt, [&](const NativeArgs& a) {
         atDraws.insert(atDraws.end(), Roster.begin(), Roster.end());
-        if (joinDraws.empty()) return NativeResult::Int(-1);
-        const int32_t v = joinDraws.front();
-        joinDraws.pop_front();
-        return NativeResult::Int(v);
+        return world.Answer(a);
     });
     ClearCalls();
 
@@ -95,7 +92,7 @@ TEST_F(RosterTest, OneDrunkPedJoinsWithItsCallsInOrderAndItsRecordFilledInTurn) 
 
 TEST_F(RosterTest, PruningInTheMiddleKeepsEachLaterBystanderWithItsOwnCountersAndThresholds) {
     for (Ped p : {21, 22, 23, 24}) Drunk(p);
-    joinDraws = {1, 2, 3, 4, 5, 6, 7, 8};
+    JoinDraws() = {1, 2, 3, 4, 5, 6, 7, 8};
     RefreshBystanderRoster();
     ASSERT_EQ(RosterPeds(), (Handles{21, 22, 23, 24}));
     EXPECT_EQ(RosterColumn(&Bystander::fallThreshold), (Handles{1, 3, 5, 7}));
@@ -112,7 +109,7 @@ TEST_F(RosterTest, PruningInTheMiddleKeepsEachLaterBystanderWithItsOwnCountersAn
     world[22].drunkenness = 0.4f;
     world[24].removable = true;
     Drunk(25);
-    joinDraws = {9, 10};
+    JoinDraws() = {9, 10};
     ClearCalls();
     RefreshBystanderRoster();
 
@@ -140,7 +137,7 @@ TEST_F(RosterTest, PruningInTheMiddleKeepsEachLaterBystanderWithItsOwnCountersAn
     world[22].drunkenness = 0.7f;
     world[24].removable = false;
     world[24].drunkenness = 0.0f;
-    joinDraws = {3, 4};
+    JoinDraws() = {3, 4};
     RefreshBystanderRoster();
     EXPECT_EQ(Roster, (std::vector<Bystander>{
                           {21, 10, 1, 11, 2}, {23, 30, 5, 31, 6}, {25, 0, 9, 0, 10}, {22, 0, 3, 0, 4}}));
@@ -247,7 +244,7 @@ TEST_F(RosterTest, EmptyOrNegativeEnumerationStillPrunesAndAddsNobody) {
         ResetRosterState();
         host.peds.clear();
         host.overridePedCount = false;
-        world.clear();
+        world.Clear();
         for (Ped p : {81, 82, 83}) Drunk(p);
         RefreshBystanderRoster();
         ASSERT_EQ(RosterPeds(), (Handles{81, 82, 83}));
@@ -290,20 +287,18 @@ TEST_F(RosterTest, VomitingSwitchDecidesWhetherTheCrowdIsEverListed) {
         standin::UnloadLinkedScript(host);
         host.calls.clear();
         host.peds.clear();
-        world.clear();
+        world.Clear();
         host.gameTime = 0;
+        // The player, ped 7, sober and ready; the brace-wall dictionary loaded.
         LoadWorld(std::string("[GENERAL]\nENABLE_VOMITING=") + (vomiting ? "1" : "0") +
                   "\n[AI_GENERAL]\nENABLE_AI_FALL=1\nFALL_WHEN_MOVING_ONLY=0\nENABLE_AI_VOMITING=1\n"
                   "VOMIT_WHEN_MOVING_ONLY=0\n");
-        ReadyPlayer(7, 0.0f);
-        AnswerFromWorld();
-        host.OnInt(native::AnimDictLoaded, 1);
-        host.peds.push_back(7);
+        host.peds.push_back(world.player.ped);
         for (Ped p : {91, 92}) {
             Drunk(p, 0.9f);
             world[p].speed = 3.0f;
         }
-        joinDraws = {0, 0, 0, 0};  // fall and vomit in every drunk tick once listed
+        JoinDraws() = {0, 0, 0, 0};  // fall and vomit in every drunk tick once listed
 
         Pass(0);
         for (int i = 0; i < 40; ++i) {

@@ -188,7 +188,7 @@ void RunSeed(uint64_t seed, const std::string& ini, long long passes, Stats& s) 
         if (rosterDuplicates(rosterPeds)) Fail(s, seed, p, "a handle twice in the roster");
         if (bartenderDuplicates(BartenderPeds)) Fail(s, seed, p, "a handle twice in the bartender list");
         for (int32_t h : rosterPeds) {
-            if (h == host.playerPed) Fail(s, seed, p, "the player ped in the roster");
+            if (h == host.playerPed()) Fail(s, seed, p, "the player ped in the roster");
         }
         if (host.callsOutsideScript || OffContext) Fail(s, seed, p, "a host call outside the script's context");
         if (host.malformedSlots || host.malformedPointers) Fail(s, seed, p, "a malformed argument slot");

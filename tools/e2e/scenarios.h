@@ -2,11 +2,11 @@
 // once with the script linked into a Linux program and once with the real Wobblemere.asi loaded by
 // the Windows stand-in host under Wine. The two call traces must be identical.
 //
-// A scenario sets up the host's answers before the module loads (the world: player ped, drunkenness
-// over time, gait, bar spots, animations, bystanders, key presses) and then runs a fixed number of
-// host ticks. Nothing in it depends on the platform: randomness is a seeded generator of its own,
-// and key presses are checked within a tick of being sent, so the real tick count under Wine cannot
-// move a key out of its five-second window.
+// A scenario sets up a scripted world before the module loads (player ped, drunkenness over time,
+// gait, bar spots, animations, bystanders, key presses) and then runs a fixed number of host ticks.
+// Nothing in it depends on the platform: randomness is a seeded generator of its own, and key
+// presses are checked within a tick of being sent, so the real tick count under Wine cannot move a
+// key out of its five-second window.
 #pragma once
 
 #include <span>
@@ -14,26 +14,25 @@
 #include <string_view>
 
 #include "config/settings.h"
+#include "standin/scripted_world.h"
 #include "standin/standin_host.h"
 
 namespace wm::e2e {
 
-struct World;
-
-struct Scenario {
+struct TraceScenario {
     const char* name;
     const char* what;
-    void (*setUp)(World& world);
-    void (*drive)(World& world);
+    void (*setUp)(standin::ScriptedWorld& world);
+    void (*drive)(standin::ScriptedWorld& world);
 };
 
-std::span<const Scenario> AllScenarios();
-const Scenario* FindScenario(std::string_view name);
+std::span<const TraceScenario> AllTraceScenarios();
+const TraceScenario* FindTraceScenario(std::string_view name);
 
 // Before the module loads: a fresh world answering on `host`, then the scenario's own set-up.
-void SetUp(const Scenario& scenario, standin::StandInHost& host);
+void SetUp(const TraceScenario& scenario, standin::StandInHost& host);
 // After the module has registered: the host ticks, key presses and changes of the world.
-void Drive(const Scenario& scenario);
+void Drive(const TraceScenario& scenario);
 
 // Writes the recorded calls, one RenderCall line each, LF line ends. False when the file cannot be
 // written.

@@ -24,7 +24,7 @@ std::string BaseName(const std::string& path) {
 }
 
 int Trace(const char* name, const std::string& folder, const std::string& out) {
-    const e2e::Scenario* scenario = e2e::FindScenario(name);
+    const e2e::TraceScenario* scenario = e2e::FindTraceScenario(name);
     if (!scenario) {
         std::fprintf(stderr, "unknown scenario %s\n", name);
         return 2;
@@ -60,7 +60,7 @@ int Profile(const std::string& out, char** files, int count) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) {
-        for (const e2e::Scenario& s : e2e::AllScenarios()) std::printf("%s\t%s\n", s.name, s.what);
+        for (const e2e::TraceScenario& s : e2e::AllTraceScenarios()) std::printf("%s\t%s\n", s.name, s.what);
         return 0;
     }
     if (argc >= 3 && std::strcmp(argv[1], "--profile") == 0) return Profile(argv[2], argv + 3, argc - 3);

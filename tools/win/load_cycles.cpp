@@ -294,11 +294,11 @@ uint64_t TraceHash(const StandInHost& host) {
 }
 
 void RunScenarios(PhaseResult& r, StandInHost& host, const std::string& script, int cycles) {
-    const auto scenarios = wm::e2e::AllScenarios();
+    const auto scenarios = wm::e2e::AllTraceScenarios();
     const int n = static_cast<int>(scenarios.size());
     std::vector<uint64_t> hashes;
     for (int c = 1; c <= cycles && !Failed; ++c) {
-        const wm::e2e::Scenario& scenario = scenarios[(c - 1) % n];
+        const wm::e2e::TraceScenario& scenario = scenarios[(c - 1) % n];
         host.calls.clear();
         host.globals.clear();
         wm::e2e::SetUp(scenario, host);
@@ -396,7 +396,7 @@ int main(int argc, char** argv) {
         else if (opt == "--samples") samples = FullPath(argv[i + 1]);
         else cycles = 0;
     }
-    const int minimum = SettledCycle + 2 * static_cast<int>(wm::e2e::AllScenarios().size());
+    const int minimum = SettledCycle + 2 * static_cast<int>(wm::e2e::AllTraceScenarios().size());
     if (hostPath.empty() || scriptPath.empty() || folder.empty() || cycles < minimum || argc % 2 == 0) {
         std::fprintf(stderr, "usage: %s --host <ScriptHookRDR2.dll> --script <Wobblemere.asi> --folder <settings folder> "
                      "[--cycles <n>, at least %d] [--samples <file>]\n", argv[0], minimum);
@@ -409,7 +409,7 @@ int main(int argc, char** argv) {
     }
     const uint32_t singKey = GetPrivateProfileIntA("GENERAL", "SING_KEY", wm::GeneralSettings{}.SING_KEY, wm::SettingsPath);
 
-    const int scenarios = static_cast<int>(wm::e2e::AllScenarios().size());
+    const int scenarios = static_cast<int>(wm::e2e::AllTraceScenarios().size());
     PhaseResult phases[] = {{"no host", 1, {}, 0}, {"song", 1, {}, 0}, {"host", scenarios, {}, 0}};
     if (GetModuleHandleA("ScriptHookRDR2.dll")) {
         std::fprintf(stderr, "load-cycles: a script host is loaded before the cycles without one\n");

@@ -96,7 +96,7 @@ LoadedHost LoadHost(const std::string& path) {
 
 int RunTrace(const std::string& hostPath, const std::string& scriptPath, const char* name, const std::string& folder,
              const std::string& out) {
-    const wm::e2e::Scenario* scenario = wm::e2e::FindScenario(name);
+    const wm::e2e::TraceScenario* scenario = wm::e2e::FindTraceScenario(name);
     if (!scenario) {
         std::fprintf(stderr, "unknown scenario %s\n", name);
         return 2;

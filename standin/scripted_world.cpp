@@ -1,0 +1,241 @@
+#include "standin/scripted_world.h"
+
+#include <bit>
+#include <cmath>
+
+namespace wm::standin {
+
+namespace {
+
+namespace n = wm::native;
+
+constexpr uint64_t Answered[] = {
+    n::GetPlayerPed,   n::GetPlayerId,    n::PedDrunkenness, n::IsSuspended,   n::IsMissionActive,
+    n::PlayerReadyA,   n::PlayerReadyB,   n::PedIsRiding,    n::PedStateA,     n::PedStateB,
+    n::PedStateC,      n::PedStateD,      n::PedStateE,      n::PedIsRunningA, n::PedIsRunningB,
+    n::PedStateQuery,  n::RemoveFromRoster, n::PedSpeed,     n::PedHasModel,   n::PedAtPosition,
+    n::PlaceIdOfPed,   n::PlaceIdAt,      n::ControlActive,  n::PedPosition,   n::OffsetFromPed,
+    n::GroundHeight,   n::Distance,       n::AnimDictLoaded, n::IsPlayingAnim, n::PedIsSpeaking,
+    n::PlaySpeechLine, n::SpeechTestA,    n::SpeechTestB,    n::RandomInt,     n::MakePedFall,
+};
+
+// The movement input a control hash stands for (0: none the world knows).
+unsigned InputBit(uint32_t hash) {
+    static const uint32_t left = NameHash("INPUT_MOVE_LEFT_ONLY");
+    static const uint32_t right = NameHash("INPUT_MOVE_RIGHT_ONLY");
+    static const uint32_t up = NameHash("INPUT_MOVE_UP_ONLY");
+    static const uint32_t down = NameHash("INPUT_MOVE_DOWN_ONLY");
+    if (hash == left) return MoveLeft;
+    if (hash == right) return MoveRight;
+    if (hash == up) return MoveUp;
+    if (hash == down) return MoveDown;
+    return 0;
+}
+
+}  // namespace
+
+ScriptedPlayer::ScriptedPlayer() { model = NameHash("player_zero"); }
+
+std::deque<int32_t>& ScriptedWorld::DrawsFor(int32_t min, int32_t max) {
+    for (QueuedDraws& q : queued_) {
+        if (q.min == min && q.max == max) return q.values;
+    }
+    return queued_.emplace_back(QueuedDraws{min, max, {}}).values;
+}
+
+PedTraits& ScriptedWorld::operator[](Ped ped) {
+    if (PedTraits* t = Find(ped)) return *t;
+    return Add(ped);
+}
+
+PedTraits& ScriptedWorld::Add(Ped ped, const PedTraits& traits) {
+    auto [it, added] = peds_.insert_or_assign(ped, traits);
+    if (added) order_.push_back(ped);
+    return it->second;
+}
+
+PedTraits* ScriptedWorld::Find(Ped ped) {
+    auto it = peds_.find(ped);
+    return it == peds_.end() ? nullptr : &it->second;
+}
+
+const PedTraits* ScriptedWorld::Find(Ped ped) const {
+    auto it = peds_.find(ped);
+    return it == peds_.end() ? nullptr : &it->second;
+}
+
+void ScriptedWorld::Clear() {
+    peds_.clear();
+    order_.clear();
+}
+
+const PedTraits* ScriptedWorld::TraitsOf(Ped ped) const { return ped == player.ped ? &player : Find(ped); }
+
+Vector3 ScriptedWorld::PositionOf(Ped ped) const {
+    if (ped == player.ped) return player.position;
+    return {static_cast<float>(ped), 5.0f, 50.0f};
+}
+
+int32_t ScriptedWorld::Draw(int32_t min, int32_t max) {
+    for (QueuedDraws& q : queued_) {
+        if (q.min == min && q.max == max && !q.values.empty()) {
+            const int32_t v = q.values.front();
+            q.values.pop_front();
+            return v;
+        }
+    }
+    if (drawRule == DrawRule::Lowest) return min;
+    drawSeed = drawSeed * 1664525u + 1013904223u;
+    if (max <= min) return min;
+    const int64_t span = int64_t{max} - int64_t{min} + 1;
+    return static_cast<int32_t>(int64_t{min} + static_cast<int64_t>((drawSeed >> 8) % static_cast<uint64_t>(span)));
+}
+
+std::span<const uint64_t> ScriptedWorld::AnsweredNatives() { return Answered; }
+
+NativeResult ScriptedWorld::Answer(const NativeArgs& a) {
+    using R = NativeResult;
+    const Ped ped = a.Int(0);
+    auto flag = [&](bool PedTraits::*which) {
+        const PedTraits* t = TraitsOf(ped);
+        return R::Int(t && t->*which);
+    };
+    switch (a.hash) {
+        case n::GetPlayerPed: return R::Int(player.ped);
+        case n::GetPlayerId: return R::Int(player.id);
+        case n::IsSuspended: return R::Int(player.suspended);
+        case n::IsMissionActive: return R::Int(player.mission);
+        case n::PlayerReadyA: return R::Int(a.Int(0) == player.id && player.readyA);
+        case n::PlayerReadyB: return R::Int(player.readyB);
+
+        case n::PedDrunkenness: {
+            const PedTraits* t = TraitsOf(ped);
+            return R::Float(t ? t->drunkenness : 0.0f);
+        }
+        case n::PedSpeed: {
+            const PedTraits* t = TraitsOf(ped);
+            return R::Float(t ? t->speed : 0.0f);
+        }
+        case n::PedHasModel: {
+            const PedTraits* t = TraitsOf(ped);
+            return R::Int(t && t->model != 0 && t->model == static_cast<uint32_t>(a.Int(1)));
+        }
+        case n::PedStateA: return flag(&PedTraits::stateA);
+        case n::PedStateB: return flag(&PedTraits::stateB);
+        case n::PedStateC: return flag(&PedTraits::stateC);
+        case n::PedStateD: return flag(&PedTraits::stateD);
+        case n::PedStateE: return flag(&PedTraits::stateE);
+        case n::PedIsRiding: return flag(&PedTraits::riding);
+        case n::PedIsRunningA: return flag(&PedTraits::runningA);
+        case n::PedIsRunningB: return flag(&PedTraits::runningB);
+        case n::PedStateQuery: return flag(&PedTraits::stateQuery);
+        case n::RemoveFromRoster: return flag(&PedTraits::removable);
+
+        case n::PedAtPosition: {
+            if (ped != player.ped || !player.standingAt) return R::Int(0);
+            const Vector3& s = *player.standingAt;
+            return R::Int(a.Float(1) == s.x && a.Float(2) == s.y && a.Float(3) == s.z);
+        }
+        case n::PlaceIdOfPed: return R::Int(ped == player.ped ? player.placeId : 0);
+        case n::PlaceIdAt: {
+            for (const Place& p : places) {
+                if (a.Float(0) == p.at.x && a.Float(1) == p.at.y && a.Float(2) == p.at.z) return R::Int(p.id);
+            }
+            return R::Int(0);
+        }
+        case n::ControlActive:
+            return R::Int(a.Int(0) == 0 && (player.inputs & InputBit(static_cast<uint32_t>(a.Int(1)))) != 0);
+
+        case n::PedPosition: {
+            const Vector3 p = PositionOf(ped);
+            return R::Position(p.x, p.y, p.z);
+        }
+        case n::OffsetFromPed: {
+            const Vector3 p = PositionOf(ped);
+            return R::Position(p.x + a.Float(1), p.y + a.Float(2), p.z + a.Float(3));
+        }
+        case n::GroundHeight:
+            if (float* out = a.OutFloat(3)) *out = a.Int(4) == 1 ? player.ground : player.ground + player.slope;
+            return R::Int(1);
+        case n::Distance: {
+            const float dx = a.Float(3) - a.Float(0), dy = a.Float(4) - a.Float(1), dz = a.Float(5) - a.Float(2);
+            return R::Float(std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+
+        case n::AnimDictLoaded: return R::Int(animDictLoaded);
+        case n::IsPlayingAnim: {
+            const char* clip = a.Str(2);
+            return R::Int(ped == player.ped && clip && !player.playingClip.empty() && player.playingClip == clip);
+        }
+        case n::PedIsSpeaking:
+            if (ped != player.ped || speaking_ <= 0) return R::Int(0);
+            --speaking_;
+            return R::Int(1);
+        case n::PlaySpeechLine:
+            if (ped == player.ped) speaking_ = player.speakPolls;
+            return R{};
+        case n::SpeechTestA: {
+            ++speechTests_;
+            const bool fail = player.speechFailEvery > 0 && speechTests_ % player.speechFailEvery == 0;
+            return R::Int(!fail);
+        }
+        case n::SpeechTestB: return R::Int(player.speechBlocked);
+
+        case n::RandomInt: return R::Int(Draw(a.Int(0), a.Int(1)));
+        case n::MakePedFall: return R::Int(1);
+        default: return R{};
+    }
+}
+
+void ScriptedWorld::Install(StandInHost& host) {
+    host_ = &host;
+    for (uint64_t hash : Answered) host.On(hash, [this](const NativeArgs& a) { return Answer(a); });
+}
+
+void ScriptedWorld::SetDrunkLevel(float level) {
+    host_->globals[DrunkLevelGlobalIndex] = std::bit_cast<uint32_t>(level);
+}
+
+void ScriptedWorld::ListPeds() {
+    host_->peds.clear();
+    host_->peds.push_back(player.ped);
+    for (Ped p : order_) host_->peds.push_back(p);
+}
+
+void ScriptedWorld::Pass() {
+    StandInHost& h = *host_;
+    if (gameOwnsLevel) {
+        const uint64_t raw = h.globals[DrunkLevelGlobalIndex];
+        float level = std::bit_cast<float>(static_cast<uint32_t>(raw));
+        if (raw >> 32 || !(level >= 0.0f)) level = 0.0f;
+        if (level > 1.0f) level = 1.0f;
+        level -= levelDecay;
+        if (level < 0.0f) level = 0.0f;
+        SetDrunkLevel(level);
+        player.drunkenness = level;
+    }
+    h.gameTime = static_cast<int32_t>(static_cast<uint32_t>(h.gameTime) + static_cast<uint32_t>(stepMs));
+    h.Tick();
+}
+
+void ScriptedWorld::Passes(int count) {
+    for (int i = 0; i < count; ++i) Pass();
+}
+
+void ScriptedWorld::PressKey(uint32_t key, bool hold) {
+    host_->SendKey(key, false);
+    Pass();
+    if (hold) {
+        host_->SendKey(key, false, false, true);
+        Pass();
+    }
+    host_->SendKey(key, true, false, true);
+}
+
+void ScriptedWorld::TapKeyBetweenTicks(uint32_t key) {
+    host_->SendKey(key, false);
+    host_->SendKey(key, true, false, true);
+    Pass();
+}
+
+}  // namespace wm::standin
