@@ -33,7 +33,12 @@ std::string SignedClock(int64_t ms) {
     return s;
 }
 
-bool PlayerEvent(const Event& e) {
+constexpr double HoldLevels[] = {0.0, 0.5499992370605469, 0.6499977111816406, 0.7499961853027344,
+                                 0.8499984741210938, 0.9491443634033203};
+
+}  // namespace
+
+bool IsPlayerEvent(const Event& e) {
     switch (e.kind) {
         case EventKind::BystanderFall:
         case EventKind::BystanderVomit:
@@ -42,11 +47,6 @@ bool PlayerEvent(const Event& e) {
         default: return true;
     }
 }
-
-constexpr double HoldLevels[] = {0.0, 0.5499992370605469, 0.6499977111816406, 0.7499961853027344,
-                                 0.8499984741210938, 0.9491443634033203};
-
-}  // namespace
 
 std::string Describe(const Event& e) {
     switch (e.kind) {
@@ -85,7 +85,7 @@ void WriteTimeline(std::ostream& out, const Report& r, TimelineMode mode) {
     if (mode == TimelineMode::None) return;
     out << "Timeline (game time, drunkenness at the right)\n";
     for (const Event& e : r.with->events) {
-        if (mode == TimelineMode::Player && !PlayerEvent(e)) continue;
+        if (mode == TimelineMode::Player && !IsPlayerEvent(e)) continue;
         std::string line = "  " + Clock(e.atMs);
         line.insert(2, 8 - std::min<size_t>(8, line.size()), ' ');
         line += "  " + Describe(e);
