@@ -205,7 +205,11 @@ figure svg { display: block; width: 100%; height: auto; }
 .meter { display: inline-block; width: 80px; height: 8px; background: #e6eaee; border-radius: 4px;
          vertical-align: middle; margin-right: 8px; overflow: hidden; }
 .meter i { display: block; height: 100%; background: #1f5fa8; }
+.cards { display: grid; grid-template-columns: repeat(auto-fill, minmax(340px, 1fr)); gap: 16px 28px;
+         align-items: start; }
+.cards h3 { font-family: Consolas, "DejaVu Sans Mono", monospace; font-size: 14px; }
 #settings td.key { font-family: Consolas, "DejaVu Sans Mono", monospace; font-size: 13px; }
+#timeline td { padding-top: 2px; padding-bottom: 2px; }
 footer { margin: 18px 4px 0; color: var(--muted); font-size: 13px; }
 )";
 
@@ -257,15 +261,22 @@ void Differences(std::string& out, const ReportPage& p) {
         Line(out, "</section>");
         return;
     }
-    Line(out, "<table>\n<thead><tr><th>Section</th><th>Key</th><th class=\"num\">Value read</th>"
-              "<th class=\"num\">Built-in</th></tr></thead>\n<tbody>");
-    for (const SettingDifference& d : p.differences) {
-        out += "<tr><td class=\"key\">[" + HtmlText(d.key->section) + "]</td><td class=\"key\">" + HtmlText(d.key->key) +
-               "</td><td class=\"num\">" + HtmlText(SettingValueText(d.key->kind, d.value)) + "</td><td class=\"num\">" +
-               HtmlText(SettingValueText(d.key->kind, d.builtIn)) + "</td></tr>";
-        out += '\n';
+    // One small table per section, side by side: the list runs to dozens of keys.
+    Line(out, "<div class=\"cards\">");
+    for (size_t i = 0; i < p.differences.size();) {
+        const std::string_view section = p.differences[i].key->section;
+        Line(out, "<div>\n<h3>[" + HtmlText(section) + "]</h3>\n<table>\n<thead><tr><th>Key</th><th class=\"num\">Read</th>"
+                  "<th class=\"num\">Built-in</th></tr></thead>\n<tbody>");
+        for (; i < p.differences.size() && p.differences[i].key->section == section; ++i) {
+            const SettingDifference& d = p.differences[i];
+            out += "<tr><td class=\"key\">" + HtmlText(d.key->key) + "</td><td class=\"num\">" +
+                   HtmlText(SettingValueText(d.key->kind, d.value)) + "</td><td class=\"num\">" +
+                   HtmlText(SettingValueText(d.key->kind, d.builtIn)) + "</td></tr>";
+            out += '\n';
+        }
+        Line(out, "</tbody>\n</table>\n</div>");
     }
-    Line(out, "</tbody>\n</table>");
+    Line(out, "</div>");
     Line(out, "<p class=\"note\">Values as the game reads them: a switch is 1 or 0 whatever number the file gives, "
               "and a key the file names twice counts only once.</p>");
     Line(out, "</section>");
@@ -442,13 +453,15 @@ std::string RenderReportPage(const ReportPage& p) {
                   (p.runs > 1 ? " &middot; " + std::to_string(p.runs) + " runs" : "") + "</p>");
     Line(out, "<p>Settings file: <code>" + HtmlText(p.settingsPath) + "</code>" +
                   (p.settingsFound ? "" : " (not found: built-in defaults)") + "</p>");
-    Line(out, "<nav><a href=\"#findings\">Check</a><a href=\"#settings\">Settings</a><a href=\"#summary\">What "
-              "happened</a><a href=\"#plot\">Plot</a><a href=\"#timeline\">Timeline</a></nav>\n</header>");
+    Line(out, "<nav><a href=\"#findings\">Check</a><a href=\"#summary\">What happened</a><a "
+              "href=\"#plot\">Plot</a><a href=\"#settings\">Settings</a><a href=\"#timeline\">Timeline</a></nav>\n</header>");
 
+    // The check first: a mistake in the file explains whatever looks wrong below it. The timeline,
+    // the longest part, last.
     Findings(out, p);
-    Differences(out, p);
     Summary(out, p);
     Plot(out, p);
+    Differences(out, p);
     Timeline(out, p);
 
     Line(out, "<footer>Written by wobblemere-sim " + HtmlText(p.version) +

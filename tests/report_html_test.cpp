@@ -57,7 +57,7 @@ ReportPage Sample() {
     p.settingsFound = true;
     p.findings = {{3, Finding::Severity::Error, "unknown key \"<script>alert(1)</script>\" in [GENERAL]"},
                   {7, Finding::Severity::Warning, "value \"\xE9\" is not a number"}};
-    p.differences = {{&AllSettingKeys()[0], 0, 1}};
+    p.differences = {{&AllSettingKeys()[0], 0, 1}, {&AllSettingKeys()[1], 0, 1}, {&AllSettingKeys().back(), 12000, 0}};
     p.summary = {{"player falls", "riding", 3, 170.0, 5500.0, {}, {}, {}},
                  {"player falls", "at the bar", 0, -1, -1, {}, {}, {}},
                  {"vomiting", "puke", 1, -1, 11200.0, {}, {}, {}}};
@@ -75,8 +75,8 @@ TEST(ReportHtmlPage, EveryPartIsThereInReadingOrderAndFileTextStaysText) {
     EXPECT_EQ(ValidUtf8(page), page) << "the page is not clean UTF-8";
 
     size_t at = 0;
-    for (const char* part : {"id=\"findings\"", "id=\"settings\"", "id=\"summary\"", "id=\"bands\"", "id=\"plot\"",
-                             "<svg", "id=\"timeline\""}) {
+    for (const char* part : {"id=\"findings\"", "id=\"summary\"", "id=\"bands\"", "id=\"plot\"", "<svg",
+                             "id=\"settings\"", "<h3>[GENERAL]</h3>", "id=\"timeline\""}) {
         const size_t found = page.find(part, at);
         ASSERT_NE(found, std::string::npos) << part << " missing or out of order";
         at = found;
@@ -94,6 +94,13 @@ TEST(ReportHtmlPage, EveryPartIsThereInReadingOrderAndFileTextStaysText) {
              std::string("<span class=\"where\">line 7</span>"),
          })
         EXPECT_NE(page.find(text), std::string::npos) << text;
+
+    // The differences come grouped by section, each section named once.
+    EXPECT_EQ(page.find("<h3>[GENERAL]</h3>"), page.rfind("<h3>[GENERAL]</h3>"));
+    const std::string last = std::string("<h3>[") + AllSettingKeys().back().section + "]</h3>";
+    EXPECT_NE(page.find(last + "\n<table>\n<thead><tr><th>Key</th><th class=\"num\">Read</th><th class=\"num\">Built-in</th></tr>"
+                        "</thead>\n<tbody>\n<tr><td class=\"key\">" + AllSettingKeys().back().key + "</td><td class=\"num\">12 s</td>"),
+              std::string::npos);
 
     // Standing alone: nothing to run, fetch or link.
     for (const char* absent : {"<script", "<link", "src=", "url(", "@import", "<img", "<iframe", "https:"})
