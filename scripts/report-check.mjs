@@ -34,13 +34,22 @@ browser.stderr.on('data', (d) => { browserLog += d; });
 
 const problems = [];
 let finished = false;
+let browserGone = false;
+// Ends the check with this status: the browser is stopped and its profile removed first, and
+// nothing on the way can turn a failure into a pass.
 function finish(code) {
   if (finished) return;
   finished = true;
+  process.exitCode = code;
   clearTimeout(deadline);
-  try { browser.kill('SIGKILL'); } catch { /* already gone */ }
-  rmSync(profile, { recursive: true, force: true });
-  process.exit(code);
+  const cleanUp = () => {
+    try { rmSync(profile, { recursive: true, force: true, maxRetries: 5 }); } catch { /* left in the temp folder */ }
+    process.exit(code);
+  };
+  if (browserGone) return cleanUp();
+  browser.once('exit', cleanUp);
+  setTimeout(cleanUp, 5000).unref();
+  try { browser.kill('SIGKILL'); } catch { cleanUp(); }
 }
 const deadline = setTimeout(() => {
   console.error('report-check: FAILED: Chromium did not answer within 60 s');
@@ -48,6 +57,7 @@ const deadline = setTimeout(() => {
   finish(1);
 }, 60000);
 browser.on('exit', (code, signal) => {
+  browserGone = true;
   if (!finished) {
     console.error(`report-check: FAILED: Chromium stopped (${code ?? signal})`);
     console.error(browserLog.slice(-2000));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the native suite, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the keyboard tests under ThreadSanitizer, a short run of the settings
-# fuzzers, the report page in a browser, and (when the Windows build is present) the end-to-end check of the real DLL under Wine.
+# UndefinedBehaviorSanitizer, the keyboard tests under ThreadSanitizer, the report page in a
+# browser, a short run of the settings fuzzers, and (when the Windows build is present) the
+# end-to-end check of the real DLL under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
