@@ -29,8 +29,12 @@ if not exist "%probe%" set "page=%TEMP%\Wobblemere preview.html"
 if exist "%probe%" del "%probe%"
 
 echo Simulating an evening at the saloon with these settings...
-"%sim%" --ini "%ini%" --no-plot --timeline none --report "%page%" >nul
+rem The check above has already listed any mistakes: the preview's own messages are shown only
+rem when it fails.
+set "errors=%TEMP%\wobblemere-preview-errors.txt"
+"%sim%" --ini "%ini%" --no-plot --timeline none --report "%page%" >nul 2>"%errors%"
 if errorlevel 1 goto no_page
+if exist "%errors%" del "%errors%"
 echo The preview page is "%page%"
 
 rem For automated checks: write the page, open nothing.
@@ -54,6 +58,8 @@ echo The settings file could not be read: see the message above.
 goto fail
 
 :no_page
+if exist "%errors%" type "%errors%"
+if exist "%errors%" del "%errors%"
 echo The preview page could not be written: see the message above.
 goto fail
 
