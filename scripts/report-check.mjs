@@ -160,8 +160,13 @@ function inspect(expectedFindings) {
     pageWidth: document.documentElement.scrollWidth,
     viewWidth: window.innerWidth,
     pageHeight: document.documentElement.scrollHeight,
-    // Cells whose text runs out of them: a sign of a squeezed table.
+    // Cells whose text runs out of them, and tables or boxes wider than the room they have (they
+    // would run under their neighbours).
     overflowingCells: [...document.querySelectorAll('td, th')].filter((c) => c.scrollWidth > c.clientWidth + 1).length,
+    overflowingBoxes: [...document.querySelectorAll('section, section div, section table')]
+      .filter((el) => el.getBoundingClientRect().width > el.parentElement.getBoundingClientRect().width + 1 ||
+                      el.scrollWidth > el.clientWidth + 1)
+      .map((el) => el.tagName.toLowerCase() + (el.id ? '#' + el.id : '') + (el.className ? '.' + el.className : '')),
   };
   return result;
 }
@@ -200,6 +205,7 @@ async function main() {
   need(r.timelineRows > 0, 'the timeline is empty');
   need(r.pageWidth <= r.viewWidth, `the page is ${r.pageWidth} px wide in a ${r.viewWidth} px window`);
   need(r.overflowingCells === 0, `${r.overflowingCells} table cells overflow`);
+  need(r.overflowingBoxes.length === 0, `wider than their room: ${r.overflowingBoxes.join(', ')}`);
 
   // What a player sees on opening the page, then the whole page in screen-sized pieces
   // (SHOT-1.png, SHOT-2.png, ...) that a person can look at one by one.

@@ -179,11 +179,13 @@ thead th { font-size: 13px; color: var(--muted); font-weight: 600; border-bottom
            white-space: nowrap; }
 tbody td { border-bottom: 1px solid var(--rule); }
 td.num, th.num { text-align: right; white-space: nowrap; }
-td.spread, th.spread { text-align: right; color: var(--muted); font-size: 13px; white-space: nowrap; }
+td.spread, th.spread { text-align: left; color: var(--muted); font-size: 13px; white-space: nowrap; padding-left: 4px; }
 tr.group th { background: var(--band); font-size: 13px; text-transform: uppercase; letter-spacing: .04em;
               color: var(--muted); padding-top: 8px; }
 tr.none td { color: #9aa3ad; }
 .tables { display: grid; grid-template-columns: minmax(0, 3fr) minmax(0, 2fr); gap: 28px; align-items: start; }
+.tables.stacked { grid-template-columns: 1fr; }
+.tables.stacked #bands { max-width: 640px; }
 @media (max-width: 900px) { .tables { grid-template-columns: 1fr; } }
 h3 { margin: 0 0 6px; font-size: 15px; }
 .plus { color: var(--ok); }
@@ -291,7 +293,8 @@ void Summary(std::string& out, const ReportPage& p) {
         Line(out, "<p class=\"note\">Medians of " + std::to_string(p.runs) +
                       " evenings, each with its own seed. The grey ranges hold 8 evenings in 10 (10th to 90th "
                       "percentile).</p>");
-    Line(out, "<div class=\"tables\">\n<div>\n<table>");
+    // With the spread columns the table needs the whole width, and the band times go below it.
+    Line(out, spread ? "<div class=\"tables stacked\">\n<div>\n<table>" : "<div class=\"tables\">\n<div>\n<table>");
     out += "<thead><tr><th></th><th class=\"num\">Count</th>";
     if (spread) out += "<th class=\"spread\">range</th>";
     out += "<th class=\"num\">Mean interval</th>";
