@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the native suite, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the keyboard tests under ThreadSanitizer, a short run of the settings
-# fuzzers, and (when the Windows build is present) the end-to-end check of the real DLL under Wine,
-# the settings reader against the platform's on generated files, and load and unload cycles of the DLL.
+# UndefinedBehaviorSanitizer, the keyboard tests under ThreadSanitizer, the report page in a
+# browser, a short run of the settings fuzzers, and (when the Windows build is present) the
+# end-to-end check of the real DLL under Wine, the settings reader against the platform's on
+# generated files, and load and unload cycles of the DLL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -12,6 +13,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset dev
 cmake --build --preset dev -j"$jobs"
 ctest --preset dev -j"$jobs"
+
+# wobblemere-sim's report page opened in headless Chromium: the parts a reader needs are there and
+# laid out, nothing fetched, no error (screenshots left in build/dev/report-check/).
+bash scripts/report-check.sh
 
 cmake --preset sanitize
 cmake --build --preset sanitize -j"$jobs"

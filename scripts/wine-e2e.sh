@@ -303,8 +303,90 @@ cmake --build --preset win64 --target package >"$work/package.log" 2>&1 || { cat
 zip=$win/Wobblemere-$version-win64.zip
 [ -f "$zip" ] || fail "no $zip"
 listing=$(unzip -Z1 "$zip")
-for f in Wobblemere.asi Wobblemere.ini wobblemere-sim.exe INSTALL.txt CHANGELOG.md; do
+for f in Wobblemere.asi Wobblemere.ini wobblemere-sim.exe INSTALL.txt CHANGELOG.md "Preview Wobblemere.cmd"; do
   grep -qxF "$f" <<<"$listing" || fail "$(basename "$zip") lacks $f"
 done
 grep -qF "## $version" CHANGELOG.md || fail "CHANGELOG.md has no entry for $version"
 echo "wine-e2e: $(basename "$zip"):" $listing
+
+# ---- Preview Wobblemere.cmd, double-clicked in the unpacked zip ----
+# Run by cmd.exe as Explorer would, with no browser opened (WOBBLEMERE_PREVIEW_NO_BROWSER) and no
+# one at the keyboard: a pause on error reads the end of the input and goes on.
+t0=$(stamp)
+players=$work/players
+preview() {  # folder [args...]: sets preview_rc; what the window said is in $work/preview.txt
+  local dir=$1; shift
+  preview_rc=0
+  (cd "$dir" && WOBBLEMERE_PREVIEW_NO_BROWSER=1 timeout 300 "$wine" cmd /c "Preview Wobblemere.cmd" "$@" \
+     </dev/null >"$work/preview.crlf" 2>&1) || preview_rc=$?
+  tr -d '\r' <"$work/preview.crlf" >"$work/preview.txt"
+}
+preview_said() {  # what line...
+  local what=$1; shift
+  for line in "$@"; do
+    grep -qF -- "$line" "$work/preview.txt" || { cat "$work/preview.txt" >&2; fail "Preview Wobblemere.cmd, $what: the window lacks: $line"; }
+  done
+}
+for case in shipped broken missing readonly; do
+  mkdir -p "$players/$case"
+  unzip -q "$zip" -d "$players/$case"
+done
+cp "$broken" "$players/broken/Wobblemere.ini"
+rm "$players/missing/Wobblemere.ini"
+
+# The shipped file: the page beside the .cmd, the same page as the Linux build writes for the same
+# file but for the file's path.
+preview "$players/shipped"
+[ "$preview_rc" = 0 ] || { cat "$work/preview.txt" >&2; fail "Preview Wobblemere.cmd with the shipped file: exit status $preview_rc"; }
+page="$players/shipped/Wobblemere preview.html"
+preview_said "the shipped file" "no problems found" "The preview page is \"$(winpath "$page")\""
+[ -f "$page" ] || fail "Preview Wobblemere.cmd wrote no page beside itself"
+"$sim" --ini "$players/shipped/Wobblemere.ini" --no-plot --timeline none --report "$work/preview.linux.html" >/dev/null 2>&1
+sed_literal() { printf '%s' "$1" | sed 's/[\\|&]/\\&/g'; }
+sed "s|$(sed_literal "$(winpath "$players/shipped/Wobblemere.ini")")|$players/shipped/Wobblemere.ini|g" "$page" \
+  >"$work/preview.wine.html"
+cmp -s "$work/preview.linux.html" "$work/preview.wine.html" ||
+  { diff "$work/preview.linux.html" "$work/preview.wine.html" | head -n 20 >&2; fail "the Windows preview page differs from Linux"; }
+
+# A file with mistakes: listed in the window and at the top of the page, and the page still comes.
+preview "$players/broken"
+[ "$preview_rc" = 0 ] || { cat "$work/preview.txt" >&2; fail "Preview Wobblemere.cmd with a broken file: exit status $preview_rc"; }
+preview_said "a broken file" ": error: " "The preview shows what the game would make of the file as it is."
+grep -qF '<section id="findings" class="errors">' "$players/broken/Wobblemere preview.html" ||
+  fail "the page for a broken file does not open with its errors"
+
+# A settings file dropped on the .cmd is the one checked.
+preview "$players/shipped" "$(winpath "$players/broken/Wobblemere.ini")"
+[ "$preview_rc" = 0 ] && grep -qF '<section id="findings" class="errors">' "$page" ||
+  { cat "$work/preview.txt" >&2; fail "Preview Wobblemere.cmd ignored the file dropped on it"; }
+
+# No settings file: says so, waits for a key and fails; no page.
+preview "$players/missing"
+[ "$preview_rc" = 1 ] || { cat "$work/preview.txt" >&2; fail "Preview Wobblemere.cmd without a settings file: exit status $preview_rc"; }
+preview_said "no settings file" "There is no settings file at \"$(winpath "$players/missing")\\Wobblemere.ini\"" "Press any key"
+[ ! -f "$players/missing/Wobblemere preview.html" ] || fail "a page without a settings file"
+
+# A folder that cannot be written: the page goes to the temporary folder. As root only an immutable
+# folder refuses writes.
+readonly_note="not tried: chattr +i not allowed here"
+chmod 555 "$players/readonly"
+if touch "$players/readonly/.probe" 2>/dev/null; then
+  rm -f "$players/readonly/.probe"
+  chattr +i "$players/readonly" 2>/dev/null && readonly_note=ok
+else
+  readonly_note=ok
+fi
+if [ "$readonly_note" = ok ]; then
+  preview "$players/readonly"
+  chattr -i "$players/readonly" 2>/dev/null || true
+  chmod 755 "$players/readonly"
+  [ "$preview_rc" = 0 ] || { cat "$work/preview.txt" >&2; fail "Preview Wobblemere.cmd in a read-only folder: exit status $preview_rc"; }
+  temp_page=$(sed -n 's/^The preview page is "\(.*\)"$/\1/p' "$work/preview.txt")
+  case "$temp_page" in *\\Temp\\"Wobblemere preview.html") ;; *) cat "$work/preview.txt" >&2; fail "the page of a read-only folder is not in %TEMP%: $temp_page";; esac
+  [ -f "$("$wine" winepath -u "$temp_page" 2>/dev/null | tr -d '\r')" ] || fail "no page at $temp_page"
+  [ ! -f "$players/readonly/Wobblemere preview.html" ] || fail "a page in the read-only folder"
+  readonly_note="the page in %TEMP%"
+fi
+chmod -R u+w "$players" 2>/dev/null || true
+echo "wine-e2e: Preview Wobblemere.cmd from the zip: the shipped file (page identical to Linux), a broken" \
+     "one, one dropped on it, none (fails with a message), a read-only folder ($readonly_note) ($(since "$t0") s)"

@@ -36,7 +36,15 @@ std::string SignedClock(int64_t ms) {
     return s;
 }
 
-bool PlayerEvent(const Event& e) {
+// The level a hold pins the drunk level at: band 1..5's hold level, or 0 for the zero hold.
+double HoldLevel(int band) {
+    if (band < 1 || band > static_cast<int>(BandTable.size())) return 0.0;
+    return std::bit_cast<float>(static_cast<uint32_t>(BandTable[static_cast<size_t>(band - 1)].holdLevel));
+}
+
+}  // namespace
+
+bool IsPlayerEvent(const Event& e) {
     switch (e.kind) {
         case EventKind::BystanderFall:
         case EventKind::BystanderVomit:
@@ -45,14 +53,6 @@ bool PlayerEvent(const Event& e) {
         default: return true;
     }
 }
-
-// The level a hold pins the drunk level at: band 1..5's hold level, or 0 for the zero hold.
-double HoldLevel(int band) {
-    if (band < 1 || band > static_cast<int>(BandTable.size())) return 0.0;
-    return std::bit_cast<float>(static_cast<uint32_t>(BandTable[static_cast<size_t>(band - 1)].holdLevel));
-}
-
-}  // namespace
 
 std::string Describe(const Event& e) {
     switch (e.kind) {
@@ -91,7 +91,7 @@ void WriteTimeline(std::ostream& out, const Report& r, TimelineMode mode) {
     if (mode == TimelineMode::None) return;
     out << "Timeline (game time, drunkenness at the right)\n";
     for (const Event& e : r.with->events) {
-        if (mode == TimelineMode::Player && !PlayerEvent(e)) continue;
+        if (mode == TimelineMode::Player && !IsPlayerEvent(e)) continue;
         std::string line = "  " + Clock(e.atMs);
         line.insert(2, 8 - std::min<size_t>(8, line.size()), ' ');
         line += "  " + Describe(e);

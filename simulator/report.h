@@ -27,6 +27,9 @@ void WriteJson(std::ostream& out, const Report& r);
 // The plot as SVG text.
 std::string PlotSvg(const Report& r);
 
+// Whether an event is the player's own (what --timeline player lists).
+bool IsPlayerEvent(const Event& e);
+
 // One line of the timeline (without the time), for tests and the JSON form.
 std::string Describe(const Event& e);
 

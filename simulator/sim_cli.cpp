@@ -14,6 +14,7 @@
 #include "config/profile_reader.h"
 #include "simulator/evening.h"
 #include "simulator/report.h"
+#include "simulator/report_html.h"
 #include "simulator/scenario.h"
 #include "simulator/check_report.h"
 #include "wobblemere_version.h"
@@ -120,6 +121,8 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         ->check(CLI::Range(1, 1000));
     app.add_flag("--print-scenario", printScenario, "print the built-in scenario as JSON and exit");
     app.add_flag("--version", version, "print the version and exit");
+    std::string reportPath;
+    app.add_option("--report", reportPath, "also write the whole preview as one web page (HTML) to this file");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -217,6 +220,13 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         report.plotPath = ec ? plotPath : absolute.lexically_normal().string();
     }
 
+    if (!reportPath.empty()) {
+        if (!WriteWhole(reportPath, RenderReportPage(PageOfRun(report, iniText, Version)), why)) {
+            err << reportPath << ": cannot write the report page: " << why << "\n";
+            return 2;
+        }
+    }
+
     if (json) {
         WriteJson(out, report);
         return 0;
@@ -227,6 +237,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     WriteTimeline(out, report, timeline == "full" ? TimelineMode::Full : timeline == "player" ? TimelineMode::Player : TimelineMode::None);
     WriteSummary(out, report);
     if (!report.plotPath.empty()) out << "Plot: " << report.plotPath << "\n";
+    if (!reportPath.empty()) out << "Report page: " << reportPath << "\n";
     return 0;
 }
 

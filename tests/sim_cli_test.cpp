@@ -125,6 +125,25 @@ TEST_F(SimCli, NoPlotIsLeftBehindWhenTheRunFailsAndAGoodRunWritesAWholeOne) {
     EXPECT_NE(out_.str().find("Plot: "), std::string::npos);
 }
 
+TEST_F(SimCli, TheReportPageIsWrittenWholeOrNotAtAll) {
+    const std::string page = PathOf("preview.html");
+    EXPECT_EQ(Run({File("short.json", Short), "--no-plot", "--report", PathOf("no/such/dir/preview.html")}), 2);
+    EXPECT_NE(err_.str().find("no/such/dir/preview.html: cannot write the report page"), std::string::npos) << err_.str();
+    EXPECT_TRUE(out_.str().empty());
+
+    const std::string ini = File("broken.ini", "[GENERAL]\nSING_KEY=84\nSINGKEY=71\n");
+    ASSERT_EQ(Run({File("short2.json", Short), "-i", ini, "--no-plot", "--timeline", "none", "--report", page}), 0)
+        << err_.str();
+    std::ifstream in(page, std::ios::binary);
+    std::stringstream html;
+    html << in.rdbuf();
+    EXPECT_EQ(html.str().rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(html.str().find("SINGKEY"), std::string::npos) << "the checker's finding is not on the page";
+    EXPECT_NE(html.str().find("</html>"), std::string::npos);
+    EXPECT_FALSE(fs::exists(page + ".part"));
+    EXPECT_NE(out_.str().find("Report page: " + page), std::string::npos);
+}
+
 TEST_F(SimCli, AMissingDefaultSettingsFileFallsBackToDefaultsWithANote) {
     const fs::path cwd = fs::current_path();
     fs::current_path(dir_);

@@ -82,35 +82,28 @@ void AppendHost(std::string& out, const LoadFacts& f) {
 }
 
 void AppendDifferences(std::string& out, const LoadFacts& f) {
-    const auto keys = AllSettingKeys();
-    std::string lines;
-    size_t count = 0;
-    for (size_t i = 0; i < keys.size() && i < f.values.size(); ++i) {
-        const SettingKey& k = keys[i];
-        const int32_t builtIn = StoredValue(k.kind, static_cast<uint32_t>(k.defaultValue));
-        if (f.values[i] == builtIn) continue;
-        ++count;
-        lines += "  [";
-        lines += k.section;
-        lines += "] ";
-        lines += k.key;
-        lines += " = ";
-        AppendValue(lines, k.kind, f.values[i]);
-        lines += " (built-in ";
-        AppendValue(lines, k.kind, builtIn);
-        lines += ')';
-        lines += Eol;
-    }
-    if (count == 0) {
+    const std::vector<SettingDifference> differences = SettingsThatDiffer(f.values);
+    if (differences.empty()) {
         out += "Settings in use: every one at its built-in default.";
         out += Eol;
         return;
     }
     out += "Settings in use that differ from the built-in defaults (";
-    AppendInt(out, static_cast<int64_t>(count));
+    AppendInt(out, static_cast<int64_t>(differences.size()));
     out += "):";
     out += Eol;
-    out += lines;
+    for (const SettingDifference& d : differences) {
+        out += "  [";
+        out += d.key->section;
+        out += "] ";
+        out += d.key->key;
+        out += " = ";
+        AppendValue(out, d.key->kind, d.value);
+        out += " (built-in ";
+        AppendValue(out, d.key->kind, d.builtIn);
+        out += ')';
+        out += Eol;
+    }
 }
 
 void AppendFindings(std::string& out, std::string_view text) {
@@ -172,6 +165,23 @@ std::string ComposeLoadLog(const LoadFacts& f) {
         AppendFindings(out, *f.settingsText);
     }
     return out;
+}
+
+std::vector<SettingDifference> SettingsThatDiffer(std::span<const int32_t> values) {
+    const auto keys = AllSettingKeys();
+    std::vector<SettingDifference> differences;
+    for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+        const SettingKey& k = keys[i];
+        const int32_t builtIn = StoredValue(k.kind, static_cast<uint32_t>(k.defaultValue));
+        if (values[i] != builtIn) differences.push_back({&k, values[i], builtIn});
+    }
+    return differences;
+}
+
+std::string SettingValueText(SettingKind kind, int32_t stored) {
+    std::string text;
+    AppendValue(text, kind, stored);
+    return text;
 }
 
 std::string LogPathBeside(std::string_view settingsPath) {

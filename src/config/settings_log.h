@@ -10,6 +10,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "config/settings.h"
 
 namespace wm {
 
@@ -31,6 +34,20 @@ inline constexpr size_t MaxLoggedFindings = 100;
 
 // The whole log, CRLF line ends (it is read in Notepad).
 std::string ComposeLoadLog(const LoadFacts& facts);
+
+// A setting whose stored value is not its built-in default.
+struct SettingDifference {
+    const SettingKey* key = nullptr;
+    int32_t value = 0;    // as stored (durations in ms)
+    int32_t builtIn = 0;  // the default, stored the same way
+};
+
+// The keys whose value in `values` (one per key of AllSettingKeys(), in its order) differs from the
+// built-in default, in that order. The log and the simulator's report page list the same ones.
+std::vector<SettingDifference> SettingsThatDiffer(std::span<const int32_t> values);
+
+// A stored value as the file writes it: "71", or "2.5 s" for a duration kept as 2500 ms.
+std::string SettingValueText(SettingKind kind, int32_t stored);
 
 // Where the log goes: beside the settings file, whose full path is given.
 std::string LogPathBeside(std::string_view settingsPath);

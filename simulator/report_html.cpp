@@ -1,0 +1,477 @@
+#include "simulator/report_html.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "config/profile_reader.h"
+#include "config/settings.h"
+
+namespace wm::sim {
+
+namespace {
+
+constexpr char32_t Replacement = 0xFFFD;
+
+// Walks UTF-8 text, calling emit(code point, bytes) for each well-formed character and
+// emit(-1, bytes) for each ill-formed piece. A piece is the longest start of a valid sequence (at
+// least one byte), so one bad byte costs one U+FFFD and never swallows the character after it:
+// what browsers show for the same bytes.
+template <typename Emit>
+void DecodeUtf8(std::string_view s, Emit&& emit) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        if (lead < 0x80) {
+            emit(static_cast<long>(lead), s.substr(i, 1));
+            ++i;
+            continue;
+        }
+        int more = 0;
+        long cp = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the allowed range of the next byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+            cp = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            cp = lead & 0x0F;
+            if (lead == 0xE0) low = 0xA0;   // no overlong forms
+            if (lead == 0xED) high = 0x9F;  // no surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            cp = lead & 0x07;
+            if (lead == 0xF0) low = 0x90;   // no overlong forms
+            if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+        } else {
+            emit(-1L, s.substr(i, 1));
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        bool whole = true;
+        for (int k = 0; k < more; ++k, ++j) {
+            if (j >= s.size()) {
+                whole = false;
+                break;
+            }
+            const auto c = static_cast<unsigned char>(s[j]);
+            if (c < low || c > high) {
+                whole = false;
+                break;
+            }
+            low = 0x80;
+            high = 0xBF;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        emit(whole ? cp : -1L, s.substr(i, j - i));
+        i = j;
+    }
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Control characters would be invisible or garble the page; tabs and line breaks are whitespace.
+bool Shown(long cp) {
+    if (cp < 0) return false;
+    if (cp == '\t' || cp == '\n' || cp == '\r') return true;
+    return cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F);
+}
+
+std::string Fixed(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+// A count, or a median of counts, which may lie halfway between two.
+std::string CountText(double n) {
+    return std::fabs(n - std::round(n)) < 1e-9 ? Fixed(n, 0) : Fixed(n, 1);
+}
+
+// Intervals as the text summary writes them: seconds below a minute, then a clock.
+std::string IntervalText(double seconds) {
+    if (seconds < 0) return "&ndash;";
+    if (seconds < 60) return Fixed(seconds, 1) + "&nbsp;s";
+    return Clock(std::llround(seconds * 1000));
+}
+
+std::string LengthText(double ms) {
+    if (ms < 0) return "&ndash;";
+    return Fixed(ms / 1000.0, 1) + "&nbsp;s";
+}
+
+std::string SpreadText(const std::optional<Spread>& s, std::string (*text)(double)) {
+    if (!s) return "";
+    return text(s->low) + "&thinsp;&ndash;&thinsp;" + text(s->high);
+}
+
+std::string SignedClock(int64_t ms) {
+    return (ms < 0 ? "&minus;" : "+") + Clock(ms < 0 ? -ms : ms);
+}
+
+const char* KindClass(EventKind k) {
+    switch (k) {
+        case EventKind::Fall: return "fall";
+        case EventKind::Vomit: return "vomit";
+        case EventKind::Sound: return "sound";
+        case EventKind::Song:
+        case EventKind::DrunkSinging: return "song";
+        case EventKind::BandHold: return "hold";
+        case EventKind::Activity: return "activity";
+        case EventKind::Drink: return "drink";
+        case EventKind::KeyPress: return "key";
+        default: return "other";
+    }
+}
+
+constexpr std::string_view Style = R"(
+:root { color-scheme: light; --ink: #1d232b; --muted: #5b6570; --rule: #dde1e6; --band: #f5f7f9;
+        --error: #b3261e; --warning: #9a6700; --ok: #1e7b34; }
+* { box-sizing: border-box; }
+body { margin: 0; background: #eef1f4; color: var(--ink);
+       font: 15px/1.45 "Segoe UI", system-ui, -apple-system, "Helvetica Neue", Arial, sans-serif; }
+main { max-width: 1260px; margin: 0 auto; padding: 24px 24px 40px; }
+header h1 { margin: 0 0 4px; font-size: 26px; }
+header p { margin: 2px 0; color: var(--muted); }
+code { font: 13px/1.3 Consolas, "DejaVu Sans Mono", monospace; background: #e6eaee; padding: 1px 5px;
+       border-radius: 4px; overflow-wrap: anywhere; }
+nav { margin: 14px 0 0; display: flex; flex-wrap: wrap; gap: 6px 18px; font-size: 14px; }
+nav a { color: #1f5fa8; text-decoration: none; }
+nav a:hover { text-decoration: underline; }
+section { background: #fff; border: 1px solid var(--rule); border-radius: 8px; margin: 18px 0 0;
+          padding: 16px 20px 18px; }
+h2 { margin: 0 0 10px; font-size: 19px; }
+p.note { margin: 6px 0 0; color: var(--muted); font-size: 14px; }
+#findings { border-left: 6px solid var(--ok); }
+#findings.errors { border-left-color: var(--error); background: #fdf3f2; }
+#findings.warnings { border-left-color: var(--warning); background: #fdf8ec; }
+#findings.missing { border-left-color: var(--warning); background: #fdf8ec; }
+.verdict { margin: 0; font-weight: 600; }
+#findings ul { list-style: none; margin: 10px 0 0; padding: 0; }
+#findings li { display: grid; grid-template-columns: 5.5em 5em 1fr; gap: 8px; padding: 5px 0;
+               border-top: 1px solid rgba(0,0,0,.08); align-items: baseline; }
+.badge { display: inline-block; padding: 0 7px; border-radius: 10px; font-size: 12px; font-weight: 700;
+         color: #fff; text-transform: uppercase; letter-spacing: .03em; text-align: center; }
+.badge.error { background: var(--error); }
+.badge.warning { background: var(--warning); }
+.where { color: var(--muted); font-variant-numeric: tabular-nums; }
+.message { overflow-wrap: anywhere; }
+table { border-collapse: collapse; width: 100%; font-variant-numeric: tabular-nums; }
+th, td { padding: 4px 10px; text-align: left; vertical-align: baseline; }
+thead th { font-size: 13px; color: var(--muted); font-weight: 600; border-bottom: 2px solid var(--rule);
+           white-space: nowrap; }
+tbody td { border-bottom: 1px solid var(--rule); }
+td.num, th.num { text-align: right; white-space: nowrap; }
+td.spread, th.spread { text-align: left; color: var(--muted); font-size: 13px; white-space: nowrap; padding-left: 4px; }
+tr.group th { background: var(--band); font-size: 13px; text-transform: uppercase; letter-spacing: .04em;
+              color: var(--muted); padding-top: 8px; }
+tr.none td { color: #9aa3ad; }
+.tables { display: grid; grid-template-columns: minmax(0, 3fr) minmax(0, 2fr); gap: 28px; align-items: start; }
+.tables.stacked { grid-template-columns: 1fr; }
+.tables.stacked #bands { max-width: 640px; }
+@media (max-width: 900px) { .tables { grid-template-columns: 1fr; } }
+h3 { margin: 0 0 6px; font-size: 15px; }
+.plus { color: var(--ok); }
+.minus { color: var(--error); }
+figure { margin: 0; }
+figure svg { display: block; width: 100%; height: auto; }
+#timeline td.time { width: 6em; text-align: right; white-space: nowrap; color: var(--muted); }
+#timeline td.mark { width: 18px; padding-right: 0; }
+#timeline td.mark span { display: inline-block; width: 10px; height: 10px; border-radius: 50%; background: #c8ced5; }
+#timeline tr.fall td.mark span { background: #d62728; border-radius: 0; clip-path: polygon(0 0, 100% 0, 50% 100%); }
+#timeline tr.vomit td.mark span { background: #2ca02c; }
+#timeline tr.sound td.mark span { background: #9467bd; width: 7px; height: 7px; }
+#timeline tr.song td.mark span { background: #e377c2; }
+#timeline tr.hold td.mark span { background: #f2c94c; border-radius: 2px; }
+#timeline tr.activity td { font-weight: 600; background: var(--band); }
+#timeline tr.fall td.text { color: #a11d1e; font-weight: 600; }
+#timeline tr.vomit td.text { color: #1e6b1e; font-weight: 600; }
+#timeline td.drunk { width: 11em; white-space: nowrap; }
+.meter { display: inline-block; width: 80px; height: 8px; background: #e6eaee; border-radius: 4px;
+         vertical-align: middle; margin-right: 8px; overflow: hidden; }
+.meter i { display: block; height: 100%; background: #1f5fa8; }
+.cards { display: grid; grid-template-columns: repeat(auto-fill, minmax(340px, 1fr)); gap: 16px 28px;
+         align-items: start; }
+.cards h3 { font-family: Consolas, "DejaVu Sans Mono", monospace; font-size: 14px; }
+#settings td.key { font-family: Consolas, "DejaVu Sans Mono", monospace; font-size: 13px; }
+#timeline td { padding-top: 2px; padding-bottom: 2px; }
+footer { margin: 18px 4px 0; color: var(--muted); font-size: 13px; }
+)";
+
+void Line(std::string& out, std::string_view a) {
+    out += a;
+    out += '\n';
+}
+
+void Findings(std::string& out, const ReportPage& p) {
+    int errors = 0, warnings = 0;
+    for (const Finding& f : p.findings) (f.severity == Finding::Severity::Error ? errors : warnings) += 1;
+    const char* state = !p.settingsFound ? "missing" : errors > 0 ? "errors" : warnings > 0 ? "warnings" : "clean";
+    out += "<section id=\"findings\" class=\"";
+    out += state;
+    Line(out, "\">\n<h2>Check of the settings file</h2>");
+    if (!p.settingsFound) {
+        Line(out, "<p class=\"verdict\">No settings file was found at <code>" + HtmlText(p.settingsPath) +
+                      "</code>.</p>");
+        Line(out, "<p class=\"note\">The preview below uses the built-in default of every setting, as the game "
+                  "would without the file.</p>");
+    } else if (p.findings.empty()) {
+        Line(out, "<p class=\"verdict\">No problems found in <code>" + HtmlText(p.settingsPath) + "</code>.</p>");
+    } else {
+        std::string verdict = std::to_string(errors) + (errors == 1 ? " error" : " errors") + " and " +
+                              std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+        Line(out, "<p class=\"verdict\">" + verdict + " in <code>" + HtmlText(p.settingsPath) + "</code>.</p>");
+        Line(out, "<p class=\"note\">The preview below shows what the game would make of the file as it is: "
+                  "fix these lines and preview again.</p>");
+        Line(out, "<ul>");
+        for (const Finding& f : p.findings) {
+            const bool error = f.severity == Finding::Severity::Error;
+            out += error ? "<li class=\"error\"><span class=\"badge error\">error</span>"
+                         : "<li class=\"warning\"><span class=\"badge warning\">warning</span>";
+            out += "<span class=\"where\">line " + std::to_string(f.line) + "</span><span class=\"message\">";
+            out += HtmlText(f.message);
+            Line(out, "</span></li>");
+        }
+        Line(out, "</ul>");
+    }
+    Line(out, "</section>");
+}
+
+void Differences(std::string& out, const ReportPage& p) {
+    Line(out, "<section id=\"settings\">\n<h2>Settings that differ from the built-in defaults</h2>");
+    if (p.differences.empty()) {
+        Line(out, p.settingsFound ? "<p>None: every setting the game reads from this file is at its built-in "
+                                    "default.</p>"
+                                  : "<p>None: without a settings file every setting is at its built-in default.</p>");
+        Line(out, "</section>");
+        return;
+    }
+    // One small table per section, side by side: the list runs to dozens of keys.
+    Line(out, "<div class=\"cards\">");
+    for (size_t i = 0; i < p.differences.size();) {
+        const std::string_view section = p.differences[i].key->section;
+        Line(out, "<div>\n<h3>[" + HtmlText(section) + "]</h3>\n<table>\n<thead><tr><th>Key</th><th class=\"num\">Read</th>"
+                  "<th class=\"num\">Built-in</th></tr></thead>\n<tbody>");
+        for (; i < p.differences.size() && p.differences[i].key->section == section; ++i) {
+            const SettingDifference& d = p.differences[i];
+            out += "<tr><td class=\"key\">" + HtmlText(d.key->key) + "</td><td class=\"num\">" +
+                   HtmlText(SettingValueText(d.key->kind, d.value)) + "</td><td class=\"num\">" +
+                   HtmlText(SettingValueText(d.key->kind, d.builtIn)) + "</td></tr>";
+            out += '\n';
+        }
+        Line(out, "</tbody>\n</table>\n</div>");
+    }
+    Line(out, "</div>");
+    Line(out, "<p class=\"note\">Values as the game reads them: a switch is 1 or 0 whatever number the file gives, "
+              "and a key the file names twice counts only once.</p>");
+    Line(out, "</section>");
+}
+
+void Summary(std::string& out, const ReportPage& p) {
+    const bool spread = std::any_of(p.summary.begin(), p.summary.end(), [](const ReportRow& r) {
+        return r.countSpread || r.intervalSpread || r.lengthSpread;
+    });
+    Line(out, "<section id=\"summary\">\n<h2>What happened</h2>");
+    if (p.runs > 1)
+        Line(out, "<p class=\"note\">Medians of " + std::to_string(p.runs) +
+                      " evenings, each with its own seed. The grey ranges hold 8 evenings in 10 (10th to 90th "
+                      "percentile).</p>");
+    // With the spread columns the table needs the whole width, and the band times go below it.
+    Line(out, spread ? "<div class=\"tables stacked\">\n<div>\n<table>" : "<div class=\"tables\">\n<div>\n<table>");
+    out += "<thead><tr><th></th><th class=\"num\">Count</th>";
+    if (spread) out += "<th class=\"spread\">range</th>";
+    out += "<th class=\"num\">Mean interval</th>";
+    if (spread) out += "<th class=\"spread\">range</th>";
+    out += "<th class=\"num\">Mean length</th>";
+    if (spread) out += "<th class=\"spread\">range</th>";
+    Line(out, "</tr></thead>\n<tbody>");
+    const int columns = spread ? 7 : 4;
+    std::string group;
+    for (size_t i = 0; i < p.summary.size(); ++i) {
+        const ReportRow& r = p.summary[i];
+        if (i == 0 || r.group != group) {
+            group = r.group;
+            Line(out, "<tr class=\"group\"><th colspan=\"" + std::to_string(columns) + "\">" + HtmlText(group) +
+                          "</th></tr>");
+        }
+        out += r.count == 0 && (!r.countSpread || r.countSpread->high == 0) ? "<tr class=\"none\">" : "<tr>";
+        out += "<td>" + HtmlText(r.label) + "</td><td class=\"num\">" + CountText(r.count) + "</td>";
+        if (spread) out += "<td class=\"spread\">" + SpreadText(r.countSpread, CountText) + "</td>";
+        out += "<td class=\"num\">" + IntervalText(r.meanIntervalSeconds) + "</td>";
+        if (spread) out += "<td class=\"spread\">" + SpreadText(r.intervalSpread, IntervalText) + "</td>";
+        out += "<td class=\"num\">" + LengthText(r.meanMs) + "</td>";
+        if (spread) out += "<td class=\"spread\">" + SpreadText(r.lengthSpread, LengthText) + "</td>";
+        Line(out, "</tr>");
+    }
+    Line(out, "</tbody>\n</table>\n</div>");
+
+    const bool without = std::any_of(p.bands.begin(), p.bands.end(), [](const ReportBand& b) { return b.withoutMs; });
+    Line(out, "<div>\n<h3>Time in each band of drunkenness</h3>\n<table id=\"bands\">");
+    out += "<thead><tr><th>Band</th><th class=\"num\">With the holds</th>";
+    if (without) out += "<th class=\"num\">Without</th><th class=\"num\">Difference</th>";
+    Line(out, "</tr></thead>\n<tbody>");
+    for (const ReportBand& b : p.bands) {
+        out += "<tr><td>" + HtmlText(b.label) + "</td><td class=\"num\">" + Clock(b.withMs) + "</td>";
+        if (without) {
+            if (b.withoutMs) {
+                const int64_t d = b.withMs - *b.withoutMs;
+                out += "<td class=\"num\">" + Clock(*b.withoutMs) + "</td><td class=\"num " +
+                       (d > 0 ? "plus" : d < 0 ? "minus" : "") + "\">" + SignedClock(d) + "</td>";
+            } else {
+                out += "<td class=\"num\">&ndash;</td><td class=\"num\">&ndash;</td>";
+            }
+        }
+        Line(out, "</tr>");
+    }
+    Line(out, "</tbody>\n</table>");
+    if (without)
+        Line(out, "<p class=\"note\">&ldquo;Without&rdquo; is the same evening with the five ADD_DRUNK_TIME_LEVEL "
+                  "settings at 0: how much longer the holds keep the player in each band.</p>");
+    Line(out, "</div>\n</div>\n</section>");
+}
+
+void Plot(std::string& out, const ReportPage& p) {
+    Line(out, "<section id=\"plot\">\n<h2>Drunkenness over the evening</h2>\n<figure>");
+    out += ValidUtf8(p.plotSvg);
+    Line(out, "</figure>");
+    Line(out, "<p class=\"note\">Point at a mark for what happened there. The strip under the plot shows what the "
+              "player was doing; the one below it, the crowd&rsquo;s falls and vomiting.</p>");
+    Line(out, "</section>");
+}
+
+void Timeline(std::string& out, const ReportPage& p) {
+    Line(out, "<section id=\"timeline\">\n<h2>The player&rsquo;s evening, event by event</h2>");
+    if (p.timeline.empty()) {
+        Line(out, "<p>Nothing happened to the player.</p>\n</section>");
+        return;
+    }
+    Line(out, "<table>\n<thead><tr><th class=\"num\">Game time</th><th></th><th>Event</th><th>Drunkenness</th>"
+              "</tr></thead>\n<tbody>");
+    for (const ReportEvent& e : p.timeline) {
+        const double d = std::clamp(e.drunkenness, 0.0, 1.0);
+        out += "<tr class=\"";
+        out += KindClass(e.kind);
+        out += "\"><td class=\"time\">" + Clock(e.atMs) + "</td><td class=\"mark\"><span></span></td><td class=\"text\">" +
+               HtmlText(e.text) + "</td><td class=\"drunk\"><span class=\"meter\"><i style=\"width:" + Fixed(d * 100, 0) +
+               "%\"></i></span>" + Fixed(e.drunkenness, 2) + "</td></tr>";
+        out += '\n';
+    }
+    Line(out, "</tbody>\n</table>\n</section>");
+}
+
+}  // namespace
+
+std::string ValidUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    DecodeUtf8(text, [&](long cp, std::string_view bytes) {
+        if (Shown(cp)) out += bytes;
+        else AppendUtf8(out, Replacement);
+    });
+    return out;
+}
+
+std::string HtmlText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    DecodeUtf8(text, [&](long cp, std::string_view bytes) {
+        switch (cp) {
+            case '&': out += "&amp;"; return;
+            case '<': out += "&lt;"; return;
+            case '>': out += "&gt;"; return;
+            case '"': out += "&quot;"; return;
+            case '\'': out += "&#39;"; return;
+            default: break;
+        }
+        if (Shown(cp)) out += bytes;
+        else AppendUtf8(out, Replacement);
+    });
+    return out;
+}
+
+ReportPage PageOfRun(const Report& r, const std::optional<std::string>& settingsText, std::string_view version) {
+    ReportPage p;
+    p.version = version;
+    p.scenario = r.plan->name;
+    p.durationMs = r.plan->durationMs;
+    p.passRate = r.plan->world.passRate;
+    p.seed = r.plan->world.seed;
+    p.settingsPath = r.settingsPath;
+    p.settingsFound = settingsText.has_value();
+    if (settingsText) {
+        p.findings = CheckSettingsText(*settingsText);
+        // What the script stores at load, read the way the game reads the file.
+        const ProfileFile file = ProfileFile::FromText(*settingsText);
+        std::vector<int32_t> values;
+        for (const SettingKey& k : AllSettingKeys())
+            values.push_back(StoredValue(k.kind, file.GetInt(k.section, k.key, k.defaultValue)));
+        p.differences = SettingsThatDiffer(values);
+    }
+    for (const SummaryRow& row : Summarise(*r.with))
+        p.summary.push_back({row.group, row.label, static_cast<double>(row.count), row.meanIntervalSeconds, row.meanMs,
+                             std::nullopt, std::nullopt, std::nullopt});
+    for (int b = 0; b < BandCount; ++b) {
+        ReportBand band{BandLabel(b), r.with->bandMs[static_cast<size_t>(b)], std::nullopt};
+        if (r.without) band.withoutMs = r.without->bandMs[static_cast<size_t>(b)];
+        p.bands.push_back(std::move(band));
+    }
+    p.plotSvg = PlotSvg(r);
+    for (const Event& e : r.with->events)
+        if (IsPlayerEvent(e)) p.timeline.push_back({e.atMs, e.kind, Describe(e), e.drunkenness});
+    return p;
+}
+
+std::string RenderReportPage(const ReportPage& p) {
+    const std::string scenario = p.scenario.empty() ? "your evening" : p.scenario;
+    std::string out;
+    Line(out, "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">");
+    Line(out, "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
+    // The page is a file on the player's disk: it may load nothing and run nothing.
+    Line(out, "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">");
+    Line(out, "<title>Wobblemere preview: " + HtmlText(scenario) + "</title>");
+    out += "<style>";
+    out += Style;
+    Line(out, "</style>\n</head>\n<body>\n<main>");
+
+    Line(out, "<header>\n<h1>Wobblemere preview</h1>");
+    Line(out, "<p>" + HtmlText(scenario) + " &middot; " + Clock(p.durationMs) + " of game time &middot; " +
+                  std::to_string(p.passRate) + " script passes a second &middot; seed " + std::to_string(p.seed) +
+                  (p.runs > 1 ? " &middot; " + std::to_string(p.runs) + " runs" : "") + "</p>");
+    Line(out, "<p>Settings file: <code>" + HtmlText(p.settingsPath) + "</code>" +
+                  (p.settingsFound ? "" : " (not found: built-in defaults)") + "</p>");
+    Line(out, "<nav><a href=\"#findings\">Check</a><a href=\"#summary\">What happened</a><a "
+              "href=\"#plot\">Plot</a><a href=\"#settings\">Settings</a><a href=\"#timeline\">Timeline</a></nav>\n</header>");
+
+    // The check first: a mistake in the file explains whatever looks wrong below it. The timeline,
+    // the longest part, last.
+    Findings(out, p);
+    Summary(out, p);
+    Plot(out, p);
+    Differences(out, p);
+    Timeline(out, p);
+
+    Line(out, "<footer>Written by wobblemere-sim " + HtmlText(p.version) +
+                  ". The evening is simulated: the real Wobblemere script runs against a model of the game, so "
+                  "the figures show how your settings behave, not a recording of play.</footer>");
+    Line(out, "</main>\n</body>\n</html>");
+    return out;
+}
+
+}  // namespace wm::sim

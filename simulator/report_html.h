@@ -1,0 +1,85 @@
+// The preview as one web page a player opens in any browser: the checker's findings, the summary
+// table, the plot, the player's timeline and the settings that differ from the built-in defaults.
+//
+// The page stands alone: inline style, the plot inline as SVG, no script, no fonts or images to
+// fetch. It is built from a plain description (ReportPage) so that figures from several runs (a
+// median with its spread) fill the same table as those of one run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/settings_check.h"
+#include "config/settings_log.h"
+#include "simulator/event_log.h"
+#include "simulator/report.h"
+
+namespace wm::sim {
+
+// Where most runs fell: the 10th to the 90th percentile of a figure.
+struct Spread {
+    double low = 0.0;
+    double high = 0.0;
+};
+
+struct ReportRow {
+    std::string group;  // "player falls", ...
+    std::string label;
+    double count = 0.0;                 // a median over several runs may fall between two counts
+    double meanIntervalSeconds = -1.0;  // below 0: none
+    double meanMs = -1.0;               // below 0: none
+    // Filled when the figures are medians over several runs.
+    std::optional<Spread> countSpread, intervalSpread, lengthSpread;
+};
+
+struct ReportBand {
+    std::string label;
+    int64_t withMs = 0;
+    std::optional<int64_t> withoutMs;  // the same evening without the drunkenness holds
+};
+
+struct ReportEvent {
+    int64_t atMs = 0;
+    EventKind kind = EventKind::Activity;
+    std::string text;
+    double drunkenness = 0.0;
+};
+
+struct ReportPage {
+    std::string version;
+    std::string scenario;  // the evening's name
+    int64_t durationMs = 0;
+    int passRate = 0;
+    uint32_t seed = 0;
+    int runs = 1;  // above 1: the table holds medians and their spread
+
+    std::string settingsPath;
+    bool settingsFound = false;
+    std::vector<Finding> findings;                  // of the settings file, when it was found
+    std::vector<SettingDifference> differences;     // what the script read that is not built in
+
+    std::vector<ReportRow> summary;
+    std::vector<ReportBand> bands;
+    std::string plotSvg;  // as PlotSvg writes it
+    std::vector<ReportEvent> timeline;  // the player's own events
+};
+
+// The page of one run: `settingsText` is the settings file's bytes, or nothing when it was not
+// found (the run then used the built-in defaults).
+ReportPage PageOfRun(const Report& r, const std::optional<std::string>& settingsText, std::string_view version);
+
+// The whole HTML document.
+std::string RenderReportPage(const ReportPage& page);
+
+// Text for an HTML element or attribute: markup characters escaped, bytes that are not UTF-8 (a
+// settings file in a Windows code page) and control characters shown as U+FFFD.
+std::string HtmlText(std::string_view text);
+
+// Valid UTF-8 for text that is already markup (the plot): only bad bytes and control characters
+// become U+FFFD; line breaks and tabs stay.
+std::string ValidUtf8(std::string_view text);
+
+}  // namespace wm::sim

@@ -1,0 +1,210 @@
+// The report page: what a player opens in a browser. Text from the settings file must reach the page
+// as text (never markup, never bytes a browser would guess at), the parts must all be there in the
+// order a player reads them, and the page must stand alone.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "simulator/evening.h"
+#include "simulator/report_html.h"
+#include "simulator/scenario.h"
+
+namespace wm::sim {
+namespace {
+
+const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+
+TEST(ReportHtmlText, MarkupIsEscapedAndBadBytesBecomeOneReplacementEach) {
+    struct Case {
+        const char* what;
+        std::string in, html, utf8;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "SING_KEY=84", "SING_KEY=84", "SING_KEY=84"},
+        {"markup", "<b a=\"1\">&'", "&lt;b a=&quot;1&quot;&gt;&amp;&#39;", "<b a=\"1\">&'"},
+        {"valid UTF-8 of every length", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8D\xBA", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8D\xBA",
+         "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8D\xBA"},
+        {"a Latin-1 byte", "MIN_TIME=\xE9" "3", "MIN_TIME=" + R + "3", "MIN_TIME=" + R + "3"},
+        {"a cut sequence keeps the next character", "\xE2\x82<", R + "&lt;", R + "<"},
+        {"a sequence cut at the end", "a\xF0\x9F\x8D", "a" + R, "a" + R},
+        {"overlong form", "\xC0\xAF", R + R, R + R},
+        {"overlong three-byte form", "\xE0\x80\xAF", R + R + R, R + R + R},
+        {"surrogate", "\xED\xA0\x80", R + R + R, R + R + R},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", R + R + R + R, R + R + R + R},
+        {"a stray continuation byte", "x\x80y", "x" + R + "y", "x" + R + "y"},
+        {"control characters", std::string("a\0b\x1B\x7F", 5) + "\xC2\x85", "a" + R + "b" + R + R + R,
+         "a" + R + "b" + R + R + R},
+        {"whitespace stays", "a\tb\nc\r", "a\tb\nc\r", "a\tb\nc\r"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HtmlText(c.in), c.html) << c.what;
+        EXPECT_EQ(ValidUtf8(c.in), c.utf8) << c.what;
+    }
+}
+
+// A page with something in every part, and text that tries to be markup.
+ReportPage Sample() {
+    ReportPage p;
+    p.version = "9.8.7";
+    p.scenario = "Saloon <night>";
+    p.durationMs = 90000;
+    p.passRate = 60;
+    p.seed = 4;
+    p.settingsPath = "C:\\Games\\Wobble\xE9mere.ini";
+    p.settingsFound = true;
+    p.findings = {{3, Finding::Severity::Error, "unknown key \"<script>alert(1)</script>\" in [GENERAL]"},
+                  {7, Finding::Severity::Warning, "value \"\xE9\" is not a number"}};
+    p.differences = {{&AllSettingKeys()[0], 0, 1}, {&AllSettingKeys()[1], 0, 1}, {&AllSettingKeys().back(), 12000, 0}};
+    p.summary = {{"player falls", "riding", 3, 170.0, 5500.0, {}, {}, {}},
+                 {"player falls", "at the bar", 0, -1, -1, {}, {}, {}},
+                 {"vomiting", "puke", 1, -1, 11200.0, {}, {}, {}}};
+    p.bands = {{"below 0.5", 60000, 70000}, {"band 1 (0.5-0.6)", 30000, 20000}};
+    p.plotSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><title>a\xFF</title></svg>\n";
+    p.timeline = {{1000, EventKind::Fall, "FALLS riding, down 5 s, \"<Whoa>\"", 0.93},
+                  {2000, EventKind::Vomit, "VOMITS (puke) for 11 s", 0.91}};
+    return p;
+}
+
+TEST(ReportHtmlPage, EveryPartIsThereInReadingOrderAndFileTextStaysText) {
+    const std::string page = RenderReportPage(Sample());
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_EQ(page.substr(page.size() - 8), "</html>\n");
+    EXPECT_EQ(ValidUtf8(page), page) << "the page is not clean UTF-8";
+
+    size_t at = 0;
+    for (const char* part : {"id=\"findings\"", "id=\"summary\"", "id=\"bands\"", "id=\"plot\"", "<svg",
+                             "id=\"settings\"", "<h3>[GENERAL]</h3>", "id=\"timeline\""}) {
+        const size_t found = page.find(part, at);
+        ASSERT_NE(found, std::string::npos) << part << " missing or out of order";
+        at = found;
+    }
+
+    for (const std::string& text : {
+             std::string("unknown key &quot;&lt;script&gt;alert(1)&lt;/script&gt;&quot; in [GENERAL]"),
+             "value &quot;" + R + "&quot; is not a number",
+             "C:\\Games\\Wobble" + R + "mere.ini",
+             std::string("Saloon &lt;night&gt;"),
+             std::string("FALLS riding, down 5 s, &quot;&lt;Whoa&gt;&quot;"),
+             "<title>a" + R + "</title>",
+             std::string("<td class=\"key\">ENABLE_FALLING</td><td class=\"num\">0</td><td class=\"num\">1</td>"),
+             std::string("1 error and 1 warning"),
+             std::string("<span class=\"where\">line 7</span>"),
+         })
+        EXPECT_NE(page.find(text), std::string::npos) << text;
+
+    // The differences come grouped by section, each section named once.
+    EXPECT_EQ(page.find("<h3>[GENERAL]</h3>"), page.rfind("<h3>[GENERAL]</h3>"));
+    const std::string last = std::string("<h3>[") + AllSettingKeys().back().section + "]</h3>";
+    EXPECT_NE(page.find(last + "\n<table>\n<thead><tr><th>Key</th><th class=\"num\">Read</th><th class=\"num\">Built-in</th></tr>"
+                        "</thead>\n<tbody>\n<tr><td class=\"key\">" + AllSettingKeys().back().key + "</td><td class=\"num\">12 s</td>"),
+              std::string::npos);
+
+    // Standing alone: nothing to run, fetch or link.
+    for (const char* absent : {"<script", "<link", "src=", "url(", "@import", "<img", "<iframe", "https:"})
+        EXPECT_EQ(page.find(absent), std::string::npos) << absent;
+    EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
+}
+
+TEST(ReportHtmlPage, TheCheckSaysWhetherTheFileWasFoundAndHowItFared) {
+    struct Case {
+        bool found;
+        std::vector<Finding> findings;
+        const char* state;
+        const char* verdict;
+    };
+    const std::vector<Case> cases = {
+        {false, {}, "missing", "No settings file was found at"},
+        {true, {}, "clean", "No problems found in"},
+        {true, {{2, Finding::Severity::Warning, "w"}}, "warnings", "0 errors and 1 warning in"},
+        {true, {{2, Finding::Severity::Error, "e"}, {4, Finding::Severity::Error, "f"}}, "errors", "2 errors and 0 warnings in"},
+    };
+    for (const Case& c : cases) {
+        ReportPage p = Sample();
+        p.settingsFound = c.found;
+        p.findings = c.findings;
+        const std::string page = RenderReportPage(p);
+        EXPECT_NE(page.find(std::string("<section id=\"findings\" class=\"") + c.state + "\">"), std::string::npos) << c.state;
+        EXPECT_NE(page.find(c.verdict), std::string::npos) << c.state;
+    }
+}
+
+TEST(ReportHtmlPage, SpreadColumnsAppearOnlyWhenTheFiguresHaveOne) {
+    ReportPage one = Sample();
+    const std::string single = RenderReportPage(one);
+    EXPECT_EQ(single.find("class=\"spread\""), std::string::npos);
+    EXPECT_EQ(single.find("Medians of"), std::string::npos);
+
+    ReportPage many = Sample();
+    many.runs = 20;
+    many.summary[0].count = 2.5;
+    many.summary[0].countSpread = Spread{1, 5};
+    many.summary[0].intervalSpread = Spread{40.5, 300};
+    many.summary[0].lengthSpread = Spread{4000, 7260};
+    const std::string page = RenderReportPage(many);
+    EXPECT_NE(page.find("Medians of 20 evenings"), std::string::npos);
+    for (const char* cell : {"<td class=\"num\">2.5</td><td class=\"spread\">1&thinsp;&ndash;&thinsp;5</td>",
+                             "<td class=\"spread\">40.5&nbsp;s&thinsp;&ndash;&thinsp;5:00</td>",
+                             "<td class=\"spread\">4.0&nbsp;s&thinsp;&ndash;&thinsp;7.3&nbsp;s</td>",
+                             // a row without a spread keeps its columns, empty
+                             "<td class=\"num\">0</td><td class=\"spread\"></td>"})
+        EXPECT_NE(page.find(cell), std::string::npos) << cell;
+}
+
+TEST(ReportHtmlPage, ARunGivesTheFilesFindingsItsDifferencesAndOnlyThePlayersEvents) {
+    const EveningPlan plan = ParseScenario(R"({
+      "name": "short",
+      "world": { "start_drunkenness": 0.95 },
+      "timeline": [ { "activity": "walking", "for": "1:30" } ],
+      "crowd": [ { "count": 4 } ]
+    })");
+    // A switch given as 2 is read as on; the second DRUNK_SOUNDS is never read; a misspelt key.
+    const std::string ini =
+        "[GENERAL]\nDRUNK_SOUNDS=2\nDRUNK_SOUNDS=0\nSING_KEY=71\nENABLE_VOMITNG=0\n"
+        "[VERY_DRUNK]\nMIN_TIME=2\nMAX_TIME=3\nSTAY_DOWN_MIN=2\nSTAY_DOWN_MAX=3\n";
+    const ProfileFile settings = ProfileFile::FromText(ini);
+    const RunResult with = RunEvening(plan, settings, true);
+    const RunResult without = RunEvening(plan, settings, false);
+    Report r;
+    r.plan = &plan;
+    r.settingsPath = "my.ini";
+    r.with = &with;
+    r.without = &without;
+
+    const ReportPage page = PageOfRun(r, ini, "1.0");
+    EXPECT_TRUE(page.settingsFound);
+    const std::vector<Finding> findings = CheckSettingsText(ini);
+    ASSERT_EQ(page.findings.size(), findings.size());
+    for (size_t i = 0; i < findings.size(); ++i) EXPECT_EQ(page.findings[i].message, findings[i].message);
+
+    std::vector<std::string> differences;
+    for (const SettingDifference& d : page.differences)
+        differences.push_back(std::string(d.key->section) + "." + d.key->key + "=" + SettingValueText(d.key->kind, d.value));
+    EXPECT_EQ(differences, (std::vector<std::string>{"GENERAL.DRUNK_SOUNDS=1", "GENERAL.SING_KEY=71", "VERY_DRUNK.MIN_TIME=2",
+                                                     "VERY_DRUNK.MAX_TIME=3", "VERY_DRUNK.STAY_DOWN_MIN=2 s",
+                                                     "VERY_DRUNK.STAY_DOWN_MAX=3 s"}));
+
+    size_t playerEvents = 0, falls = 0;
+    for (const Event& e : with.events) playerEvents += IsPlayerEvent(e);
+    ASSERT_EQ(page.timeline.size(), playerEvents);
+    for (const ReportEvent& e : page.timeline) {
+        EXPECT_NE(e.kind, EventKind::BystanderFall);
+        EXPECT_NE(e.kind, EventKind::BystanderVomit);
+        falls += e.kind == EventKind::Fall;
+    }
+    EXPECT_GT(falls, 0u) << "a very drunk walk with falls every few ticks has none";
+    EXPECT_EQ(page.summary.size(), Summarise(with).size());
+    ASSERT_EQ(page.bands.size(), static_cast<size_t>(BandCount));
+    EXPECT_EQ(page.bands[5].withMs, with.bandMs[5]);
+    EXPECT_EQ(page.bands[5].withoutMs, without.bandMs[5]);
+
+    const ReportPage missing = PageOfRun(r, std::nullopt, "1.0");
+    EXPECT_FALSE(missing.settingsFound);
+    EXPECT_TRUE(missing.findings.empty());
+    EXPECT_TRUE(missing.differences.empty());
+}
+
+}  // namespace
+}  // namespace wm::sim
