@@ -150,24 +150,33 @@ awk -v limit="$limit_pct" -v note="$note" -v baseline="$baseline" '
     }
     p = pct($5, bir[key])
     if (p > limit) {
-      over[key] = p
+      if (rise == 0 || p > risePct) { rise = nbad + 1; risePct = p }
       bad[++nbad] = sprintf("%s: %.2f script instructions per host call, %.1f%% above the baseline %.2f (limit +%d%%)", key, $5, p, bir[key], limit)
       next
     }
     if (worst == "" || p > worstPct) { worst = key; worstPct = p }
+    if (p < -limit) ++below
   }
   END {
     if (dup != "") bad[++nbad] = "listed twice in the baseline:" dup
     for (i = 1; i <= nb; i++) if (!(border[i] in ran)) bad[++nbad] = border[i] ": in the baseline but not in the run"
     if (nbad > 0) {
-      line = "pass-cost: " bad[1]
+      # One line: the state that rose most (or the first other fault) in full, the rest by name.
+      first = rise ? rise : 1
+      line = "pass-cost: " bad[first]
       if (nbad > 1) {
         line = line "; also:"
-        for (i = 2; i <= nbad; i++) { split(bad[i], w, ":"); line = line (i > 2 ? "," : "") " " w[1] }
+        sep = " "
+        for (i = 1; i <= nbad; i++) {
+          if (i == first) continue
+          split(bad[i], w, ":"); line = line sep w[1]; sep = ", "
+        }
       }
       print line note
       exit 1
     }
-    printf "pass-cost: %d states and drives within +%d%% of the baseline (closest: %s, %+.1f%%)\n", nr, limit, worst, worstPct
+    line = sprintf("pass-cost: %d states and drives within +%d%% of the baseline (largest rise: %s, %+.1f%%)", nr, limit, worst, worstPct)
+    if (below) line = line sprintf("; %d more than %d%% below it: rewrite the baseline (--update) to hold the gain", below, limit)
+    print line
   }
 ' "$baseline" "$out/run.txt"
