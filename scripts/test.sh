@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the native suite, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the keyboard tests under ThreadSanitizer, the report page in a
-# browser, a short run of the settings fuzzers, and (when the Windows build is present) the
+# browser, the cost of a pass against its baseline, a short run of the settings fuzzers, and (when the Windows build is present) the
 # end-to-end check of the real DLL under Wine, the settings reader against the platform's on
 # generated files, and load and unload cycles of the DLL.
 set -euo pipefail
@@ -27,6 +27,10 @@ ctest --preset sanitize -j"$jobs"
 cmake --preset tsan
 cmake --build --preset tsan -j"$jobs"
 ctest --preset tsan -j"$jobs"
+
+# The script's own instructions per host call in every benchmark state, counted by callgrind: fails
+# when a state rises more than 10% above bench/pass_cost_baseline.txt (about half a minute).
+bash scripts/pass-cost-gate.sh
 
 # A short fuzz of the settings reader and the settings linter: at most 200000 executions or 60 s
 # per target (scripts/fuzz.sh with no arguments is the long run).
