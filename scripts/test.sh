@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the native suite, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the keyboard tests under ThreadSanitizer, the report page in a
-# browser, the cost of a pass against its baseline, a short run of the settings fuzzers, and (when the Windows build is present) the
-# end-to-end check of the real DLL under Wine, the settings reader against the platform's on
-# generated files, and load and unload cycles of the DLL.
+# browser, the cost of a pass against its baseline, a short run of the settings fuzzers, and (when
+# the Windows build is present) the end-to-end check of the real DLL under Wine, the settings
+# reader against the platform's on generated files, and load and unload cycles of the DLL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
