@@ -377,7 +377,13 @@ std::string RenderPass(const std::vector<Op>& ops) {
                 const char k = SlotKind(hash, arg++);
                 if (k == 's') {
                     const auto* s = reinterpret_cast<const char*>(static_cast<uintptr_t>(op.value));
-                    out += s ? "\"" + std::string(s) + "\"" : "null";
+                    if (s) {
+                        out += '"';
+                        out += s;
+                        out += '"';
+                    } else {
+                        out += "null";
+                    }
                 } else if (k == 'f') {
                     out += std::to_string(std::bit_cast<float>(static_cast<uint32_t>(op.value)));
                 } else if (k == 'r' || k == 'o') {
