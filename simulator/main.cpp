@@ -8,7 +8,10 @@
 
 int main(int argc, char** argv) {
     try {
-        return wm::sim::SimMain(argc, argv, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1);
+        wm::sim::SimEnvironment env;
+        env.outIsTerminal = isatty(STDOUT_FILENO) == 1;
+        env.errIsTerminal = isatty(STDERR_FILENO) == 1;
+        return wm::sim::SimMain(argc, argv, std::cout, std::cerr, env);
     } catch (const std::exception& e) {
         std::cerr << "wobblemere-sim: " << e.what() << "\n";
         return 2;

@@ -71,7 +71,8 @@ TEST_F(SimCli, BadInputGivesOneLineNamingFileAndLineAndStatus2) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
-        std::string says;
+        std::string says;      // how the line starts
+        std::string also = "";  // and what else it says
     };
     const std::string badJson = File("bad.json", "{\n  \"timeline\": [\n    { \"activity\": \"walking\" \"for\": 10 }\n  ]\n}\n");
     const std::string badActivity =
@@ -80,6 +81,7 @@ TEST_F(SimCli, BadInputGivesOneLineNamingFileAndLineAndStatus2) {
     const std::string badTime = File("time.json", "{\n \"timeline\": [ { \"activity\": \"bar\",\n \"for\": \"1:x0\" } ]\n}\n");
     const std::string badField = File("field.json", "{\n \"timeline\": [ { \"activity\": \"bar\", \"for\": 5 } ],\n \"crowdd\": []\n}\n");
     const std::string noTimeline = File("empty.json", "{}\n");
+    const std::string iniText = File("settings.txt", "; my settings\n[GENERAL]\nSING_KEY=84\n");
     const Case cases[] = {
         {"missing scenario", {PathOf("nowhere.json"), "-i", ini, "--no-plot"}, PathOf("nowhere.json") + ": cannot read the scenario"},
         {"malformed JSON", {badJson, "-i", ini, "--no-plot"}, badJson + ":3: not valid JSON"},
@@ -91,14 +93,31 @@ TEST_F(SimCli, BadInputGivesOneLineNamingFileAndLineAndStatus2) {
         {"missing file to check", {"--check", PathOf("nowhere.ini")}, PathOf("nowhere.ini") + ": cannot read the settings file"},
         {"unknown option", {"--frobnicate"}, "wobblemere-sim: "},
         {"bad timeline mode", {"--timeline", "some"}, "wobblemere-sim: "},
+        // An option is never taken as the value of the one before it.
+        {"option after --check", {"--check", "--json", ini}, "wobblemere-sim: --check needs FILE after it, not the option --json"},
+        {"option after --plot", {"--plot", "--no-plot"}, "wobblemere-sim: --plot needs FILE after it, not the option --no-plot"},
+        {"option after -i", {"-i", "--json", "--no-plot"}, "wobblemere-sim: -i needs FILE after it, not the option --json"},
+        {"option after --seed", {"--seed", "--json"}, "wobblemere-sim: --seed needs N after it, not the option --json"},
+        {"settings file as scenario", {ini, "--no-plot"}, ini + ": a settings file, not a scenario (did you mean -i " + ini + "?)"},
+        {"settings text as scenario", {iniText, "--no-plot"}, iniText + ":1: not valid JSON", "did you mean -i " + iniText + "?"},
+        {"scenario as settings file", {"-i", noTimeline, "--no-plot"}, noTimeline + ": a scenario (JSON), not a settings file"},
+        {"plot into a missing folder", {"-i", ini, "--plot", PathOf("no/such/dir/plot.svg")},
+         PathOf("no/such/dir/plot.svg") + ": cannot write the plot (--plot): "},
+        {"plot onto a folder", {"-i", ini, "--plot", dir_.string()}, dir_.string() + ": cannot write the plot (--plot): is a directory"},
     };
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir_);  // where a value taken for a file name would be written
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.args), 2) << c.what;
         const std::vector<std::string> lines = ErrLines();
         ASSERT_EQ(lines.size(), 1u) << c.what << ": " << err_.str();
         EXPECT_EQ(lines[0].rfind(c.says, 0), 0u) << c.what << ": " << lines[0];
+        EXPECT_NE(lines[0].find(c.also), std::string::npos) << c.what << ": " << lines[0];
         EXPECT_TRUE(out_.str().empty()) << c.what << ": " << out_.str();
     }
+    fs::current_path(cwd);
+    EXPECT_FALSE(fs::exists(dir_ / "--no-plot"));
+    EXPECT_FALSE(fs::exists(dir_ / "wobblemere-sim.svg"));
 }
 
 TEST_F(SimCli, NoPlotIsLeftBehindWhenTheRunFailsAndAGoodRunWritesAWholeOne) {
