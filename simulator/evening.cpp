@@ -1,5 +1,7 @@
 #include "simulator/evening.h"
 
+#include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <map>
 
@@ -22,6 +24,23 @@ std::string Clock(int64_t ms) {
                       static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
     else
         std::snprintf(buf, sizeof buf, "%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
+    return buf;
+}
+
+std::string SpanText(double seconds) {
+    if (seconds < 0) return "-";
+    if (seconds < 60) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f s", seconds);
+        return buf;
+    }
+    return Clock(static_cast<int64_t>(std::llround(seconds * 1000)));
+}
+
+std::string SecondsText(int64_t ms) {
+    if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.1f s", static_cast<double>(ms) / 1000.0);
     return buf;
 }
 
@@ -51,6 +70,7 @@ RunResult RunEvening(const EveningPlan& plan, const ProfileFile& settings, bool 
     r.events = log.Events();
     r.samples = log.Samples();
     r.bandMs = log.BandMs();
+    r.drunkBystanderMs = log.DrunkBystanderMs();
     r.passes = host.PassCount();
     r.nativeCalls = host.NativeCalls();
     r.unknownCalls = host.UnknownCalls();

@@ -98,6 +98,10 @@ void EventLog::OnKeyPress(int64_t holdMs, int32_t key, bool delivered) {
 
 void EventLog::AfterAdvance(int64_t now, int64_t dt, float level) {
     bandMs_[BandOf(model_.PlayerDrunkenness())] += dt;
+    for (const GameModel::PedState& p : model_.Crowd()) {
+        if (!p.present || p.bartender || p.model == NeverListedModel || !(p.drunkenness >= ListedDrunkenness)) continue;
+        drunkBystanderMs_[static_cast<double>(p.drunkenness) >= 0.8 ? 1 : 0] += dt;
+    }
     if (now - lastSampleMs_ >= 1000) {
         lastSampleMs_ = now - now % 1000;
         samples_.push_back({now, model_.PlayerDrunkenness(), level});
@@ -287,6 +291,10 @@ void EventLog::AddEvent(Event e) {
 }
 
 void EventLog::Finish() {
+    // The last pass comes a pass's length before the end: the band the player is in then holds to
+    // the end, so that the bands add up to the whole evening.
+    const int64_t rest = model_.Plan().durationMs - model_.NowMs();
+    if (rest > 0) AfterAdvance(model_.Plan().durationMs, rest, model_.DrunkLevel());
     CloseHold();
     CloseSong();
     if (silentEvent_ >= 0) {

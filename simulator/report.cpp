@@ -16,17 +16,6 @@ std::string Fixed(double v, int decimals) {
     return buf;
 }
 
-std::string Seconds(int64_t ms) {
-    if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
-    return Fixed(static_cast<double>(ms) / 1000.0, 1) + " s";
-}
-
-std::string Span(double seconds) {
-    if (seconds < 0) return "-";
-    if (seconds < 60) return Fixed(seconds, 1) + " s";
-    return Clock(static_cast<int64_t>(std::llround(seconds * 1000)));
-}
-
 std::string SignedClock(int64_t ms) {
     std::string s(ms < 0 ? "-" : "+");
     s += Clock(ms < 0 ? -ms : ms);
@@ -52,31 +41,31 @@ std::string Describe(const Event& e) {
     switch (e.kind) {
         case EventKind::Activity: return "now " + e.detail;
         case EventKind::Drink: return "drinks (+" + Fixed(e.value, 3) + ")";
-        case EventKind::KeyPress: return "presses the " + e.detail + " for " + Seconds(e.ms);
+        case EventKind::KeyPress: return "presses the " + e.detail + " for " + SecondsText(e.ms);
         case EventKind::Fall: {
-            std::string s = std::string("FALLS ") + FallSituationName(e.situation) + ", down " + Seconds(e.ms);
+            std::string s = std::string("FALLS ") + FallSituationName(e.situation) + ", down " + SecondsText(e.ms);
             if (!e.detail.empty()) s += ", \"" + e.detail + "\"";
             return s;
         }
         case EventKind::Vomit:
-            return "VOMITS (" + e.detail + ") for " + Seconds(e.ms) + (e.count ? ", \"VOMIT\"" : "");
+            return "VOMITS (" + e.detail + ") for " + SecondsText(e.ms) + (e.count ? ", \"VOMIT\"" : "");
         case EventKind::Sound: return "sound \"" + e.detail + "\"";
         case EventKind::Song:
-            return "sings the " + e.detail + ": " + std::to_string(e.count) + " lines over " + Seconds(e.ms);
+            return "sings the " + e.detail + ": " + std::to_string(e.count) + " lines over " + SecondsText(e.ms);
         case EventKind::DrunkSinging: return "drunk singing \"" + e.detail + "\"";
         case EventKind::BystanderFall:
-            return "bystander " + std::to_string(e.ped) + " falls (" + e.detail + "), down " + Seconds(e.ms);
+            return "bystander " + std::to_string(e.ped) + " falls (" + e.detail + "), down " + SecondsText(e.ms);
         case EventKind::BystanderVomit:
-            return "bystander " + std::to_string(e.ped) + " vomits (" + e.detail + ") for " + Seconds(e.ms);
+            return "bystander " + std::to_string(e.ped) + " vomits (" + e.detail + ") for " + SecondsText(e.ms);
         case EventKind::BandHold:
-            if (e.band == 0) return "drunk level held at 0 (zero hold) for " + Seconds(e.ms);
+            if (e.band == 0) return "drunk level held at 0 (zero hold) for " + SecondsText(e.ms);
             return "drunk level held at " + Fixed(HoldLevels[e.band], 2) + " (band " + std::to_string(e.band) + ") for " +
-                   Seconds(e.ms);
+                   SecondsText(e.ms);
         case EventKind::AirRagdoll:
             return e.ped == GameModel::PlayerHandle ? std::string("air ragdoll switch on the player")
                                                     : "air ragdoll switch on bystander " + std::to_string(e.ped);
         case EventKind::SilentTracking:
-            return "the bartenders go silent (" + std::to_string(e.count) + ") for " + Seconds(e.ms);
+            return "the bartenders go silent (" + std::to_string(e.count) + ") for " + SecondsText(e.ms);
     }
     return "?";
 }
@@ -105,8 +94,8 @@ void WriteSummary(std::ostream& out, const Report& r) {
     std::string group;
     for (const SummaryRow& row : Summarise(w)) {
         std::snprintf(buf, sizeof buf, "  %-14s %-28s %6d %14s %12s\n", row.group == group ? "" : row.group.c_str(),
-                      row.label.c_str(), row.count, Span(row.meanIntervalSeconds).c_str(),
-                      row.meanMs < 0 ? "-" : Seconds(static_cast<int64_t>(std::llround(row.meanMs))).c_str());
+                      row.label.c_str(), row.count, SpanText(row.meanIntervalSeconds).c_str(),
+                      row.meanMs < 0 ? "-" : SecondsText(static_cast<int64_t>(std::llround(row.meanMs))).c_str());
         out << buf;
         group = row.group;
     }

@@ -18,9 +18,11 @@
 
 #include "config/profile_reader.h"
 #include "simulator/check_report.h"
+#include "simulator/child_runs.h"
 #include "simulator/evening.h"
 #include "simulator/report.h"
 #include "simulator/scenario.h"
+#include "simulator/spread.h"
 #include "wobblemere_version.h"
 
 namespace wm::sim {
@@ -136,29 +138,45 @@ bool CanWrite(const std::string& path, std::string& why) {
     return true;
 }
 
+// How far the work has come. On a terminal: a bar, redrawn in place. Elsewhere (a log, a pipe)
+// nothing for ordinary work, but a line every tenth of the way for long work, so that an evening
+// of many simulated days does not run for an hour without a word.
 class ProgressBar {
 public:
-    ProgressBar(std::ostream& out, bool on) : out_(out), on_(on) {}
+    // `terminal`: where a bar may go (none: no terminal); `log`: where the lines of long work go.
+    ProgressBar(std::ostream* terminal, std::ostream& log, bool longWork)
+        : terminal_(terminal), log_(log), longWork_(longWork) {}
     void Show(double share) {
-        if (!on_) return;
-        const int width = 40;
-        const int filled = static_cast<int>(share * width);
-        if (filled == last_) return;
-        last_ = filled;
-        out_ << "\r  simulating [" << std::string(static_cast<size_t>(filled), '#')
-             << std::string(static_cast<size_t>(width - filled), '.') << "] " << static_cast<int>(share * 100) << "%"
-             << std::flush;
+        share = std::clamp(share, 0.0, 1.0);
+        if (terminal_) {
+            const int width = 40;
+            const int filled = static_cast<int>(share * width);
+            if (filled == last_) return;
+            last_ = filled;
+            *terminal_ << "\r  simulating [" << std::string(static_cast<size_t>(filled), '#')
+                       << std::string(static_cast<size_t>(width - filled), '.') << "] " << static_cast<int>(share * 100)
+                       << "%" << std::flush;
+        } else if (longWork_) {
+            const int tenth = static_cast<int>(share * 10);
+            if (tenth <= last_) return;
+            last_ = tenth;
+            if (tenth > 0 && tenth < 10) log_ << "wobblemere-sim: " << tenth * 10 << "% done\n" << std::flush;
+        }
     }
     void Clear() {
-        if (on_ && last_ >= 0) out_ << "\r\033[K" << std::flush;
+        if (terminal_ && last_ >= 0) *terminal_ << "\r\033[K" << std::flush;
     }
 
 private:
-    std::ostream& out_;
-    bool on_;
+    std::ostream* terminal_;
+    std::ostream& log_;
+    bool longWork_;
     int last_ = -1;
 };
 
+// Work past this many script passes on one core (a simulated day at 60 a second, half a minute of
+// CPU time or so) is long: the player hears so before it starts and how far it has come meanwhile.
+constexpr int64_t LongWorkPasses = 24LL * 3600 * 60;
 
 // What the command line asked for.
 struct Options {
@@ -170,7 +188,13 @@ struct Options {
     bool json = false, noPlot = false, printScenario = false, version = false;
     std::optional<uint32_t> seed;
     std::optional<int> passRate;
+    std::optional<int> runs;
+    std::vector<std::string> compare;     // two settings files
+    std::vector<std::string> oneEvening;  // a child's job: seed, answer file
 };
+
+// Evenings --compare runs of each file when --runs does not say.
+constexpr int DefaultCompareRuns = 20;
 
 // The options, as CLI11 takes them. One block per option: adding one is adding its line here and
 // its use below.
@@ -190,8 +214,20 @@ void DeclareOptions(CLI::App& app, Options& o) {
     app.add_option("--pass-rate", o.passRate, "script passes per game second (default: the scenario's, 60)")
         ->type_name("N")
         ->check(CLI::Range(1, 1000));
+    app.add_option("--runs", o.runs,
+                   "run N evenings on the seeds from --seed on, on every core, and show each figure's median and "
+                   "10th to 90th percentile")
+        ->type_name("N")
+        ->check(CLI::Range(1, 100000));
+    app.add_option("--compare", o.compare,
+                   "run two settings files on the same seeds (--runs N, default 20) and show them side by side")
+        ->type_name("A.ini B.ini")
+        ->expected(2);
     app.add_flag("--print-scenario", o.printScenario, "print the built-in scenario as JSON and exit");
     app.add_flag("--version", o.version, "print the version and exit");
+    // How --runs hands one evening to a child process: run the evening of this seed and write its
+    // figures to this file. Not for players, so not in --help.
+    app.add_option("--one-evening", o.oneEvening)->expected(2)->group("");
 }
 
 // An option written where another option's value belongs ("--check --json", "--plot --no-plot"):
@@ -306,6 +342,70 @@ int CheckMode(const Options& o, std::ostream& out, std::ostream& err) {
     return PrintFindings(out, o.checkPath, findings);
 }
 
+// The evening of one seed in this process, for a child of --runs: its figures go to `file`.
+int OneEvening(const Options& o, const EveningPlan& plan, const LoadedSettings& settings, const std::string& file,
+               std::ostream& err) {
+    const RunResult run = RunEvening(plan, settings.profile, true);
+    std::string why;
+    if (!WriteWhole(file, FiguresJson(FiguresOf(run, plan.world.seed, plan.durationMs)).dump(), why)) {
+        err << file << ": cannot write the evening's figures (--one-evening): " << why << "\n";
+        return 2;
+    }
+    (void)o;
+    return 0;
+}
+
+// The evenings of each settings file over `runs` seeds from the plan's: in child processes of
+// this program when it knows where it is, else here one after another. Figures per file, in seed
+// order; none (with `problem`) when an evening failed.
+std::optional<std::vector<std::vector<EveningFigures>>> RunSpread(const Options& o, const EveningPlan& plan,
+                                                                  const std::vector<LoadedSettings>& files, int runs,
+                                                                  const SimEnvironment& env, ProgressBar& bar,
+                                                                  std::string& problem) {
+    const size_t total = files.size() * static_cast<size_t>(runs);
+    auto seedOf = [&](int k) { return static_cast<uint32_t>(plan.world.seed + static_cast<uint32_t>(k)); };
+    std::vector<std::vector<EveningFigures>> result(files.size());
+    if (env.selfPath.empty()) {
+        size_t done = 0;
+        for (size_t f = 0; f < files.size(); ++f) {
+            for (int k = 0; k < runs; ++k) {
+                EveningPlan p = plan;
+                p.world.seed = seedOf(k);
+                const RunResult run = RunEvening(p, files[f].profile, true, [&](double s) {
+                    bar.Show((static_cast<double>(done) + s) / static_cast<double>(total));
+                });
+                result[f].push_back(FiguresOf(run, p.world.seed, p.durationMs));
+                bar.Show(static_cast<double>(++done) / static_cast<double>(total));
+            }
+        }
+        return result;
+    }
+    std::vector<std::vector<std::string>> argLists;
+    for (const LoadedSettings& f : files) {
+        for (int k = 0; k < runs; ++k) {
+            std::vector<std::string> args;
+            if (!o.scenarioPath.empty()) args.push_back(o.scenarioPath);
+            if (f.found) args.insert(args.end(), {"-i", f.path});
+            if (o.passRate) args.insert(args.end(), {"--pass-rate", std::to_string(*o.passRate)});
+            args.insert(args.end(), {"--one-evening", std::to_string(seedOf(k))});
+            argLists.push_back(std::move(args));
+        }
+    }
+    const std::optional<std::vector<std::string>> answers = RunChildren(
+        env.selfPath, argLists, std::max(1u, env.cores),
+        [&](size_t done) { bar.Show(static_cast<double>(done) / static_cast<double>(total)); }, problem);
+    if (!answers) return std::nullopt;
+    for (size_t i = 0; i < answers->size(); ++i) {
+        try {
+            result[i / static_cast<size_t>(runs)].push_back(FiguresFromJson(nlohmann::json::parse((*answers)[i])));
+        } catch (const nlohmann::json::exception& e) {
+            problem = "the figures of child run " + std::to_string(i + 1) + " cannot be read: " + e.what();
+            return std::nullopt;
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool outIsTerminal) {
@@ -317,7 +417,8 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const SimEnvironment& env) {
     CLI::App app{
         "wobblemere-sim: runs the Wobblemere script through a simulated evening with your settings and shows "
-        "what would happen (a timeline, a summary, an SVG plot); or checks a settings file with --check.",
+        "what would happen (a timeline, a summary, an SVG plot); or the spread over many evenings (--runs), two "
+        "settings files side by side (--compare); or checks a settings file with --check.",
         "wobblemere-sim"};
     Options o;
     DeclareOptions(app, o);
@@ -347,23 +448,48 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         out << DefaultScenarioText();
         return 0;
     }
-    if (!o.checkPath.empty()) return CheckMode(o, out, err);
+    const bool comparing = !o.compare.empty();
+    const bool spread = o.runs.has_value() || comparing;
+    if (!o.checkPath.empty()) {
+        if (spread) return bad(std::string("--check checks a file and runs no evening: leave out ") + (comparing ? "--compare" : "--runs"));
+        return CheckMode(o, out, err);
+    }
+    // What shows one evening does not go with many.
+    if (comparing && app.count("--ini") > 0) return bad("--compare names both settings files: leave out -i");
+    if (spread)
+        for (const char* single : {"--plot", "--timeline"})
+            if (app.count(single) > 0)
+                return bad(std::string(single) + " shows one evening: leave out " + single + " or " +
+                           (comparing ? "--compare" : "--runs"));
 
     // Everything the run needs is read and every output tried before the first pass.
     std::string problem;
+    if (o.oneEvening.size() == 2) {
+        try {
+            o.seed = static_cast<uint32_t>(std::stoul(o.oneEvening[0]));
+        } catch (const std::exception&) {
+            return bad("--one-evening " + o.oneEvening[0] + ": not a seed");
+        }
+    }
     const std::optional<EveningPlan> loaded = LoadPlan(o, problem);
     if (!loaded) {
         err << problem << "\n";
         return 2;
     }
     const EveningPlan& plan = *loaded;
-    const std::optional<LoadedSettings> settings = LoadSettings(o.iniPath, app.count("--ini") > 0, problem);
-    if (!settings) {
-        err << problem << "\n";
-        return 2;
+    std::vector<LoadedSettings> files;
+    for (const std::string& path : comparing ? o.compare : std::vector<std::string>{o.iniPath}) {
+        const std::optional<LoadedSettings> settings = LoadSettings(path, comparing || app.count("--ini") > 0, problem);
+        if (!settings) {
+            err << problem << "\n";
+            return 2;
+        }
+        files.push_back(*settings);
     }
+    if (o.oneEvening.size() == 2) return OneEvening(o, plan, files.front(), o.oneEvening[1], err);
+
     std::vector<std::pair<std::string, std::string>> outputs;  // option, path
-    if (!o.noPlot) outputs.emplace_back("--plot", o.plotPath);
+    if (!o.noPlot && !spread) outputs.emplace_back("--plot", o.plotPath);
     for (const auto& [option, path] : outputs) {
         std::string why;
         if (!CanWrite(path, why)) {
@@ -372,17 +498,46 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
             return 2;
         }
     }
-    NoteSettings(err, *settings);
+    for (const LoadedSettings& f : files) NoteSettings(err, f);
 
-    ProgressBar bar(out, env.outIsTerminal && !o.json);
-    const RunResult with = RunEvening(plan, settings->profile, true, [&](double s) { bar.Show(s / 2); });
-    const RunResult without = RunEvening(plan, settings->profile, false, [&](double s) { bar.Show(0.5 + s / 2); });
+    const int runs = o.runs.value_or(comparing ? DefaultCompareRuns : 1);
+    // Each evening of one file runs twice (with and without the regulation); many evenings once.
+    const int64_t passes = plan.durationMs * std::max(1, plan.world.passRate) / 1000 *
+                           (spread ? static_cast<int64_t>(runs) * static_cast<int64_t>(files.size()) : 2);
+    const bool longWork = passes / (spread ? std::max(1u, env.cores) : 1u) > LongWorkPasses;
+    std::ostream* terminal = env.outIsTerminal && !o.json ? &out : env.errIsTerminal ? &err : nullptr;
+    if (longWork)
+        err << "note: simulating " << Clock(plan.durationMs) << " of game time "
+            << (spread ? std::to_string(runs * static_cast<int>(files.size())) + " times" : "twice (with and without the regulation)")
+            << ": " << passes << " script passes, which takes a while\n" << std::flush;
+    ProgressBar bar(terminal, err, longWork);
+
+    if (spread) {
+        const std::optional<std::vector<std::vector<EveningFigures>>> evenings =
+            RunSpread(o, plan, files, runs, env, bar, problem);
+        bar.Clear();
+        if (!evenings) return bad(problem);
+        std::vector<SpreadHeader> headers;
+        for (const LoadedSettings& f : files) headers.push_back({&plan, f.path, f.found});
+        if (comparing) {
+            if (o.json) WriteCompareJson(out, headers[0], (*evenings)[0], headers[1], (*evenings)[1]);
+            else WriteCompare(out, headers[0], (*evenings)[0], headers[1], (*evenings)[1]);
+        } else {
+            if (o.json) WriteSpreadJson(out, headers[0], (*evenings)[0]);
+            else WriteSpread(out, headers[0], (*evenings)[0]);
+        }
+        return 0;
+    }
+
+    const LoadedSettings& settings = files.front();
+    const RunResult with = RunEvening(plan, settings.profile, true, [&](double s) { bar.Show(s / 2); });
+    const RunResult without = RunEvening(plan, settings.profile, false, [&](double s) { bar.Show(0.5 + s / 2); });
     bar.Clear();
 
     Report report;
     report.plan = &plan;
-    report.settingsPath = settings->path;
-    report.settingsFound = settings->found;
+    report.settingsPath = settings.path;
+    report.settingsFound = settings.found;
     report.with = &with;
     report.without = &without;
     if (!o.noPlot) {
@@ -402,7 +557,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     }
     out << "Wobblemere preview: " << (plan.name.empty() ? o.scenarioPath : plan.name) << " (" << Clock(plan.durationMs)
         << " of game time, " << plan.world.passRate << " passes a second, seed " << plan.world.seed << ")\n";
-    out << "Settings: " << settings->path << (settings->found ? "" : " (not found: built-in defaults)") << "\n\n";
+    out << "Settings: " << settings.path << (settings.found ? "" : " (not found: built-in defaults)") << "\n\n";
     const TimelineMode mode =
         o.timeline == "full" ? TimelineMode::Full : o.timeline == "player" ? TimelineMode::Player : TimelineMode::None;
     WriteTimeline(out, report, mode);

@@ -104,6 +104,15 @@ TEST_F(SimCli, BadInputGivesOneLineNamingFileAndLineAndStatus2) {
         {"plot into a missing folder", {"-i", ini, "--plot", PathOf("no/such/dir/plot.svg")},
          PathOf("no/such/dir/plot.svg") + ": cannot write the plot (--plot): "},
         {"plot onto a folder", {"-i", ini, "--plot", dir_.string()}, dir_.string() + ": cannot write the plot (--plot): is a directory"},
+        // What shows one evening does not go with many.
+        {"plot of many evenings", {"--runs", "3", "--plot", "p.svg"}, "wobblemere-sim: --plot shows one evening: leave out --plot or --runs"},
+        {"timeline of many evenings", {"--compare", ini, ini, "--timeline", "full"}, "wobblemere-sim: --timeline shows one evening"},
+        {"compare with -i", {"--compare", ini, ini, "-i", ini}, "wobblemere-sim: --compare names both settings files: leave out -i"},
+        {"compare with one file", {"--compare", ini}, "wobblemere-sim: --compare"},
+        {"option in compare's second place", {"--compare", ini, "--json"}, "wobblemere-sim: --compare needs A.ini B.ini after it, not the option --json"},
+        {"compare a missing file", {"--compare", ini, PathOf("nowhere.ini")}, PathOf("nowhere.ini") + ": cannot read the settings file"},
+        {"check with runs", {"--check", ini, "--runs", "2"}, "wobblemere-sim: --check checks a file and runs no evening"},
+        {"no runs", {"--runs", "0"}, "wobblemere-sim: --runs: "},
     };
     const fs::path cwd = fs::current_path();
     fs::current_path(dir_);  // where a value taken for a file name would be written
@@ -181,6 +190,65 @@ TEST_F(SimCli, JsonIsParseableAndTheSameForTheSameSeed) {
     for (const auto& e : j["events"]) fell = fell || e["kind"] == "fall";
     EXPECT_TRUE(fell);
     EXPECT_TRUE(j["plot"].is_null());
+}
+
+TEST_F(SimCli, RunsGiveEachSeedsOwnEveningAndChildProcessesAgreeWithThisProcess) {
+    const std::string scenario = File("short.json", Short);
+    const std::string ini = File("t.ini", "[VERY_DRUNK]\nMIN_TIME=5\nMAX_TIME=20\nSTAY_DOWN_MIN=2\nSTAY_DOWN_MAX=4\n");
+    ASSERT_EQ(Run({scenario, "-i", ini, "--runs", "3", "--seed", "5", "--json"}), 0) << err_.str();
+    const std::string here = out_.str();
+    const nlohmann::json runs = nlohmann::json::parse(here);
+    ASSERT_EQ(runs["evenings"].size(), 3u);
+    EXPECT_EQ(runs["first_seed"], 5);
+    ASSERT_EQ(Run({scenario, "-i", ini, "--seed", "6", "--json", "--no-plot"}), 0) << err_.str();
+    const nlohmann::json single = nlohmann::json::parse(out_.str());
+    const nlohmann::json& sixth = runs["evenings"][1];
+    EXPECT_EQ(sixth["seed"], 6);
+    ASSERT_EQ(sixth["summary"].size(), single["summary"].size());
+    int events = 0;
+    for (size_t i = 0; i < single["summary"].size(); ++i) {
+        EXPECT_EQ(sixth["summary"][i]["label"], single["summary"][i]["label"]);
+        EXPECT_EQ(sixth["summary"][i]["count"], single["summary"][i]["count"]) << single["summary"][i]["label"];
+        events += single["summary"][i]["count"].get<int>();
+    }
+    EXPECT_GT(events, 0);
+    for (size_t b = 0; b < single["bands"].size(); ++b)
+        EXPECT_EQ(sixth["bands_ms"][b], single["bands"][b]["with_regulation_ms"]);
+    // The three evenings differ: they are three seeds, not one three times.
+    EXPECT_NE(runs["evenings"][0]["summary"], runs["evenings"][2]["summary"]);
+
+    // The program runs each evening in a child process of its own; the figures are the same.
+    const std::string cmd = std::string("'") + WOBBLEMERE_SIM_EXE + "' '" + scenario + "' -i '" + ini +
+                            "' --runs 3 --seed 5 --json >'" + PathOf("runs.json") + "' 2>'" + PathOf("runs.err") + "'";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    ASSERT_EQ(WEXITSTATUS(raw), 0);
+    std::ifstream in(PathOf("runs.json"));
+    std::stringstream children;
+    children << in.rdbuf();
+    EXPECT_EQ(children.str(), here);
+}
+
+TEST_F(SimCli, CompareRunsBothFilesOnTheSameSeeds) {
+    const std::string scenario = File("short.json", Short);
+    const std::string a = File("a.ini", "[VERY_DRUNK]\nMIN_TIME=5\nMAX_TIME=20\nSTAY_DOWN_MIN=2\nSTAY_DOWN_MAX=4\n");
+    const std::string b = File("b.ini", "[VERY_DRUNK]\nMIN_TIME=500\nMAX_TIME=600\nSTAY_DOWN_MIN=2\nSTAY_DOWN_MAX=4\n");
+    ASSERT_EQ(Run({scenario, "--compare", a, b, "--runs", "4", "--seed", "9", "--json"}), 0) << err_.str();
+    const nlohmann::json j = nlohmann::json::parse(out_.str());
+    for (const char* side : {"a", "b"}) {
+        ASSERT_EQ(j[side]["evenings"].size(), 4u);
+        for (size_t k = 0; k < 4; ++k) EXPECT_EQ(j[side]["evenings"][k]["seed"], 9 + k);
+    }
+    EXPECT_EQ(j["a"]["settings"], a);
+    EXPECT_EQ(j["b"]["settings"], b);
+    // A very-drunk walking fall every 5 to 20 s against none in the 90 s: beyond any spread.
+    for (size_t i = 0; i < j["changes"].size(); ++i) {
+        if (j["changes"][i]["label"] != "very drunk, walking") continue;
+        EXPECT_LT(j["changes"][i]["count_change"].get<double>(), 0);
+        EXPECT_TRUE(j["changes"][i]["beyond_spread"]);
+    }
+    ASSERT_EQ(Run({scenario, "--compare", a, b, "--runs", "2"}), 0) << err_.str();
+    EXPECT_NE(out_.str().find("A: " + a), std::string::npos) << out_.str();
 }
 
 TEST_F(SimCli, TheShippedScenariosParseAndTheDefaultMatchesItsFile) {
