@@ -14,7 +14,8 @@
 
 #ifdef _WIN32
 #include <process.h>
-#include <stdlib.h>
+#define NOMINMAX
+#include <windows.h>  // GetModuleFileNameA: the program's own path
 #else
 #include <spawn.h>
 #include <sys/wait.h>
@@ -127,8 +128,9 @@ std::optional<fs::path> MakeTempFolder(std::string& why) {
 
 std::string SelfExecutable(const char* argv0) {
 #ifdef _WIN32
-    char* path = nullptr;
-    if (_get_pgmptr(&path) == 0 && path && *path) return path;
+    char path[MAX_PATH * 4];
+    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (n > 0 && n < sizeof path) return std::string(path, n);
     return argv0 ? argv0 : "";
 #else
     (void)argv0;

@@ -53,6 +53,11 @@ std::string SpanText(double seconds);
 // A duration in milliseconds as seconds: "4 s", "4.4 s".
 std::string SecondsText(int64_t ms);
 
+// Milliseconds as whole seconds that add up to the whole (rounded): each is rounded down, and the
+// seconds that loses go to those with the largest remainders (the earlier first on a tie). A
+// table of band times then sums to the evening.
+std::vector<int64_t> WholeSecondsAddingUp(const std::vector<int64_t>& ms);
+
 double CpuSeconds();
 
 }  // namespace wm::sim

@@ -130,6 +130,7 @@ void EventLog::OnLevelWrite(uint64_t v) {
         CloseHold();
         holdBand_ = band;
         holdStartMs_ = now;
+        holdStartDrunkenness_ = model_.PlayerDrunkenness();
         holdWrites_ = 0;
     }
     holdLastMs_ = now;
@@ -272,7 +273,7 @@ void EventLog::CloseHold() {
     e.count = holdWrites_;
     // Each write holds the level for about a drunk tick.
     e.ms = static_cast<int32_t>(holdLastMs_ - holdStartMs_ + 1003);
-    e.drunkenness = model_.PlayerDrunkenness();
+    e.drunkenness = holdStartDrunkenness_;
     events_.push_back(std::move(e));
     holdBand_ = -1;
 }

@@ -140,6 +140,7 @@ private:
     int64_t silentLastMs_ = 0;
     int holdBand_ = -1;
     int64_t holdStartMs_ = 0, holdLastMs_ = 0;
+    double holdStartDrunkenness_ = 0.0;  // the hold's line shows where it began, not where it ended
     int32_t holdWrites_ = 0;
 };
 

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
+
+#include "simulator/spread.h"
 
 namespace wm::sim {
 
@@ -70,17 +73,75 @@ std::string Describe(const Event& e) {
     return "?";
 }
 
+namespace {
+
+// The crowd's events over one stretch of the compact timeline, summed up.
+struct CrowdTally {
+    int falls = 0, vomits = 0, airRagdolls = 0, silences = 0;
+    bool Empty() const { return falls + vomits + airRagdolls + silences == 0; }
+    void Add(const Event& e) {
+        switch (e.kind) {
+            case EventKind::BystanderFall: ++falls; break;
+            case EventKind::BystanderVomit: ++vomits; break;
+            case EventKind::AirRagdoll: ++airRagdolls; break;
+            case EventKind::SilentTracking: ++silences; break;
+            default: break;
+        }
+    }
+    std::string Text() const {
+        std::string s;
+        auto part = [&](int n, const char* one, const char* many) {
+            if (n == 0) return;
+            if (!s.empty()) s += ", ";
+            s += std::to_string(n) + " " + (n == 1 ? one : many);
+        };
+        part(falls, "fall", "falls");
+        part(vomits, "vomit", "vomits");
+        part(airRagdolls, "air ragdoll switch", "air ragdoll switches");
+        part(silences, "silent-bartender stretch", "silent-bartender stretches");
+        return s;
+    }
+};
+
+std::string TimelineLine(int64_t atMs, const std::string& text) {
+    std::string line = "  " + Clock(atMs);
+    line.insert(2, 8 - std::min<size_t>(8, line.size()), ' ');
+    return line + "  " + text;
+}
+
+}  // namespace
+
 void WriteTimeline(std::ostream& out, const Report& r, TimelineMode mode) {
     if (mode == TimelineMode::None) return;
-    out << "Timeline (game time, drunkenness at the right)\n";
+    out << "Timeline (game time, drunkenness at the right";
+    if (mode == TimelineMode::Compact)
+        out << "; the crowd summed up every " << Clock(CrowdStretchMs) << ", all of it with --timeline full";
+    out << ")\n";
+    CrowdTally crowd;
+    int64_t stretch = 0;  // the compact timeline's current stretch of crowd events
+    auto flushCrowd = [&](int64_t upToMs) {
+        if (!crowd.Empty())
+            out << TimelineLine(upToMs, "crowd since " + Clock(stretch * CrowdStretchMs) + ": " + crowd.Text()) << "\n";
+        crowd = CrowdTally{};
+    };
     for (const Event& e : r.with->events) {
-        if (mode == TimelineMode::Player && !PlayerEvent(e)) continue;
-        std::string line = "  " + Clock(e.atMs);
-        line.insert(2, 8 - std::min<size_t>(8, line.size()), ' ');
-        line += "  " + Describe(e);
+        const bool player = PlayerEvent(e);
+        if (mode == TimelineMode::Player && !player) continue;
+        if (mode == TimelineMode::Compact) {
+            if (e.atMs / CrowdStretchMs != stretch) {
+                flushCrowd(std::min(r.plan->durationMs, (stretch + 1) * CrowdStretchMs));
+                stretch = e.atMs / CrowdStretchMs;
+            }
+            if (!player) {
+                crowd.Add(e);
+                continue;
+            }
+        }
+        std::string line = TimelineLine(e.atMs, Describe(e));
         if (line.size() < 78) line.append(78 - line.size(), ' ');
         out << line << "  " << Fixed(e.drunkenness, 2) << "\n";
     }
+    if (mode == TimelineMode::Compact) flushCrowd(std::min(r.plan->durationMs, (stretch + 1) * CrowdStretchMs));
     out << "\n";
 }
 
@@ -89,25 +150,34 @@ void WriteSummary(std::ostream& out, const Report& r) {
     char buf[256];
     out << "Summary: " << (r.plan->name.empty() ? "scenario" : r.plan->name) << ", "
         << Clock(r.plan->durationMs) << " of game time\n";
-    std::snprintf(buf, sizeof buf, "  %-14s %-28s %6s %14s %12s\n", "", "", "count", "mean interval", "mean length");
+    std::snprintf(buf, sizeof buf, "  %-14s %-28s %6s %14s %12s  %s\n", "", "", "count", "mean interval", "mean length",
+                  "per drunk bystander");
     out << buf;
     std::string group;
     for (const SummaryRow& row : Summarise(w)) {
-        std::snprintf(buf, sizeof buf, "  %-14s %-28s %6d %14s %12s\n", row.group == group ? "" : row.group.c_str(),
+        const std::optional<double> perHour = PerBystanderPerHour(row, w.drunkBystanderMs);
+        const std::string every = !perHour ? "" : *perHour > 0 ? "every " + SpanText(3600.0 / *perHour) : "never";
+        std::snprintf(buf, sizeof buf, "  %-14s %-28s %6d %14s %12s  %s", row.group == group ? "" : row.group.c_str(),
                       row.label.c_str(), row.count, SpanText(row.meanIntervalSeconds).c_str(),
-                      row.meanMs < 0 ? "-" : SecondsText(static_cast<int64_t>(std::llround(row.meanMs))).c_str());
-        out << buf;
+                      row.meanMs < 0 ? "-" : SecondsText(static_cast<int64_t>(std::llround(row.meanMs))).c_str(),
+                      every.c_str());
+        std::string line = buf;
+        line.erase(line.find_last_not_of(' ') + 1);
+        out << line << "\n";
         group = row.group;
     }
     out << "\n";
+    // Whole seconds that add up to the evening in each column.
+    const std::vector<int64_t> with = WholeSecondsAddingUp({w.bandMs.begin(), w.bandMs.end()});
+    const std::vector<int64_t> without =
+        r.without ? WholeSecondsAddingUp({r.without->bandMs.begin(), r.without->bandMs.end()}) : std::vector<int64_t>{};
     std::snprintf(buf, sizeof buf, "  %-22s %16s %12s %11s\n", "Time in each band", "with regulation", "without",
                   "difference");
     out << buf;
-    for (int b = 0; b < BandCount; ++b) {
-        const int64_t with = w.bandMs[static_cast<size_t>(b)];
-        const int64_t without = r.without ? r.without->bandMs[static_cast<size_t>(b)] : 0;
-        std::snprintf(buf, sizeof buf, "  %-22s %16s %12s %11s\n", BandLabel(b), Clock(with).c_str(),
-                      r.without ? Clock(without).c_str() : "-", r.without ? SignedClock(with - without).c_str() : "-");
+    for (size_t b = 0; b < with.size(); ++b) {
+        std::snprintf(buf, sizeof buf, "  %-22s %16s %12s %11s\n", BandLabel(static_cast<int>(b)), Clock(with[b] * 1000).c_str(),
+                      r.without ? Clock(without[b] * 1000).c_str() : "-",
+                      r.without ? SignedClock((with[b] - without[b]) * 1000).c_str() : "-");
         out << buf;
     }
     out << "\n";

@@ -184,7 +184,7 @@ struct Options {
     std::string iniPath = "./Wobblemere.ini";
     std::string plotPath = "wobblemere-sim.svg";
     std::string checkPath;
-    std::string timeline = "full";
+    std::string timeline = "compact";
     bool json = false, noPlot = false, printScenario = false, version = false;
     std::optional<uint32_t> seed;
     std::optional<int> passRate;
@@ -206,9 +206,11 @@ void DeclareOptions(CLI::App& app, Options& o) {
     app.add_flag("--json", o.json, "print machine-readable JSON instead of text");
     app.add_option("--plot", o.plotPath, "where to write the SVG plot (default wobblemere-sim.svg)")->type_name("FILE");
     app.add_flag("--no-plot", o.noPlot, "write no plot");
-    app.add_option("--timeline", o.timeline, "which events to list: full, player or none (default full)")
+    app.add_option("--timeline", o.timeline,
+                   "which events to list: compact (the player's, the crowd's summed up every 5 minutes; the default), "
+                   "full, player or none")
         ->type_name("MODE")
-        ->check(CLI::IsMember({"full", "player", "none"}));
+        ->check(CLI::IsMember({"compact", "full", "player", "none"}));
     app.add_option("--seed", o.seed, "seed of the world's and the game's randomness (default: the scenario's)")
         ->type_name("N");
     app.add_option("--pass-rate", o.passRate, "script passes per game second (default: the scenario's, 60)")
@@ -558,8 +560,10 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     out << "Wobblemere preview: " << (plan.name.empty() ? o.scenarioPath : plan.name) << " (" << Clock(plan.durationMs)
         << " of game time, " << plan.world.passRate << " passes a second, seed " << plan.world.seed << ")\n";
     out << "Settings: " << settings.path << (settings.found ? "" : " (not found: built-in defaults)") << "\n\n";
-    const TimelineMode mode =
-        o.timeline == "full" ? TimelineMode::Full : o.timeline == "player" ? TimelineMode::Player : TimelineMode::None;
+    const TimelineMode mode = o.timeline == "full"      ? TimelineMode::Full
+                              : o.timeline == "compact" ? TimelineMode::Compact
+                              : o.timeline == "player"  ? TimelineMode::Player
+                                                        : TimelineMode::None;
     WriteTimeline(out, report, mode);
     WriteSummary(out, report);
     if (!report.plotPath.empty()) out << "Plot: " << report.plotPath << "\n";

@@ -81,6 +81,7 @@ TEST_F(SimCli, BadInputGivesOneLineNamingFileAndLineAndStatus2) {
     const std::string badTime = File("time.json", "{\n \"timeline\": [ { \"activity\": \"bar\",\n \"for\": \"1:x0\" } ]\n}\n");
     const std::string badField = File("field.json", "{\n \"timeline\": [ { \"activity\": \"bar\", \"for\": 5 } ],\n \"crowdd\": []\n}\n");
     const std::string noTimeline = File("empty.json", "{}\n");
+    const std::string tooLong = File("long.json", "{ \"timeline\": [ { \"activity\": \"walking\", \"for\": 20000000.5 } ] }");
     const std::string iniText = File("settings.txt", "; my settings\n[GENERAL]\nSING_KEY=84\n");
     const Case cases[] = {
         {"missing scenario", {PathOf("nowhere.json"), "-i", ini, "--no-plot"}, PathOf("nowhere.json") + ": cannot read the scenario"},
@@ -89,6 +90,7 @@ TEST_F(SimCli, BadInputGivesOneLineNamingFileAndLineAndStatus2) {
         {"bad time", {badTime, "-i", ini, "--no-plot"}, badTime + ":3: "},
         {"unknown field", {badField, "-i", ini, "--no-plot"}, badField + ":3: unknown field \"crowdd\""},
         {"no timeline", {noTimeline, "-i", ini, "--no-plot"}, noTimeline + ":1: "},
+        {"too long", {tooLong, "-i", ini, "--no-plot"}, tooLong + ":1: \"timeline/0/for\" must be between 0 and 10000000, not 20000000.5"},
         {"missing settings file", {"-i", PathOf("nowhere.ini"), "--no-plot"}, PathOf("nowhere.ini") + ": cannot read the settings file"},
         {"missing file to check", {"--check", PathOf("nowhere.ini")}, PathOf("nowhere.ini") + ": cannot read the settings file"},
         {"unknown option", {"--frobnicate"}, "wobblemere-sim: "},
