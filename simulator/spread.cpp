@@ -277,7 +277,8 @@ void WriteCompare(std::ostream& out, const SpreadHeader& a, const std::vector<Ev
     for (size_t i = 0; i < aRows.size() && i < bRows.size(); ++i) {
         const SpreadRow &ra = aRows[i], &rb = bRows[i];
         const double change = rb.count.median - ra.count.median;
-        const std::string changeText = (change > 0 ? "+" : "") + PlainNumber(change, 1);
+        std::string changeText = PlainNumber(change, 1);
+        if (change > 0) changeText.insert(changeText.begin(), '+');
         std::snprintf(buf, sizeof buf, "  %-14s %-26s %16s %16s %9s %s", ra.group == group ? "" : ra.group.c_str(),
                       ra.label.c_str(), CountText(ra.count).c_str(), CountText(rb.count).c_str(), changeText.c_str(),
                       BeyondSpread(ra.count, rb.count) ? "*" : "");
@@ -296,7 +297,8 @@ void WriteCompare(std::ostream& out, const SpreadHeader& a, const std::vector<Ev
             return Clock(std::llround(s.median)) + " (" + Clock(std::llround(s.low)) + "-" + Clock(std::llround(s.high)) + ")";
         };
         const int64_t change = std::llround(sb.median) - std::llround(sa.median);
-        const std::string changeText = (change < 0 ? "-" : "+") + Clock(change < 0 ? -change : change);
+        std::string changeText = Clock(change < 0 ? -change : change);
+        changeText.insert(changeText.begin(), change < 0 ? '-' : '+');
         std::snprintf(buf, sizeof buf, "  %-22s %20s %20s %9s %s", BandLabel(band), text(sa).c_str(), text(sb).c_str(),
                       changeText.c_str(), BeyondSpread(sa, sb) ? "*" : "");
         std::string line = buf;
