@@ -295,8 +295,11 @@ for f in Wobblemere.ini "$broken" tests/ini-corpus/latin1.ini; do
   done
 done
 same_output "--json preview of the built-in evening" --ini Wobblemere.ini --json --no-plot >/dev/null
+# Many evenings run in child processes of the program (_spawnv on Windows): the same figures.
+same_output "--compare --runs 2 --json" --compare Wobblemere.ini "$broken" --runs 2 --json >/dev/null
 echo "wine-e2e: wobblemere-sim.exe: --version, --check (text and JSON) of the shipped file and two broken" \
-     "ones, and the --json preview of the built-in evening identical to Linux ($(since "$t0") s)"
+     "ones, the --json preview of the built-in evening and a --compare over two seeds (child processes)" \
+     "identical to Linux ($(since "$t0") s)"
 
 # What a player downloads: the zip named with the version, holding the DLL, the .exe and the texts.
 cmake --build --preset win64 --target package >"$work/package.log" 2>&1 || { cat "$work/package.log" >&2; fail "cpack"; }

@@ -17,7 +17,8 @@ namespace wm::sim {
 struct RunResult {
     std::vector<Event> events;
     std::vector<Sample> samples;
-    std::array<int64_t, BandCount> bandMs{};
+    std::array<int64_t, BandCount> bandMs{};          // adds up to the evening's length
+    std::array<int64_t, 2> drunkBystanderMs{};        // see EventLog::DrunkBystanderMs
     int64_t passes = 0;
     int64_t nativeCalls = 0;
     int64_t unknownCalls = 0;
@@ -47,6 +48,15 @@ std::vector<SummaryRow> Summarise(const RunResult& run);
 
 // "m:ss" or "h:mm:ss" of a game time in milliseconds.
 std::string Clock(int64_t ms);
+// A span between events: "12.5 s" under a minute, else as Clock; "-" below 0 (none).
+std::string SpanText(double seconds);
+// A duration in milliseconds as seconds: "4 s", "4.4 s".
+std::string SecondsText(int64_t ms);
+
+// Milliseconds as whole seconds that add up to the whole (rounded): each is rounded down, and the
+// seconds that loses go to those with the largest remainders (the earlier first on a tie). A
+// table of band times then sums to the evening.
+std::vector<int64_t> WholeSecondsAddingUp(const std::vector<int64_t>& ms);
 
 double CpuSeconds();
 

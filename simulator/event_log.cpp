@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "bystanders/roster.h"
 #include "host/wrappers.h"
 #include "player/air_ragdoll.h"
 #include "player/drunkenness_regulation.h"
@@ -101,6 +102,10 @@ void EventLog::OnKeyPress(int64_t holdMs, int32_t key, bool delivered) {
 
 void EventLog::AfterAdvance(int64_t now, int64_t dt, float level) {
     bandMs_[BandOf(model_.PlayerDrunkenness())] += dt;
+    for (const GameModel::PedState& p : model_.Crowd()) {
+        if (!p.present || p.bartender || p.model == NeverListedModel || !(p.drunkenness >= ListedDrunkenness)) continue;
+        drunkBystanderMs_[static_cast<double>(p.drunkenness) >= 0.8 ? 1 : 0] += dt;
+    }
     if (now - lastSampleMs_ >= 1000) {
         lastSampleMs_ = now - now % 1000;
         samples_.push_back({now, model_.PlayerDrunkenness(), level});
@@ -129,6 +134,7 @@ void EventLog::OnLevelWrite(uint64_t v) {
         CloseHold();
         holdBand_ = band;
         holdStartMs_ = now;
+        holdStartDrunkenness_ = model_.PlayerDrunkenness();
         holdWrites_ = 0;
     }
     holdLastMs_ = now;
@@ -271,7 +277,7 @@ void EventLog::CloseHold() {
     e.count = holdWrites_;
     // Each write holds the level for about a drunk tick.
     e.ms = static_cast<int32_t>(holdLastMs_ - holdStartMs_ + 1003);
-    e.drunkenness = model_.PlayerDrunkenness();
+    e.drunkenness = holdStartDrunkenness_;
     events_.push_back(std::move(e));
     holdBand_ = -1;
 }
@@ -290,6 +296,10 @@ void EventLog::AddEvent(Event e) {
 }
 
 void EventLog::Finish() {
+    // The last pass comes a pass's length before the end: the band the player is in then holds to
+    // the end, so that the bands add up to the whole evening.
+    const int64_t rest = model_.Plan().durationMs - model_.NowMs();
+    if (rest > 0) AfterAdvance(model_.Plan().durationMs, rest, model_.DrunkLevel());
     CloseHold();
     CloseSong();
     if (silentEvent_ >= 0) {

@@ -114,6 +114,9 @@ public:
     const std::vector<Event>& Events() const { return events_; }
     const std::vector<Sample>& Samples() const { return samples_; }
     const std::array<int64_t, BandCount>& BandMs() const { return bandMs_; }
+    // Bystander time spent moderately drunk and very drunk, summed over the bystanders the
+    // script looks after (drunk enough to be listed, not of the model it leaves out).
+    const std::array<int64_t, 2>& DrunkBystanderMs() const { return drunkBystanderMs_; }
     const CallCounts& Counts() const { return counts_; }
 
 private:
@@ -125,6 +128,7 @@ private:
     std::vector<Event> events_;
     std::vector<Sample> samples_;
     std::array<int64_t, BandCount> bandMs_{};
+    std::array<int64_t, 2> drunkBystanderMs_{};
     CallCounts counts_;
     int64_t lastSampleMs_ = -1000;
     bool barFallPending_ = false;
@@ -136,6 +140,7 @@ private:
     int64_t silentLastMs_ = 0;
     int holdBand_ = -1;
     int64_t holdStartMs_ = 0, holdLastMs_ = 0;
+    double holdStartDrunkenness_ = 0.0;  // the hold's line shows where it began, not where it ended
     int32_t holdWrites_ = 0;
 };
 

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "player/drunkenness_regulation.h"
+#include "simulator/spread.h"
 
 namespace wm::sim {
 
@@ -17,17 +19,6 @@ std::string Fixed(double v, int decimals) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
-}
-
-std::string Seconds(int64_t ms) {
-    if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
-    return Fixed(static_cast<double>(ms) / 1000.0, 1) + " s";
-}
-
-std::string Span(double seconds) {
-    if (seconds < 0) return "-";
-    if (seconds < 60) return Fixed(seconds, 1) + " s";
-    return Clock(static_cast<int64_t>(std::llround(seconds * 1000)));
 }
 
 std::string SignedClock(int64_t ms) {
@@ -58,46 +49,104 @@ std::string Describe(const Event& e) {
     switch (e.kind) {
         case EventKind::Activity: return "now " + e.detail;
         case EventKind::Drink: return "drinks (+" + Fixed(e.value, 3) + ")";
-        case EventKind::KeyPress: return "presses the " + e.detail + " for " + Seconds(e.ms);
+        case EventKind::KeyPress: return "presses the " + e.detail + " for " + SecondsText(e.ms);
         case EventKind::Fall: {
-            std::string s = std::string("FALLS ") + FallSituationName(e.situation) + ", down " + Seconds(e.ms);
+            std::string s = std::string("FALLS ") + FallSituationName(e.situation) + ", down " + SecondsText(e.ms);
             if (!e.detail.empty()) s += ", \"" + e.detail + "\"";
             return s;
         }
         case EventKind::Vomit:
-            return "VOMITS (" + e.detail + ") for " + Seconds(e.ms) + (e.count ? ", \"VOMIT\"" : "");
+            return "VOMITS (" + e.detail + ") for " + SecondsText(e.ms) + (e.count ? ", \"VOMIT\"" : "");
         case EventKind::Sound: return "sound \"" + e.detail + "\"";
         case EventKind::Song:
-            return "sings the " + e.detail + ": " + std::to_string(e.count) + " lines over " + Seconds(e.ms);
+            return "sings the " + e.detail + ": " + std::to_string(e.count) + " lines over " + SecondsText(e.ms);
         case EventKind::DrunkSinging: return "drunk singing \"" + e.detail + "\"";
         case EventKind::BystanderFall:
-            return "bystander " + std::to_string(e.ped) + " falls (" + e.detail + "), down " + Seconds(e.ms);
+            return "bystander " + std::to_string(e.ped) + " falls (" + e.detail + "), down " + SecondsText(e.ms);
         case EventKind::BystanderVomit:
-            return "bystander " + std::to_string(e.ped) + " vomits (" + e.detail + ") for " + Seconds(e.ms);
+            return "bystander " + std::to_string(e.ped) + " vomits (" + e.detail + ") for " + SecondsText(e.ms);
         case EventKind::BandHold:
-            if (e.band == 0) return "drunk level held at 0 (zero hold) for " + Seconds(e.ms);
+            if (e.band == 0) return "drunk level held at 0 (zero hold) for " + SecondsText(e.ms);
             return "drunk level held at " + Fixed(HoldLevel(e.band), 2) + " (band " + std::to_string(e.band) + ") for " +
-                   Seconds(e.ms);
+                   SecondsText(e.ms);
         case EventKind::AirRagdoll:
             return e.ped == GameModel::PlayerHandle ? std::string("air ragdoll switch on the player")
                                                     : "air ragdoll switch on bystander " + std::to_string(e.ped);
         case EventKind::SilentTracking:
-            return "the bartenders go silent (" + std::to_string(e.count) + ") for " + Seconds(e.ms);
+            return "the bartenders go silent (" + std::to_string(e.count) + ") for " + SecondsText(e.ms);
     }
     return "?";
 }
 
+namespace {
+
+// The crowd's events over one stretch of the compact timeline, summed up.
+struct CrowdTally {
+    int falls = 0, vomits = 0, airRagdolls = 0, silences = 0;
+    bool Empty() const { return falls + vomits + airRagdolls + silences == 0; }
+    void Add(const Event& e) {
+        switch (e.kind) {
+            case EventKind::BystanderFall: ++falls; break;
+            case EventKind::BystanderVomit: ++vomits; break;
+            case EventKind::AirRagdoll: ++airRagdolls; break;
+            case EventKind::SilentTracking: ++silences; break;
+            default: break;
+        }
+    }
+    std::string Text() const {
+        std::string s;
+        auto part = [&](int n, const char* one, const char* many) {
+            if (n == 0) return;
+            if (!s.empty()) s += ", ";
+            s += std::to_string(n) + " " + (n == 1 ? one : many);
+        };
+        part(falls, "fall", "falls");
+        part(vomits, "vomit", "vomits");
+        part(airRagdolls, "air ragdoll switch", "air ragdoll switches");
+        part(silences, "silent-bartender stretch", "silent-bartender stretches");
+        return s;
+    }
+};
+
+std::string TimelineLine(int64_t atMs, const std::string& text) {
+    std::string line = "  " + Clock(atMs);
+    line.insert(2, 8 - std::min<size_t>(8, line.size()), ' ');
+    return line + "  " + text;
+}
+
+}  // namespace
+
 void WriteTimeline(std::ostream& out, const Report& r, TimelineMode mode) {
     if (mode == TimelineMode::None) return;
-    out << "Timeline (game time, drunkenness at the right)\n";
+    out << "Timeline (game time, drunkenness at the right";
+    if (mode == TimelineMode::Compact)
+        out << "; the crowd summed up every " << Clock(CrowdStretchMs) << ", all of it with --timeline full";
+    out << ")\n";
+    CrowdTally crowd;
+    int64_t stretch = 0;  // the compact timeline's current stretch of crowd events
+    auto flushCrowd = [&](int64_t upToMs) {
+        if (!crowd.Empty())
+            out << TimelineLine(upToMs, "crowd since " + Clock(stretch * CrowdStretchMs) + ": " + crowd.Text()) << "\n";
+        crowd = CrowdTally{};
+    };
     for (const Event& e : r.with->events) {
-        if (mode == TimelineMode::Player && !IsPlayerEvent(e)) continue;
-        std::string line = "  " + Clock(e.atMs);
-        line.insert(2, 8 - std::min<size_t>(8, line.size()), ' ');
-        line += "  " + Describe(e);
+        const bool player = IsPlayerEvent(e);
+        if (mode == TimelineMode::Player && !player) continue;
+        if (mode == TimelineMode::Compact) {
+            if (e.atMs / CrowdStretchMs != stretch) {
+                flushCrowd(std::min(r.plan->durationMs, (stretch + 1) * CrowdStretchMs));
+                stretch = e.atMs / CrowdStretchMs;
+            }
+            if (!player) {
+                crowd.Add(e);
+                continue;
+            }
+        }
+        std::string line = TimelineLine(e.atMs, Describe(e));
         if (line.size() < 78) line.append(78 - line.size(), ' ');
         out << line << "  " << Fixed(e.drunkenness, 2) << "\n";
     }
+    if (mode == TimelineMode::Compact) flushCrowd(std::min(r.plan->durationMs, (stretch + 1) * CrowdStretchMs));
     out << "\n";
 }
 
@@ -106,25 +155,34 @@ void WriteSummary(std::ostream& out, const Report& r) {
     char buf[256];
     out << "Summary: " << (r.plan->name.empty() ? "scenario" : r.plan->name) << ", "
         << Clock(r.plan->durationMs) << " of game time\n";
-    std::snprintf(buf, sizeof buf, "  %-14s %-28s %6s %14s %12s\n", "", "", "count", "mean interval", "mean length");
+    std::snprintf(buf, sizeof buf, "  %-14s %-28s %6s %14s %12s  %s\n", "", "", "count", "mean interval", "mean length",
+                  "per drunk bystander");
     out << buf;
     std::string group;
     for (const SummaryRow& row : Summarise(w)) {
-        std::snprintf(buf, sizeof buf, "  %-14s %-28s %6d %14s %12s\n", row.group == group ? "" : row.group.c_str(),
-                      row.label.c_str(), row.count, Span(row.meanIntervalSeconds).c_str(),
-                      row.meanMs < 0 ? "-" : Seconds(static_cast<int64_t>(std::llround(row.meanMs))).c_str());
-        out << buf;
+        const std::optional<double> perHour = PerBystanderPerHour(row, w.drunkBystanderMs);
+        const std::string every = !perHour ? "" : *perHour > 0 ? "every " + SpanText(3600.0 / *perHour) : "never";
+        std::snprintf(buf, sizeof buf, "  %-14s %-28s %6d %14s %12s  %s", row.group == group ? "" : row.group.c_str(),
+                      row.label.c_str(), row.count, SpanText(row.meanIntervalSeconds).c_str(),
+                      row.meanMs < 0 ? "-" : SecondsText(static_cast<int64_t>(std::llround(row.meanMs))).c_str(),
+                      every.c_str());
+        std::string line = buf;
+        line.erase(line.find_last_not_of(' ') + 1);
+        out << line << "\n";
         group = row.group;
     }
     out << "\n";
+    // Whole seconds that add up to the evening in each column.
+    const std::vector<int64_t> with = WholeSecondsAddingUp({w.bandMs.begin(), w.bandMs.end()});
+    const std::vector<int64_t> without =
+        r.without ? WholeSecondsAddingUp({r.without->bandMs.begin(), r.without->bandMs.end()}) : std::vector<int64_t>{};
     std::snprintf(buf, sizeof buf, "  %-22s %16s %12s %11s\n", "Time in each band", "with regulation", "without",
                   "difference");
     out << buf;
-    for (int b = 0; b < BandCount; ++b) {
-        const int64_t with = w.bandMs[static_cast<size_t>(b)];
-        const int64_t without = r.without ? r.without->bandMs[static_cast<size_t>(b)] : 0;
-        std::snprintf(buf, sizeof buf, "  %-22s %16s %12s %11s\n", BandLabel(b), Clock(with).c_str(),
-                      r.without ? Clock(without).c_str() : "-", r.without ? SignedClock(with - without).c_str() : "-");
+    for (size_t b = 0; b < with.size(); ++b) {
+        std::snprintf(buf, sizeof buf, "  %-22s %16s %12s %11s\n", BandLabel(static_cast<int>(b)), Clock(with[b] * 1000).c_str(),
+                      r.without ? Clock(without[b] * 1000).c_str() : "-",
+                      r.without ? SignedClock((with[b] - without[b]) * 1000).c_str() : "-");
         out << buf;
     }
     out << "\n";

@@ -2,6 +2,7 @@
 // form of all three.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -10,7 +11,11 @@
 
 namespace wm::sim {
 
-enum class TimelineMode { Full, Player, None };
+// Full: every event. Compact: the player's events, the crowd's summed up every CrowdStretchMs
+// (a busy saloon has more bystander events than the player has, and they would drown them).
+// Player: the player's only. None: no timeline.
+enum class TimelineMode { Full, Compact, Player, None };
+inline constexpr int64_t CrowdStretchMs = 5 * 60 * 1000;
 
 struct Report {
     const EveningPlan* plan = nullptr;

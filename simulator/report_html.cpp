@@ -438,6 +438,21 @@ ReportPage PageOfRun(const Report& r, const std::optional<std::string>& settings
     return p;
 }
 
+ReportPage PageOfRuns(const Report& first, const std::optional<std::string>& settingsText, std::string_view version,
+                      const std::vector<EveningFigures>& evenings) {
+    ReportPage p = PageOfRun(first, settingsText, version);
+    if (evenings.size() < 2) return p;
+    p.runs = static_cast<int>(evenings.size());
+    p.summary.clear();
+    auto spreadOrNone = [](const Spread& s) { return s.n > 0 ? std::optional<Spread>(s) : std::nullopt; };
+    for (const SpreadRow& row : SpreadRows(evenings))
+        p.summary.push_back({row.group, row.label, row.count.median,
+                             row.intervalSeconds.n > 0 ? row.intervalSeconds.median : -1.0,
+                             row.lengthMs.n > 0 ? row.lengthMs.median : -1.0, spreadOrNone(row.count),
+                             spreadOrNone(row.intervalSeconds), spreadOrNone(row.lengthMs)});
+    return p;
+}
+
 std::string RenderReportPage(const ReportPage& p) {
     const std::string scenario = p.scenario.empty() ? "your evening" : p.scenario;
     std::string out;

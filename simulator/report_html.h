@@ -16,14 +16,9 @@
 #include "config/settings_log.h"
 #include "simulator/event_log.h"
 #include "simulator/report.h"
+#include "simulator/spread.h"
 
 namespace wm::sim {
-
-// Where most runs fell: the 10th to the 90th percentile of a figure.
-struct Spread {
-    double low = 0.0;
-    double high = 0.0;
-};
 
 struct ReportRow {
     std::string group;  // "player falls", ...
@@ -70,6 +65,10 @@ struct ReportPage {
 // The page of one run: `settingsText` is the settings file's bytes, or nothing when it was not
 // found (the run then used the built-in defaults).
 ReportPage PageOfRun(const Report& r, const std::optional<std::string>& settingsText, std::string_view version);
+// The page of many evenings: the summary holds each row's median and spread over `evenings`, while
+// the plot and the timeline show the evening of the first seed, `first`.
+ReportPage PageOfRuns(const Report& first, const std::optional<std::string>& settingsText, std::string_view version,
+                      const std::vector<EveningFigures>& evenings);
 
 // The whole HTML document.
 std::string RenderReportPage(const ReportPage& page);

@@ -2,12 +2,25 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 namespace wm::sim {
 
+// What the program knows about where it runs.
+struct SimEnvironment {
+    bool outIsTerminal = false;  // a progress bar on stdout is welcome
+    bool errIsTerminal = false;  // a progress bar on stderr is welcome (stdout may be a file)
+    // This program's own executable. The evenings of --runs run in child processes of it, as many
+    // at a time as `cores` says; empty: they run in this process, one after another.
+    std::string selfPath;
+    unsigned cores = 1;
+};
+
 // Runs the program with these arguments; returns its exit status: 0 done (or --check clean or
 // with warnings only), 1 --check found errors, 2 bad input (a missing or malformed file, an
-// unknown option), with one line on `err` naming the file, line and problem.
+// unknown option, an option where a value belongs, an output that cannot be written), with one
+// line on `err` naming the argument and the problem, before any evening is run.
+int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const SimEnvironment& env);
 int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool outIsTerminal);
 
 }  // namespace wm::sim

@@ -140,9 +140,9 @@ TEST(ReportHtmlPage, SpreadColumnsAppearOnlyWhenTheFiguresHaveOne) {
     ReportPage many = Sample();
     many.runs = 20;
     many.summary[0].count = 2.5;
-    many.summary[0].countSpread = Spread{1, 5};
-    many.summary[0].intervalSpread = Spread{40.5, 300};
-    many.summary[0].lengthSpread = Spread{4000, 7260};
+    many.summary[0].countSpread = Spread{.n = 10, .low = 1, .high = 5};
+    many.summary[0].intervalSpread = Spread{.n = 10, .low = 40.5, .high = 300};
+    many.summary[0].lengthSpread = Spread{.n = 10, .low = 4000, .high = 7260};
     const std::string page = RenderReportPage(many);
     EXPECT_NE(page.find("Medians of 20 evenings"), std::string::npos);
     for (const char* cell : {"<td class=\"num\">2.5</td><td class=\"spread\">1&thinsp;&ndash;&thinsp;5</td>",

@@ -71,7 +71,8 @@ TEST_F(SimCli, BadInputGivesOneLineNamingFileAndLineAndStatus2) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
-        std::string says;
+        std::string says;      // how the line starts
+        std::string also = "";  // and what else it says
     };
     const std::string badJson = File("bad.json", "{\n  \"timeline\": [\n    { \"activity\": \"walking\" \"for\": 10 }\n  ]\n}\n");
     const std::string badActivity =
@@ -80,6 +81,8 @@ TEST_F(SimCli, BadInputGivesOneLineNamingFileAndLineAndStatus2) {
     const std::string badTime = File("time.json", "{\n \"timeline\": [ { \"activity\": \"bar\",\n \"for\": \"1:x0\" } ]\n}\n");
     const std::string badField = File("field.json", "{\n \"timeline\": [ { \"activity\": \"bar\", \"for\": 5 } ],\n \"crowdd\": []\n}\n");
     const std::string noTimeline = File("empty.json", "{}\n");
+    const std::string tooLong = File("long.json", "{ \"timeline\": [ { \"activity\": \"walking\", \"for\": 20000000.5 } ] }");
+    const std::string iniText = File("settings.txt", "; my settings\n[GENERAL]\nSING_KEY=84\n");
     const Case cases[] = {
         {"missing scenario", {PathOf("nowhere.json"), "-i", ini, "--no-plot"}, PathOf("nowhere.json") + ": cannot read the scenario"},
         {"malformed JSON", {badJson, "-i", ini, "--no-plot"}, badJson + ":3: not valid JSON"},
@@ -87,18 +90,45 @@ TEST_F(SimCli, BadInputGivesOneLineNamingFileAndLineAndStatus2) {
         {"bad time", {badTime, "-i", ini, "--no-plot"}, badTime + ":3: "},
         {"unknown field", {badField, "-i", ini, "--no-plot"}, badField + ":3: unknown field \"crowdd\""},
         {"no timeline", {noTimeline, "-i", ini, "--no-plot"}, noTimeline + ":1: "},
+        {"too long", {tooLong, "-i", ini, "--no-plot"}, tooLong + ":1: \"timeline/0/for\" must be between 0 and 10000000, not 20000000.5"},
         {"missing settings file", {"-i", PathOf("nowhere.ini"), "--no-plot"}, PathOf("nowhere.ini") + ": cannot read the settings file"},
         {"missing file to check", {"--check", PathOf("nowhere.ini")}, PathOf("nowhere.ini") + ": cannot read the settings file"},
         {"unknown option", {"--frobnicate"}, "wobblemere-sim: "},
         {"bad timeline mode", {"--timeline", "some"}, "wobblemere-sim: "},
+        // An option is never taken as the value of the one before it.
+        {"option after --check", {"--check", "--json", ini}, "wobblemere-sim: --check needs FILE after it, not the option --json"},
+        {"option after --plot", {"--plot", "--no-plot"}, "wobblemere-sim: --plot needs FILE after it, not the option --no-plot"},
+        {"option after -i", {"-i", "--json", "--no-plot"}, "wobblemere-sim: -i needs FILE after it, not the option --json"},
+        {"option after --seed", {"--seed", "--json"}, "wobblemere-sim: --seed needs N after it, not the option --json"},
+        {"settings file as scenario", {ini, "--no-plot"}, ini + ": a settings file, not a scenario (did you mean -i " + ini + "?)"},
+        {"settings text as scenario", {iniText, "--no-plot"}, iniText + ":1: not valid JSON", "did you mean -i " + iniText + "?"},
+        {"scenario as settings file", {"-i", noTimeline, "--no-plot"}, noTimeline + ": a scenario (JSON), not a settings file"},
+        {"plot into a missing folder", {"-i", ini, "--plot", PathOf("no/such/dir/plot.svg")},
+         PathOf("no/such/dir/plot.svg") + ": cannot write the plot (--plot): "},
+        {"plot onto a folder", {"-i", ini, "--plot", dir_.string()}, dir_.string() + ": cannot write the plot (--plot): is a directory"},
+        // What shows one evening does not go with many.
+        {"plot of many evenings", {"--runs", "3", "--plot", "p.svg"}, "wobblemere-sim: --plot shows one evening: leave out --plot or --runs"},
+        {"timeline of many evenings", {"--compare", ini, ini, "--timeline", "full"}, "wobblemere-sim: --timeline shows one evening"},
+        {"compare with -i", {"--compare", ini, ini, "-i", ini}, "wobblemere-sim: --compare names both settings files: leave out -i"},
+        {"compare with one file", {"--compare", ini}, "wobblemere-sim: --compare"},
+        {"option in compare's second place", {"--compare", ini, "--json"}, "wobblemere-sim: --compare needs A.ini B.ini after it, not the option --json"},
+        {"compare a missing file", {"--compare", ini, PathOf("nowhere.ini")}, PathOf("nowhere.ini") + ": cannot read the settings file"},
+        {"check with runs", {"--check", ini, "--runs", "2"}, "wobblemere-sim: --check checks a file and runs no evening"},
+        {"no runs", {"--runs", "0"}, "wobblemere-sim: --runs: "},
     };
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir_);  // where a value taken for a file name would be written
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.args), 2) << c.what;
         const std::vector<std::string> lines = ErrLines();
         ASSERT_EQ(lines.size(), 1u) << c.what << ": " << err_.str();
         EXPECT_EQ(lines[0].rfind(c.says, 0), 0u) << c.what << ": " << lines[0];
+        EXPECT_NE(lines[0].find(c.also), std::string::npos) << c.what << ": " << lines[0];
         EXPECT_TRUE(out_.str().empty()) << c.what << ": " << out_.str();
     }
+    fs::current_path(cwd);
+    EXPECT_FALSE(fs::exists(dir_ / "--no-plot"));
+    EXPECT_FALSE(fs::exists(dir_ / "wobblemere-sim.svg"));
 }
 
 TEST_F(SimCli, NoPlotIsLeftBehindWhenTheRunFailsAndAGoodRunWritesAWholeOne) {
@@ -181,6 +211,65 @@ TEST_F(SimCli, JsonIsParseableAndTheSameForTheSameSeed) {
     for (const auto& e : j["events"]) fell = fell || e["kind"] == "fall";
     EXPECT_TRUE(fell);
     EXPECT_TRUE(j["plot"].is_null());
+}
+
+TEST_F(SimCli, RunsGiveEachSeedsOwnEveningAndChildProcessesAgreeWithThisProcess) {
+    const std::string scenario = File("short.json", Short);
+    const std::string ini = File("t.ini", "[VERY_DRUNK]\nMIN_TIME=5\nMAX_TIME=20\nSTAY_DOWN_MIN=2\nSTAY_DOWN_MAX=4\n");
+    ASSERT_EQ(Run({scenario, "-i", ini, "--runs", "3", "--seed", "5", "--json"}), 0) << err_.str();
+    const std::string here = out_.str();
+    const nlohmann::json runs = nlohmann::json::parse(here);
+    ASSERT_EQ(runs["evenings"].size(), 3u);
+    EXPECT_EQ(runs["first_seed"], 5);
+    ASSERT_EQ(Run({scenario, "-i", ini, "--seed", "6", "--json", "--no-plot"}), 0) << err_.str();
+    const nlohmann::json single = nlohmann::json::parse(out_.str());
+    const nlohmann::json& sixth = runs["evenings"][1];
+    EXPECT_EQ(sixth["seed"], 6);
+    ASSERT_EQ(sixth["summary"].size(), single["summary"].size());
+    int events = 0;
+    for (size_t i = 0; i < single["summary"].size(); ++i) {
+        EXPECT_EQ(sixth["summary"][i]["label"], single["summary"][i]["label"]);
+        EXPECT_EQ(sixth["summary"][i]["count"], single["summary"][i]["count"]) << single["summary"][i]["label"];
+        events += single["summary"][i]["count"].get<int>();
+    }
+    EXPECT_GT(events, 0);
+    for (size_t b = 0; b < single["bands"].size(); ++b)
+        EXPECT_EQ(sixth["bands_ms"][b], single["bands"][b]["with_regulation_ms"]);
+    // The three evenings differ: they are three seeds, not one three times.
+    EXPECT_NE(runs["evenings"][0]["summary"], runs["evenings"][2]["summary"]);
+
+    // The program runs each evening in a child process of its own; the figures are the same.
+    const std::string cmd = std::string("'") + WOBBLEMERE_SIM_EXE + "' '" + scenario + "' -i '" + ini +
+                            "' --runs 3 --seed 5 --json >'" + PathOf("runs.json") + "' 2>'" + PathOf("runs.err") + "'";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    ASSERT_EQ(WEXITSTATUS(raw), 0);
+    std::ifstream in(PathOf("runs.json"));
+    std::stringstream children;
+    children << in.rdbuf();
+    EXPECT_EQ(children.str(), here);
+}
+
+TEST_F(SimCli, CompareRunsBothFilesOnTheSameSeeds) {
+    const std::string scenario = File("short.json", Short);
+    const std::string a = File("a.ini", "[VERY_DRUNK]\nMIN_TIME=5\nMAX_TIME=20\nSTAY_DOWN_MIN=2\nSTAY_DOWN_MAX=4\n");
+    const std::string b = File("b.ini", "[VERY_DRUNK]\nMIN_TIME=500\nMAX_TIME=600\nSTAY_DOWN_MIN=2\nSTAY_DOWN_MAX=4\n");
+    ASSERT_EQ(Run({scenario, "--compare", a, b, "--runs", "4", "--seed", "9", "--json"}), 0) << err_.str();
+    const nlohmann::json j = nlohmann::json::parse(out_.str());
+    for (const char* side : {"a", "b"}) {
+        ASSERT_EQ(j[side]["evenings"].size(), 4u);
+        for (size_t k = 0; k < 4; ++k) EXPECT_EQ(j[side]["evenings"][k]["seed"], 9 + k);
+    }
+    EXPECT_EQ(j["a"]["settings"], a);
+    EXPECT_EQ(j["b"]["settings"], b);
+    // A very-drunk walking fall every 5 to 20 s against none in the 90 s: beyond any spread.
+    for (size_t i = 0; i < j["changes"].size(); ++i) {
+        if (j["changes"][i]["label"] != "very drunk, walking") continue;
+        EXPECT_LT(j["changes"][i]["count_change"].get<double>(), 0);
+        EXPECT_TRUE(j["changes"][i]["beyond_spread"]);
+    }
+    ASSERT_EQ(Run({scenario, "--compare", a, b, "--runs", "2"}), 0) << err_.str();
+    EXPECT_NE(out_.str().find("A: " + a), std::string::npos) << out_.str();
 }
 
 TEST_F(SimCli, TheShippedScenariosParseAndTheDefaultMatchesItsFile) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "host/script.h"
@@ -301,6 +303,103 @@ TEST(SimWorld, WithoutTheRegulationTheLevelIsNeverHeldInTheLowerBands) {
         EXPECT_EQ(holds(without, b), 0) << b;
     }
     EXPECT_GT(withLower, 0);
+}
+
+TEST(SimWorld, AHoldShowsTheDrunkennessItStartsAt) {
+    const RunResult r = RunEvening(ParseScenario(ShortEvening), ProfileFile::FromText(TunedIni), true);
+    int holds = 0;
+    for (const Event& e : r.events) {
+        if (e.kind != EventKind::BandHold || e.band == 0) continue;
+        ++holds;
+        // The regulation holds the band the player has just entered; by the hold's end the player
+        // may be well past it.
+        EXPECT_EQ(BandOf(static_cast<float>(e.drunkenness)), e.band) << Clock(e.atMs) << " " << Describe(e);
+    }
+    EXPECT_GT(holds, 1);
+}
+
+TEST(SimWorld, TheBandTimesAddUpToTheEveningAtAnyPassRate) {
+    const ProfileFile ini = ProfileFile::FromText(TunedIni);
+    for (const int rate : {60, 7, 1000}) {
+        for (const char* length : {"\"10:00\"", "61.3"}) {  // the last stretch's
+            std::string json = ShortEvening;
+            json.replace(json.find("\"3:00\" }\n  ]"), 6, length);
+            EveningPlan plan = ParseScenario(json);
+            plan.world.passRate = rate;
+            for (const bool regulation : {true, false}) {
+                const RunResult r = RunEvening(plan, ini, regulation);
+                int64_t sum = 0;
+                for (int64_t ms : r.bandMs) sum += ms;
+                EXPECT_EQ(sum, plan.durationMs) << rate << " passes a second, last stretch " << length;
+            }
+        }
+    }
+}
+
+TEST(SimWorld, TheCompactTimelineSumsTheCrowdUpBetweenThePlayersEvents) {
+    EveningPlan plan;
+    plan.durationMs = 8 * 60000;
+    RunResult run;
+    auto add = [&](int64_t atMs, EventKind kind, int32_t ped, const char* detail) {
+        Event e;
+        e.atMs = atMs;
+        e.kind = kind;
+        e.ped = ped;
+        e.detail = detail;
+        e.ms = 3000;
+        run.events.push_back(e);
+    };
+    add(0, EventKind::Activity, GameModel::PlayerHandle, "walking");
+    add(70000, EventKind::BystanderFall, 5, "very drunk");
+    add(120000, EventKind::BystanderVomit, 6, "very drunk, puke");
+    add(180000, EventKind::Fall, GameModel::PlayerHandle, "");
+    add(360000, EventKind::BystanderFall, 5, "very drunk");
+    add(361000, EventKind::AirRagdoll, 5, "");
+    Report report;
+    report.plan = &plan;
+    report.with = &run;
+    auto timeline = [&](TimelineMode mode) {
+        std::ostringstream out;
+        WriteTimeline(out, report, mode);
+        std::vector<std::string> lines;
+        std::istringstream in(out.str());
+        for (std::string l; std::getline(in, l);)
+            if (!l.empty() && l.rfind("Timeline", 0) != 0) lines.push_back(l.substr(0, l.find_last_not_of(' ') + 1));
+        return lines;
+    };
+    const std::vector<std::string> compact = timeline(TimelineMode::Compact);
+    ASSERT_EQ(compact.size(), 4u);
+    EXPECT_EQ(compact[0].rfind("    0:00  now walking", 0), 0u) << compact[0];
+    EXPECT_EQ(compact[1].rfind("    3:00  FALLS", 0), 0u) << compact[1];
+    EXPECT_EQ(compact[2], "    5:00  crowd since 0:00: 1 fall, 1 vomit");
+    EXPECT_EQ(compact[3], "    8:00  crowd since 5:00: 1 fall, 1 air ragdoll switch");
+    EXPECT_EQ(timeline(TimelineMode::Full).size(), 6u);
+    EXPECT_EQ(timeline(TimelineMode::Player).size(), 2u);
+}
+
+TEST(SimWorld, WholeSecondsAddUpToTheRoundedWhole) {
+    struct Case {
+        std::vector<int64_t> ms;
+        std::vector<int64_t> seconds;
+    };
+    const Case cases[] = {
+        {{1500, 1500}, {2, 1}},                     // 3 s: the tie goes to the first
+        {{999, 999, 1002}, {1, 1, 1}},              // 3 s, none truncated away
+        {{280200, 279400, 279800, 279900, 280000, 2200700}, {280, 279, 280, 280, 280, 2201}},
+        {{400, 400, 400}, {1, 0, 0}},               // 1.2 s rounds to 1
+        {{600, 600}, {1, 0}},                       // 1.2 s rounds to 1
+        {{990, 990}, {1, 1}},                       // 1.98 s rounds to 2
+        {{0, 0, 3000}, {0, 0, 3}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int64_t> got = WholeSecondsAddingUp(c.ms);
+        EXPECT_EQ(got, c.seconds);
+        int64_t total = 0, sum = 0;
+        for (int64_t v : c.ms) total += v;
+        for (int64_t v : got) sum += v;
+        EXPECT_EQ(sum, (total + 500) / 1000);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+// Many evenings of one plan on consecutive seeds: each evening's figures, and the spread of every
+// summary row over them (the median, and the 10th to 90th percentile: the range eight evenings in
+// ten fall in). One seed's evening is a draw, not the answer; the spread tells a real difference
+// between two settings files from luck.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "simulator/evening.h"
+#include "simulator/scenario.h"
+
+namespace wm::sim {
+
+// What one evening leaves for the spread: the summary rows and the time in each band, and the
+// time drunk bystanders were about, for the rates per bystander.
+struct EveningFigures {
+    uint32_t seed = 0;
+    int64_t durationMs = 0;
+    std::vector<SummaryRow> rows;
+    std::array<int64_t, BandCount> bandMs{};
+    std::array<int64_t, 2> drunkBystanderMs{};  // moderately, very drunk
+};
+
+EveningFigures FiguresOf(const RunResult& run, uint32_t seed, int64_t durationMs);
+// The figures as JSON and back (how an evening run in a child process reports); the numbers
+// come back exactly. FiguresFromJson throws nlohmann::json::exception on anything malformed.
+nlohmann::ordered_json FiguresJson(const EveningFigures& f);
+EveningFigures FiguresFromJson(const nlohmann::json& j);
+
+// For a bystander row ("falls, very drunk", "vomits, moderately drunk"): which of the two drunk
+// times it is counted against (0 moderately, 1 very); none for the other rows.
+std::optional<int> BystanderLevelOf(const SummaryRow& row);
+// How often one drunk bystander at the row's level does it, in events per hour of its time at
+// that level; none when no bystander was at that level.
+std::optional<double> PerBystanderPerHour(const SummaryRow& row, const std::array<int64_t, 2>& drunkBystanderMs);
+
+// The value below which `share` (0 to 1) of `values` lie, interpolated linearly between the two
+// nearest ranks (the first value for 0, the last for 1). `values` must not be empty.
+double Percentile(std::vector<double> values, double share);
+
+struct Spread {
+    int n = 0;  // evenings that have the figure at all (a mean interval needs two events)
+    double median = 0, low = 0, high = 0;  // low: 10th percentile, high: 90th
+};
+Spread SpreadOf(const std::vector<double>& values);
+
+// One row of the table over many evenings.
+struct SpreadRow {
+    std::string group, label;
+    Spread count;
+    Spread intervalSeconds;  // mean interval, over the evenings with two or more
+    Spread lengthMs;         // mean stay-down or duration, over the evenings with one
+    Spread perBystanderPerHour;  // bystander rows only (n 0 otherwise)
+};
+std::vector<SpreadRow> SpreadRows(const std::vector<EveningFigures>& evenings);
+std::array<Spread, BandCount> BandSpreads(const std::vector<EveningFigures>& evenings);
+
+// Whether going from `a` to `b` is a change larger than the spread: each median lies outside the
+// other's 10th to 90th percentile range.
+bool BeyondSpread(const Spread& a, const Spread& b);
+
+// What the spread views show about the run, beside the figures.
+struct SpreadHeader {
+    const EveningPlan* plan = nullptr;
+    std::string settingsPath;
+    bool settingsFound = true;
+};
+
+void WriteSpread(std::ostream& out, const SpreadHeader& h, const std::vector<EveningFigures>& evenings);
+void WriteSpreadJson(std::ostream& out, const SpreadHeader& h, const std::vector<EveningFigures>& evenings);
+
+// Two settings files over the same seeds, row by row.
+void WriteCompare(std::ostream& out, const SpreadHeader& a, const std::vector<EveningFigures>& aEvenings,
+                  const SpreadHeader& b, const std::vector<EveningFigures>& bEvenings);
+void WriteCompareJson(std::ostream& out, const SpreadHeader& a, const std::vector<EveningFigures>& aEvenings,
+                      const SpreadHeader& b, const std::vector<EveningFigures>& bEvenings);
+
+}  // namespace wm::sim
