@@ -16,7 +16,8 @@ bool Pending = false;
 uint32_t PendingPressTick = 0;
 // The press already taken, by its time stamp: the key table keeps only the latest message, and
 // while the key is held that message stays the taken press until a repeat or the release replaces
-// it.
+// it. The tick count moves on at least every 16 ms, far sooner than a key can be let go and
+// pressed again, so two presses never share a time stamp.
 bool PressTaken = false;
 uint32_t TakenPressTick = 0;
 
