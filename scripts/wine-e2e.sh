@@ -5,8 +5,10 @@
 # requires identical call traces. Then checks that the DLL stays inert without a complete host, and
 # that the portable settings reader answers exactly like the platform's GetPrivateProfileIntA for
 # every key of every file in tests/ini-corpus. Then the load log (Wobblemere.log) in every load
-# situation, with the traces the same with the log on and off, the version in every binary, and
-# wobblemere-sim.exe against the Linux wobblemere-sim.
+# situation, with the traces the same with the log on and off, the reload key (a scenario that
+# rewrites its settings file and presses the key, read again through the real GetPrivateProfileIntA,
+# and the sections it adds to the log), the version in every binary, and wobblemere-sim.exe against
+# the Linux wobblemere-sim.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -118,6 +120,13 @@ done
 wine_args+=(--trace walk_moderate "$(winpath "$long_dir")" "$(winpath "$work/wine-log/walk_moderate.long.trace")")
 mkdir -p "$work/wine-log"
 
+# The reload scenario writes and rewrites its own settings file, so each side runs it in an empty
+# folder of its own, and its traces stay apart from the others.
+reload=$work/reload
+mkdir -p "$reload/linux" "$reload/wine"
+linux_args+=(--trace reload "$reload/linux" "$reload/linux.trace")
+wine_args+=(--trace reload "$(winpath "$reload/wine")" "$(winpath "$reload/wine.trace")")
+
 t0=$(stamp)
 "$trace" "${linux_args[@]}"
 echo "wine-e2e: Linux traces (${#scenarios[@]} scenarios x ${#settings[@]} settings files) in $(since "$t0") s"
@@ -187,7 +196,14 @@ if ! cmp -s "$work/linux/walk_moderate.none.trace" "$work/wine-log/walk_moderate
   failed=$((failed + 1))
   echo "wine-e2e: FAILED: in a folder with a path too long, the script does not run on its defaults" >&2
 fi
+if ! cmp -s "$reload/linux.trace" "$reload/wine.trace"; then
+  failed=$((failed + 1))
+  echo "wine-e2e: FAILED: the reload scenario: the real DLL under Wine differs from Linux (- Linux, + Wine):" >&2
+  diff -u "$reload/linux.trace" "$reload/wine.trace" | sed -n '3,26p' | sed 's/^/  /' >&2 || true
+fi
 [ "$failed" -eq 0 ] || exit 1
+echo "wine-e2e: the reload scenario (its settings file rewritten, removed and pressed for): identical traces" \
+     "($(wc -l <"$reload/linux.trace") lines)"
 echo "wine-e2e: ${#scenarios[@]} scenarios x ${#settings[@]} settings files: identical traces" \
      "($lines lines, $((bytes / 1024)) KiB on each side)"
 echo "wine-e2e: the shipped settings with the log off, in a read-only folder and on a full disk: the same traces;" \
@@ -213,7 +229,8 @@ if ! cmp -s "$work/profile.linux" "$work/profile.wine"; then
   diff "$work/profile.linux" "$work/profile.wine" | grep '^[<>]' | head -n 30 | sed 's/^</  -/; s/^>/  +/' >&2
   exit 1
 fi
-echo "wine-e2e: settings reader parity: ${#corpus[@]} files (the corpus, the shipped file and the test files) x 72 keys identical ($(since "$t0") s)"
+keys=$(($(wc -l <"$work/profile.linux") / ${#corpus[@]}))
+echo "wine-e2e: settings reader parity: ${#corpus[@]} files (the corpus, the shipped file and the test files) x $keys keys identical ($(since "$t0") s)"
 
 # ---- The load log, the version and wobblemere-sim.exe ----
 sim=$root/build/dev/simulator/wobblemere-sim
@@ -258,6 +275,32 @@ done
 [ ! -f "$long_dir/Wobblemere.log" ] || fail "a Wobblemere.log at a path longer than MAX_PATH"
 echo "wine-e2e: Wobblemere.log: with the host, without it, with a host missing a function, with and" \
      "without a settings file; none with WRITE_LOG=0, in a read-only folder ($readonly_how), on a full disk or at a path too long"
+
+# The reload scenario's log: the load log, then one section per reload, in order: the new file (what
+# it changed), the same file again (nothing), the file gone (kept), the key switched off; the press
+# after that reloads nothing.
+rlog=$reload/wine/Wobblemere.log
+[ -f "$rlog" ] || fail "no Wobblemere.log in the reload scenario's folder"
+tr -d '\r' <"$rlog" >"$reload/log"
+headers=$(grep '^Reload [0-9]* of the settings (RELOAD_KEY) at ' "$reload/log" | cut -d' ' -f2 | tr '\n' ' ')
+[ "$headers" = "1 2 3 4 " ] || { cat "$reload/log" >&2; fail "the reload log's sections are \"$headers\", not 1 to 4"; }
+section() { awk -v n="$1" '/^Reload [0-9]+ of the settings/ { on = ($2 == n) } on' "$reload/log"; }
+section_says() {
+  local n=$1; shift
+  for line in "$@"; do
+    section "$n" | grep -qxF -- "$line" || { section "$n" >&2; fail "reload $n's section lacks: $line"; }
+  done
+}
+read_again="  Read again: every setting, and everything the script counts or has drawn, is back to its load value."
+section_says 1 "Settings file: $(winpath "$reload/wine/Wobblemere.ini")" "$read_again" \
+  "Settings changed by this reload (12):" "  [GENERAL] SING_KEY = 71 (was 84)" "  [MODERATELY_DRUNK] MIN_TIME = 2 (was 40)" \
+  "  [MODERATELY_DRUNK] STAY_DOWN_MAX = 2 s (was 5 s)" "Check of the settings file: no problems found."
+section_says 2 "$read_again" "Settings changed by this reload: none."
+section_says 3 "  Not read: it is missing, cannot be read or holds no setting. The settings in use are kept unchanged."
+section_says 4 "$read_again" "  [GENERAL] RELOAD_KEY = 0 (was 120)"
+head -n 1 "$reload/log" | grep -qxF "Wobblemere $version" || fail "the reload scenario's log does not start with the load log"
+echo "wine-e2e: Wobblemere.log after the reload scenario: the load log, then four reload sections in order" \
+     "(the changes, none, the file gone and kept, the key switched off)"
 
 # The version resource, as a file's properties show it.
 "$wine" "$win/standin/wobblemere-runner.exe" --version-info "$(winpath "$win/Wobblemere.asi")" \

@@ -32,6 +32,7 @@ TEST_F(SettingsTest, NoFileGivesEveryDefault) {
     EXPECT_EQ(GENERAL.ROLL_FORCE_AIR, 0);
     EXPECT_EQ(GENERAL.ROLL_FORCE_GROUND, 0);
     EXPECT_TRUE(GENERAL.WRITE_LOG);
+    EXPECT_EQ(GENERAL.RELOAD_KEY, 0);
     EXPECT_TRUE(AI_GENERAL.ENABLE_AI_FALL);
     EXPECT_TRUE(AI_GENERAL.FALL_WHEN_MOVING_ONLY);
     EXPECT_TRUE(AI_GENERAL.ENABLE_AI_VOMITING);
@@ -45,9 +46,9 @@ TEST_F(SettingsTest, NoFileGivesEveryDefault) {
     }
 }
 
-TEST_F(SettingsTest, KeyTableHasSeventyTwoUniqueKeysPerSection) {
+TEST_F(SettingsTest, KeyTableHasSeventyThreeUniqueKeysPerSection) {
     const auto keys = AllSettingKeys();
-    ASSERT_EQ(keys.size(), 72u);
+    ASSERT_EQ(keys.size(), 73u);
     std::map<std::string, int> perSection;
     std::set<std::string> seen;
     for (const SettingKey& k : keys) {
@@ -55,7 +56,7 @@ TEST_F(SettingsTest, KeyTableHasSeventyTwoUniqueKeysPerSection) {
         EXPECT_TRUE(seen.insert(std::string(k.section) + "/" + k.key).second) << k.key;
     }
     const std::map<std::string, int> expected = {
-        {"GENERAL", 18},        {"AI_GENERAL", 4},           {"MODERATELY_DRUNK", 14}, {"VERY_DRUNK", 16},
+        {"GENERAL", 19},        {"AI_GENERAL", 4},           {"MODERATELY_DRUNK", 14}, {"VERY_DRUNK", 16},
         {"ON_HORSE", 4},        {"AI_MODERATELY_DRUNK", 8},  {"AI_VERY_DRUNK", 8}};
     EXPECT_EQ(perSection, expected);
 }

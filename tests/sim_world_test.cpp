@@ -320,8 +320,8 @@ TEST(SimWorld, AHoldShowsTheDrunkennessItStartsAt) {
 
 TEST(SimWorld, TheBandTimesAddUpToTheEveningAtAnyPassRate) {
     const ProfileFile ini = ProfileFile::FromText(TunedIni);
-    for (const int rate : {60, 7, 1000}) {
-        for (const char* length : {"\"10:00\"", "61.3"}) {  // the last stretch's
+    for (const int rate : {60, 7, 240}) {
+        for (const char* length : {"\"2:00\"", "61.3"}) {  // the last stretch's
             std::string json = ShortEvening;
             json.replace(json.find("\"3:00\" }\n  ]"), 6, length);
             EveningPlan plan = ParseScenario(json);

@@ -39,8 +39,8 @@ Slot Value(int32_t& v) { return {nullptr, &v}; }
 
 // Read order: [GENERAL], [AI_GENERAL], then the drunkenness sections one by one, each key in the
 // order of the key table (MIN/MAX_TIME, STAY_DOWN, running, bar, sounds, vomiting).
-const std::array<Entry, 72>& Entries() {
-    static const std::array<Entry, 72> entries = {{
+const std::array<Entry, SettingKeyCount>& Entries() {
+    static const std::array<Entry, SettingKeyCount> entries = {{
         {{"GENERAL", "ENABLE_FALLING", K::Switch, 1}, Flag(GENERAL.ENABLE_FALLING)},
         {{"GENERAL", "ENABLE_FALLING_BEHIND_BAR", K::Switch, 1}, Flag(GENERAL.ENABLE_FALLING_BEHIND_BAR)},
         {{"GENERAL", "ADD_DRUNK_TIME_LEVEL_1", K::Integer, 0}, Value(GENERAL.ADD_DRUNK_TIME_LEVEL_1)},
@@ -59,6 +59,7 @@ const std::array<Entry, 72>& Entries() {
         {{"GENERAL", "ROLL_FORCE_AIR", K::Integer, 0}, Value(GENERAL.ROLL_FORCE_AIR)},
         {{"GENERAL", "ROLL_FORCE_GROUND", K::Integer, 0}, Value(GENERAL.ROLL_FORCE_GROUND)},
         {{"GENERAL", "WRITE_LOG", K::Switch, 1}, Flag(GENERAL.WRITE_LOG)},
+        {{"GENERAL", "RELOAD_KEY", K::Integer, 0}, Value(GENERAL.RELOAD_KEY)},
 
         {{"AI_GENERAL", "ENABLE_AI_FALL", K::Switch, 1}, Flag(AI_GENERAL.ENABLE_AI_FALL)},
         {{"AI_GENERAL", "FALL_WHEN_MOVING_ONLY", K::Switch, 1}, Flag(AI_GENERAL.FALL_WHEN_MOVING_ONLY)},
@@ -126,9 +127,9 @@ const std::array<Entry, 72>& Entries() {
 #undef WM_TIME
 #undef WM_DURATION
 
-const std::array<SettingKey, 72>& Keys() {
-    static const std::array<SettingKey, 72> keys = [] {
-        std::array<SettingKey, 72> k{};
+const std::array<SettingKey, SettingKeyCount>& Keys() {
+    static const std::array<SettingKey, SettingKeyCount> keys = [] {
+        std::array<SettingKey, SettingKeyCount> k{};
         for (size_t i = 0; i < k.size(); ++i) k[i] = Entries()[i].key;
         return k;
     }();
@@ -158,20 +159,61 @@ int32_t StoredValue(SettingKind kind, uint32_t fileValue) {
     return value;
 }
 
-void ReadSettings() {
-    for (const Entry& e : Entries()) {
-        const uint32_t raw =
-            Host.getProfileInt ? Host.getProfileInt(e.key.section, e.key.key, e.key.defaultValue, SettingsPath)
-                               : static_cast<uint32_t>(e.key.defaultValue);
-        const int32_t stored = StoredValue(e.key.kind, raw);
-        if (e.slot.flag) *e.slot.flag = stored != 0;
-        else *e.slot.value = stored;
-    }
+namespace {
+
+uint32_t ProfileInt(const SettingKey& k, int32_t defaultValue) {
+    return Host.getProfileInt ? Host.getProfileInt(k.section, k.key, defaultValue, SettingsPath)
+                              : static_cast<uint32_t>(defaultValue);
 }
 
-int32_t CurrentSettingValue(size_t index) {
-    const Slot& s = Entries().at(index).slot;
-    return s.flag ? (*s.flag ? 1 : 0) : *s.value;
+void Store(const Slot& slot, int32_t stored) {
+    if (slot.flag) *slot.flag = stored != 0;
+    else *slot.value = stored;
+}
+
+int32_t Stored(const Slot& slot) { return slot.flag ? (*slot.flag ? 1 : 0) : *slot.value; }
+
+// The default a reread asks with first. No key has it as its default, and a file that really says
+// it only costs that key a second question.
+constexpr int32_t AbsentProbe = std::numeric_limits<int32_t>::min();
+
+}  // namespace
+
+void ReadSettings() {
+    for (const Entry& e : Entries()) Store(e.slot, StoredValue(e.key.kind, ProfileInt(e.key, e.key.defaultValue)));
+}
+
+SettingsReread RereadSettings() {
+    SettingsReread r;
+    const auto& entries = Entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const SettingKey& k = entries[i].key;
+        uint32_t raw = ProfileInt(k, AbsentProbe);
+        bool found = raw != static_cast<uint32_t>(AbsentProbe);
+        if (!found) {
+            // Either the file lacks the key or it says exactly the probe: asking with the key's own
+            // default tells the two apart.
+            raw = ProfileInt(k, k.defaultValue);
+            found = raw == static_cast<uint32_t>(AbsentProbe);
+        }
+        r.values[i] = StoredValue(k.kind, raw);
+        if (found) ++r.keysFound;
+    }
+    return r;
+}
+
+void StoreSettings(const SettingValues& values) {
+    const auto& entries = Entries();
+    for (size_t i = 0; i < entries.size(); ++i) Store(entries[i].slot, values[i]);
+}
+
+int32_t CurrentSettingValue(size_t index) { return Stored(Entries().at(index).slot); }
+
+SettingValues CurrentSettingValues() {
+    SettingValues values{};
+    const auto& entries = Entries();
+    for (size_t i = 0; i < entries.size(); ++i) values[i] = Stored(entries[i].slot);
+    return values;
 }
 
 }  // namespace wm

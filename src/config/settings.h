@@ -1,10 +1,13 @@
-// The settings, read once from ".\Wobblemere.ini" when the module loads.
+// The settings, read from ".\Wobblemere.ini" when the module loads, and again whenever the player
+// presses the reload key (when one is set).
 //
 // Each section of the file is one object named after it, with one member per key named exactly as
 // in the file, so `MODERATELY_DRUNK.STAY_DOWN_MIN` is the [MODERATELY_DRUNK] STAY_DOWN_MIN key.
 // Switches hold 0 or 1; durations are seconds in the file and milliseconds here.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -30,8 +33,12 @@ struct GeneralSettings {
     int32_t FALL_PAIN_SCREAM = 1;
     int32_t ROLL_FORCE_AIR = 0;
     int32_t ROLL_FORCE_GROUND = 0;
-    // Write Wobblemere.log beside the settings file when the module loads.
+    // Write Wobblemere.log beside the settings file when the module loads (and add to it at each
+    // reload).
     bool WRITE_LOG = true;
+    // A virtual-key code that reads the settings file again; 0, a negative code or one from 255 up
+    // means no reload key.
+    int32_t RELOAD_KEY = 0;
 };
 
 struct AiGeneralSettings {
@@ -98,8 +105,14 @@ struct SettingKey {
     int32_t defaultValue;
 };
 
-// All 72 keys, in the order they are read.
+inline constexpr size_t SettingKeyCount = 73;
+
+// All keys, in the order they are read.
 std::span<const SettingKey> AllSettingKeys();
+
+// One value per key, in the order of AllSettingKeys(), as the script stores it (switches 0 or 1,
+// durations in ms).
+using SettingValues = std::array<int32_t, SettingKeyCount>;
 
 // Stores a value as read from the file under the key's kind (durations: seconds to ms, clamped to
 // the 32-bit range). Exposed for the tools that explain a file.
@@ -108,7 +121,24 @@ int32_t StoredValue(SettingKind kind, uint32_t fileValue);
 // Reads every key through the host's profile reader from SettingsPath and stores it.
 void ReadSettings();
 
+// What reading the file afresh found, before anything is stored.
+struct SettingsReread {
+    SettingValues values{};  // every key as it would be stored; a key the file lacks has its default
+    size_t keysFound = 0;    // how many keys the file holds: 0 when it is missing or unreadable
+};
+
+// Reads every key again through the host's profile reader and stores nothing. Unlike the load it
+// tells a key the file holds from one it lacks, so that a file that has gone (or is half-saved to
+// nothing) can be told from one that asks for every default: each key is asked with a default no
+// setting uses, and only a key that answers that default is asked again with its own. No heap.
+SettingsReread RereadSettings();
+
+// Stores a full set of values, as ReadSettings would have stored them.
+void StoreSettings(const SettingValues& values);
+
 // The value currently stored for a key (for tools and tests), by index into AllSettingKeys().
 int32_t CurrentSettingValue(size_t index);
+// Every value currently stored.
+SettingValues CurrentSettingValues();
 
 }  // namespace wm

@@ -318,6 +318,11 @@ std::vector<Finding> CheckSettingsText(std::string_view text) {
                     if (reads < 0 || reads >= 255)
                         add(l.number, Severity::Error,
                             "SING_KEY = " + std::to_string(reads) + " is not a key code from 0 to 254: singing can never start");
+                } else if (name == "RELOAD_KEY") {
+                    if (reads < 0 || reads >= 255)
+                        add(l.number, Severity::Warning,
+                            "RELOAD_KEY = " + std::to_string(reads) +
+                                " is not a key code from 1 to 254: there is no reload key (0 says so plainly)");
                 } else if (IsTimeKey(name) && reads < 0) {
                     add(l.number, Severity::Error, name + " = " + std::to_string(reads) + ": a time cannot be negative");
                 }
@@ -342,6 +347,18 @@ std::vector<Finding> CheckSettingsText(std::string_view text) {
                 std::string(minKey) + " = " + std::to_string(lo) + " is above " + maxKey + " = " + std::to_string(hi) +
                     " in [" + section + "]" + (!b || !b->integer ? " (its default)" : !a || !a->integer ? " (MIN at its default)" : ""));
         }
+    }
+
+    // One key for two things: every press of it would sing and reload the settings too.
+    const ProfileFile::Line* reloadLine = file.Find("GENERAL", "RELOAD_KEY");
+    if (const SettingKey* singKey = findKey("GENERAL", "SING_KEY"); reloadLine && reloadLine->integer && singKey) {
+        const int32_t reload = static_cast<int32_t>(*reloadLine->integer);
+        const int32_t sing = static_cast<int32_t>(file.GetInt("GENERAL", "SING_KEY", singKey->defaultValue));
+        if (reload > 0 && reload < 255 && reload == sing)
+            add(reloadLine->number, Severity::Error,
+                "RELOAD_KEY = " + std::to_string(reload) + " is also the singing key (SING_KEY" +
+                    (file.Find("GENERAL", "SING_KEY") ? "" : ", by default") +
+                    "): every song would reload the settings; pick another key");
     }
 
     if (file.SectionLines().empty())

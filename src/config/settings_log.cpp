@@ -184,6 +184,69 @@ std::string SettingValueText(SettingKind kind, int32_t stored) {
     return text;
 }
 
+std::string ComposeReloadLog(const ReloadFacts& f) {
+    std::string out;
+    out += Eol;
+    out += "Reload ";
+    AppendInt(out, f.number);
+    out += " of the settings (RELOAD_KEY)";
+    if (!f.localTime.empty()) {
+        out += " at ";
+        AppendClean(out, f.localTime);
+    }
+    out += Eol;
+    out += "  Key pressed at tick count ";
+    AppendInt(out, f.pressTick);
+    out += " ms; reloaded on pass ";
+    AppendInt(out, static_cast<int64_t>(f.pass));
+    out += " of the script.";
+    out += Eol;
+    out += "Settings file: ";
+    AppendClean(out, f.settingsPath);
+    out += Eol;
+    if (!f.fileRead) {
+        out += "  Not read: it is missing, cannot be read or holds no setting. The settings in use are kept unchanged.";
+        out += Eol;
+        return out;
+    }
+    out += "  Read again: every setting, and everything the script counts or has drawn, is back to its load value.";
+    out += Eol;
+
+    const auto keys = AllSettingKeys();
+    std::string lines;
+    size_t count = 0;
+    for (size_t i = 0; i < keys.size() && i < f.before.size() && i < f.after.size(); ++i) {
+        if (f.before[i] == f.after[i]) continue;
+        ++count;
+        lines += "  [";
+        lines += keys[i].section;
+        lines += "] ";
+        lines += keys[i].key;
+        lines += " = ";
+        AppendValue(lines, keys[i].kind, f.after[i]);
+        lines += " (was ";
+        AppendValue(lines, keys[i].kind, f.before[i]);
+        lines += ')';
+        lines += Eol;
+    }
+    out += Eol;
+    if (count == 0) {
+        out += "Settings changed by this reload: none.";
+        out += Eol;
+    } else {
+        out += "Settings changed by this reload (";
+        AppendInt(out, static_cast<int64_t>(count));
+        out += "):";
+        out += Eol;
+        out += lines;
+    }
+    if (f.settingsText) {
+        out += Eol;
+        AppendFindings(out, *f.settingsText);
+    }
+    return out;
+}
+
 std::string LogPathBeside(std::string_view settingsPath) {
     const size_t slash = settingsPath.find_last_of("\\/");
     std::string path(slash == std::string_view::npos ? std::string_view{} : settingsPath.substr(0, slash + 1));

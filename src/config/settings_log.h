@@ -1,8 +1,8 @@
 // The text of Wobblemere.log: what the module found when it loaded, in words a player can act on.
 //
 // Composing the text is plain C++ over facts gathered by the platform entry; only writing the file
-// is platform code. It runs at load (and again whenever the settings are read afresh), never
-// during a pass.
+// is platform code. It runs at load, and for a reload of the settings, on a thread of the
+// platform's, never in a pass.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +48,25 @@ std::vector<SettingDifference> SettingsThatDiffer(std::span<const int32_t> value
 
 // A stored value as the file writes it: "71", or "2.5 s" for a duration kept as 2500 ms.
 std::string SettingValueText(SettingKind kind, int32_t stored);
+
+// What a reload of the settings (the reload key) found, for the section it adds to the log.
+struct ReloadFacts {
+    uint32_t number = 0;         // 1 for the first reload since the module loaded
+    uint64_t pass = 0;           // the script's pass that reloaded, counting from 1
+    uint32_t pressTick = 0;      // the system tick count (ms) when the key was pressed
+    std::string_view localTime;  // the wall-clock time, when the platform gives one; may be empty
+    std::string_view settingsPath;
+    // False when the profile reader answered no key: the file was gone, unreadable or empty, and
+    // the settings in use were kept.
+    bool fileRead = false;
+    std::optional<std::string_view> settingsText;  // the file's bytes as read for the check
+    // The values before and after the reload, one per key of AllSettingKeys(), in its order.
+    std::span<const int32_t> before;
+    std::span<const int32_t> after;
+};
+
+// The reload's section, to be added at the end of the log: a blank line first, CRLF line ends.
+std::string ComposeReloadLog(const ReloadFacts& facts);
 
 // Where the log goes: beside the settings file, whose full path is given.
 std::string LogPathBeside(std::string_view settingsPath);

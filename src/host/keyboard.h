@@ -16,8 +16,9 @@ namespace wm {
 // One key's latest message, as a reader sees it.
 struct KeyState {
     uint32_t time = 0;      // tick count when the latest message arrived
-    int32_t alt = 0;        // the message's flags, 0 or 1 (kept for inspection; nothing reads them)
-    int32_t wasDown = 0;
+    int32_t alt = 0;        // the message's flags, 0 or 1; alt is kept for inspection only
+    int32_t wasDown = 0;    // the key was already down: a held key's auto-repeat (the reload key
+                            // takes only a press that has this clear)
     int32_t released = 0;   // 0 for a key-down message
     // Whether any message has arrived for this key. A key that never produced one is up, whatever
     // the tick count says.

@@ -39,8 +39,9 @@ inline constexpr int32_t UpkeepTickMs = 506;
 // Every block counts from now: the game timer is read once per block, in the order above.
 IntervalTimes SeedIntervalTimes();
 
-// One pass, up to the wait that ends it: the steering, the player sample, the interval blocks that
-// are due (each notes its time in `times`), the tracking and the singing key.
+// One pass, up to the wait that ends it: the steering, a pending reload of the settings (on a pass
+// that is not suspended), the player sample, the interval blocks that are due (each notes its time
+// in `times`), the tracking and the singing key.
 void RunPass(IntervalTimes& times);
 
 // A pass, then scriptWait(0) to hand the frame back to the host, for ever.
@@ -55,9 +56,15 @@ void RunScript();
 void AttachModule(void* module);
 void DetachModule(void* module);
 
-// Static initialisation: every piece of module state back to its load value, then the settings
-// read from the file through the host table. The stand-in host calls it to load the module afresh.
+// Static initialisation: the settings read from the file through the host table, then every piece
+// of module state back to its load value. The stand-in host calls it to load the module afresh.
 void LoadModule();
+
+// Every section's state, and every start value derived from the settings, back to its load value
+// from the settings now stored. The load runs it after reading the settings and a reload after
+// reading them again, so the two cannot drift apart. It leaves alone what a reload must keep: the
+// keyboard table, the reload key's own state and the loop's interval times. No host calls.
+void ResetToLoadValues();
 
 // The player-ready condition, asked afresh wherever it is used.
 bool IsPlayerReady();

@@ -3,6 +3,7 @@
 // waits, for ever.
 #include "config/settings.h"
 #include "host/keyboard.h"
+#include "host/reload.h"
 #include "host/script.h"
 #include "host/wrappers.h"
 
@@ -80,10 +81,14 @@ IntervalTimes SeedIntervalTimes() {
 }
 
 void RunPass(IntervalTimes& times) {
+    WatchReloadKey();
     UpdateStumbleSteering();
     if (GENERAL.DISABLE_DRUNK_SCREEN_EFFECT != 0) Call(native::StopScreenEffect, "PlayerDrunk01");
 
     if (Call(native::IsSuspended) == 0) {
+        // Before the sample, so this pass samples and runs on the new settings as the first pass
+        // after a load does.
+        if (ReloadPending()) ReloadSettings();
         SamplePlayer();
         if (GENERAL.ENABLE_DURING_MISSIONS || Call(native::IsMissionActive) == 0) {
             if (ElapsedSince(times.drunk) > DrunkTickMs) {
@@ -136,10 +141,8 @@ void DetachModule(void* module) {
     Host.keyboardHandlerUnregister(&RecordKeyEvent);
 }
 
-void LoadModule() {
-    ReadSettings();
+void ResetToLoadValues() {
     ResetLoopState();
-    ResetKeyboardState();
     ResetDrunkennessRegulationState();
     ResetPlayerFallState();
     ResetDrunkSoundState();
@@ -147,6 +150,13 @@ void LoadModule() {
     ResetSingingState();
     ResetSilentTrackingState();
     ResetRosterState();
+}
+
+void LoadModule() {
+    ReadSettings();
+    ResetKeyboardState();
+    ResetReloadState();
+    ResetToLoadValues();
 }
 
 }  // namespace wm

@@ -7,7 +7,8 @@
 // or incomplete host leaves the DLL loaded but inert.
 //
 // When the settings allow it, loading also writes Wobblemere.log beside the settings file (see "The
-// load log" below for how that stays out of DllMain's way).
+// load log" below for how that stays out of DllMain's way), and each reload of the settings adds a
+// section to it.
 //
 // The host is a C++ DLL built with MSVC, so its functions are declared here with its own parameter
 // types (DWORD, WORD, BYTE, BOOL, UINT64, HMODULE). The script's seam uses fixed-width types; small
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
@@ -26,6 +28,7 @@
 #include "config/settings.h"
 #include "config/settings_log.h"
 #include "host/host_api.h"
+#include "host/reload.h"
 #include "host/script.h"
 #include "wobblemere_version.h"
 
@@ -172,9 +175,26 @@ void BindHost() {
 // Every failure (no thread, a folder that cannot be written, a path too long, a full disk) only
 // means no log: the game and the script go on exactly as without it. A log that cannot be written
 // whole is removed rather than left half-written.
+//
+// A reload of the settings (the reload key) adds its section the same way, on a thread of its own
+// started from the script thread: the script thread only copies the values and asks for the
+// thread, so a slow disk, a virus scanner or the checker's work never holds up a frame. A reload
+// is a key press, so the job's few allocations there are of no concern. Each log thread writes
+// only once the one started before it has ended, so the sections follow the load log in the order
+// of the reloads; a section that cannot be added whole is cut off again.
 
 // No settings file written by hand comes near this; of a larger one, only this much is checked.
 constexpr LONGLONG MaxSettingsBytes = 16 * 1024 * 1024;
+
+// What a reload found, copied off the script thread.
+struct ReloadJob {
+    uint32_t number = 0;
+    uint64_t pass = 0;
+    uint32_t pressTick = 0;
+    bool fileRead = false;
+    std::string localTime;
+    std::vector<int32_t> before, after;
+};
 
 struct LogJob {
     HMODULE module = nullptr;  // the thread's own reference
@@ -182,7 +202,23 @@ struct LogJob {
     std::vector<std::string_view> missingHostFunctions;
     std::string settingsPath;
     std::vector<int32_t> values;
+    std::unique_ptr<ReloadJob> reload;  // set: add a reload's section rather than write the load log
+    // The log thread started before this one, owned by this job: its file work must be done before
+    // this job's begins, so the load log comes first and the reloads follow in order.
+    HANDLE previous = nullptr;
 };
+
+// The latest log thread started. The thread after it takes this handle over.
+HANDLE LastLogThread = nullptr;
+
+// Waits until the earlier log thread has ended. Log threads only read files, compose text and
+// write the log, and never wait for anything else, so the wait ends.
+void WaitForEarlierLog(LogJob& job) {
+    if (!job.previous) return;
+    WaitForSingleObject(job.previous, INFINITE);
+    CloseHandle(job.previous);
+    job.previous = nullptr;
+}
 
 // The whole file, or nothing when it is not there or cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& text) {
@@ -220,7 +256,58 @@ void WriteWholeFile(const std::string& path, const std::string& text) {
     if (!whole) DeleteFileA(path.c_str());
 }
 
-void WriteLog(const LogJob& job) {
+// Adds `text` at the end of the file at `path`, creating it (headed by `header`) when it is not
+// there. What cannot be added whole is cut off again, and a file created for it removed.
+void AppendToFile(const std::string& path, const std::string& header, const std::string& text) {
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+    LARGE_INTEGER end{};
+    if (!SetFilePointerEx(f, LARGE_INTEGER{}, &end, FILE_END)) {
+        CloseHandle(f);
+        return;
+    }
+    const std::string& first = created ? header : std::string();
+    bool whole = true;
+    for (const std::string* part : {&first, &text}) {
+        size_t at = 0;
+        while (whole && at < part->size()) {
+            DWORD done = 0;
+            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(part->size() - at, 1u << 20));
+            if (!WriteFile(f, part->data() + at, chunk, &done, nullptr) || done == 0) whole = false;
+            at += done;
+        }
+    }
+    if (!whole && !created && SetFilePointerEx(f, end, nullptr, FILE_BEGIN)) SetEndOfFile(f);
+    CloseHandle(f);
+    if (!whole && created) DeleteFileA(path.c_str());
+}
+
+void WriteReloadSection(LogJob& job) {
+    const ReloadJob& r = *job.reload;
+    std::string settingsText;
+    const bool found = r.fileRead && ReadWholeFile(job.settingsPath, settingsText);
+    wm::ReloadFacts facts;
+    facts.number = r.number;
+    facts.pass = r.pass;
+    facts.pressTick = r.pressTick;
+    facts.localTime = r.localTime;
+    facts.settingsPath = job.settingsPath;
+    facts.fileRead = r.fileRead;
+    if (found) facts.settingsText = settingsText;
+    facts.before = r.before;
+    facts.after = r.after;
+    const std::string text = wm::ComposeReloadLog(facts);
+    WaitForEarlierLog(job);
+    AppendToFile(wm::LogPathBeside(job.settingsPath), std::string("Wobblemere ") + wm::Version + "\r\n", text);
+}
+
+void WriteLog(LogJob& job) {
+    if (job.reload) {
+        WriteReloadSection(job);
+        return;
+    }
     std::string settingsText;
     const bool found = ReadWholeFile(job.settingsPath, settingsText);
     wm::LoadFacts facts;
@@ -231,7 +318,9 @@ void WriteLog(const LogJob& job) {
     facts.settingsPath = job.settingsPath;
     if (found) facts.settingsText = settingsText;
     facts.values = job.values;
-    WriteWholeFile(wm::LogPathBeside(job.settingsPath), wm::ComposeLoadLog(facts));
+    const std::string text = wm::ComposeLoadLog(facts);
+    WaitForEarlierLog(job);
+    WriteWholeFile(wm::LogPathBeside(job.settingsPath), text);
 }
 
 DWORD WINAPI LogThread(LPVOID param) {
@@ -243,6 +332,8 @@ DWORD WINAPI LogThread(LPVOID param) {
         WriteLog(*job);
     } catch (...) {
     }
+    // The next log thread waits for this one to end; it must not end before the one before it.
+    WaitForEarlierLog(*job);
     job.reset();
     FreeLibraryAndExitThread(module, 0);
 }
@@ -261,8 +352,29 @@ std::string FullSettingsPath() {
     return path;
 }
 
+// Hands the job to a thread of its own, which holds its own reference to this module. Returns at
+// once; when there can be no thread, there is no log.
+void StartLogThread(std::unique_ptr<LogJob> job) {
+    // The thread's own reference to this module, taken while the module is certainly loaded.
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&LogThread), &self))
+        return;
+    job->module = self;
+    job->previous = LastLogThread;
+    HANDLE thread = CreateThread(nullptr, 0, &LogThread, job.get(), 0, nullptr);
+    if (!thread) {
+        // Gives back only the reference just taken; the loader's own keeps the module loaded. The
+        // earlier thread stays the one the next job waits for.
+        job->previous = nullptr;
+        FreeLibrary(self);
+        return;
+    }
+    job.release();  // the thread owns it now, and the earlier thread's handle with it
+    LastLogThread = thread;
+}
+
 // Starts writing the log for the module as it stands now: the host bound, the settings read. Called
-// from DllMain at load, and callable again whenever the settings are read afresh. Returns at once.
+// from DllMain at load. Returns at once.
 void StartLoadLog() {
     std::unique_ptr<LogJob> job(new (std::nothrow) LogJob);
     if (!job) return;
@@ -292,19 +404,36 @@ void StartLoadLog() {
     } catch (...) {
         return;
     }
-    // The thread's own reference to this module, taken while the module is certainly loaded.
-    HMODULE self = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&LogThread), &self))
-        return;
-    job->module = self;
-    HANDLE thread = CreateThread(nullptr, 0, &LogThread, job.get(), 0, nullptr);
-    if (!thread) {
-        // Gives back only the reference just taken; the loader's own keeps the module loaded.
-        FreeLibrary(self);
+    StartLogThread(std::move(job));
+}
+
+// The script's reload log writer, on the script thread: copies the record and starts the thread
+// that adds the section. The settings path is taken now, against the current directory the
+// profile reader has just used.
+void StartReloadLog(const wm::ReloadRecord& record) {
+    std::unique_ptr<LogJob> job(new (std::nothrow) LogJob);
+    if (!job) return;
+    try {
+        job->settingsPath = FullSettingsPath();
+        if (job->settingsPath.empty()) return;
+        auto reload = std::make_unique<ReloadJob>();
+        reload->number = record.number;
+        reload->pass = record.pass;
+        reload->pressTick = record.pressTick;
+        reload->fileRead = record.fileRead;
+        SYSTEMTIME t{};
+        GetLocalTime(&t);
+        char when[32];
+        std::snprintf(when, sizeof when, "%04u-%02u-%02u %02u:%02u:%02u", unsigned{t.wYear}, unsigned{t.wMonth},
+                      unsigned{t.wDay}, unsigned{t.wHour}, unsigned{t.wMinute}, unsigned{t.wSecond});
+        reload->localTime = when;
+        reload->before.assign(record.before->begin(), record.before->end());
+        reload->after.assign(record.after->begin(), record.after->end());
+        job->reload = std::move(reload);
+    } catch (...) {
         return;
     }
-    job.release();  // the thread owns it now
-    CloseHandle(thread);
+    StartLogThread(std::move(job));
 }
 
 // Static initialisation of the module: the system functions first, then every piece of module
@@ -314,6 +443,7 @@ struct LoadAtStartup {
     LoadAtStartup() {
         wm::Host.getTickCount = &SystemTickCount;
         wm::Host.getProfileInt = &SystemProfileInt;
+        wm::WriteReloadLog = &StartReloadLog;
         wm::LoadModule();
     }
 };
@@ -333,6 +463,12 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved
         if (Attached) {
             wm::DetachModule(module);
             Attached = false;
+        }
+        // Every log thread has ended by now (each held the module), or this is the last of them
+        // detaching the module on its way out.
+        if (LastLogThread) {
+            CloseHandle(LastLogThread);
+            LastLogThread = nullptr;
         }
     }
     return TRUE;

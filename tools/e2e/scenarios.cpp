@@ -437,6 +437,78 @@ void DriveHostile(ScriptedWorld& w) {
     host.nullGlobalPointer = false;
 }
 
+// ---- The reload key ----
+
+// The settings file the reload scenario writes, and the stand-in's copy of what it says. Under Wine
+// the real DLL reads the same file through GetPrivateProfileIntA.
+std::string SettingsFile;
+
+void SaveSettings(ScriptedWorld& w, const char* text) {
+    if (std::FILE* f = std::fopen(SettingsFile.c_str(), "wb")) {
+        std::fputs(text, f);
+        std::fclose(f);
+    }
+    w.host().profile = ProfileFile::FromPath(SettingsFile);
+}
+
+void RemoveSettings(ScriptedWorld& w) {
+    std::remove(SettingsFile.c_str());
+    w.host().profile = ProfileFile::FromPath(SettingsFile);
+}
+
+constexpr uint32_t ReloadKey = 120;  // F9
+
+// Slow falls, no sounds, and the reload key.
+constexpr const char* ReloadFirstFile =
+    "[GENERAL]\r\nRELOAD_KEY=120\r\nDRUNK_SOUNDS=0\r\n"
+    "[MODERATELY_DRUNK]\r\nMIN_TIME=40\r\nMAX_TIME=60\r\nSTAY_DOWN_MIN=3\r\nSTAY_DOWN_MAX=5\r\n"
+    "MIN_TIME_START_VOMITING=50\r\nMAX_TIME_START_VOMITING=80\r\nMIN_TIME_VOMITING=2\r\nMAX_TIME_VOMITING=4\r\n";
+// Quick falls, sounds and vomiting, another singing key.
+constexpr const char* ReloadSecondFile =
+    "[GENERAL]\r\nRELOAD_KEY=120\r\nDRUNK_SOUNDS=1\r\nSING_KEY=71\r\n"
+    "[MODERATELY_DRUNK]\r\nMIN_TIME=2\r\nMAX_TIME=4\r\nSTAY_DOWN_MIN=1\r\nSTAY_DOWN_MAX=2\r\n"
+    "DRUNK_SOUNDS_MIN=2\r\nDRUNK_SOUNDS_MAX=5\r\nMIN_TIME_START_VOMITING=3\r\nMAX_TIME_START_VOMITING=6\r\n"
+    "MIN_TIME_VOMITING=1\r\nMAX_TIME_VOMITING=2\r\n";
+// The reload key switched off, and falls at every tick.
+constexpr const char* ReloadOffFile = "[GENERAL]\r\nRELOAD_KEY=0\r\n[MODERATELY_DRUNK]\r\nMIN_TIME=1\r\nMAX_TIME=1\r\n";
+
+void SetUpReload(ScriptedWorld& w) { SaveSettings(w, ReloadFirstFile); }
+
+// The first file for a while; the second saved, then reloaded by a held press (one reload); the
+// new singing key; a press while suspended (reloads the same file when play resumes); the file
+// removed (the settings stay); a file that switches the key off, after which presses do nothing.
+void DriveReload(ScriptedWorld& w) {
+    // Presses are told apart by their time stamps. The stand-in's tick count stands still unless
+    // moved, so each press comes a second after the one before, as a player's would; under Wine
+    // the DLL reads the real tick count, which moves on by itself.
+    auto press = [&w](bool hold = false) {
+        w.host().tickCount += 1000;
+        w.PressKey(ReloadKey, hold);
+    };
+    w.player.drunkenness = 0.6f;
+    w.Passes(40);
+    SaveSettings(w, ReloadSecondFile);
+    w.Passes(8);
+    press(true);
+    w.Passes(80);
+    w.PressKey(SingKeyOther);
+    w.Passes(10);
+    w.player.suspended = true;
+    press();
+    w.Passes(6);
+    w.player.suspended = false;
+    w.Passes(20);
+    RemoveSettings(w);
+    press();
+    w.Passes(40);
+    SaveSettings(w, ReloadOffFile);
+    press();
+    w.Passes(20);
+    SaveSettings(w, ReloadSecondFile);
+    press();
+    w.Passes(20);
+}
+
 void NoSetUp(ScriptedWorld&) {}
 
 constexpr TraceScenario Scenarios[] = {
@@ -455,6 +527,9 @@ constexpr TraceScenario Scenarios[] = {
      &SetUpHostile, &DriveHostile},
 };
 
+constexpr TraceScenario Reload = {ReloadScenarioName, "the reload key: a new file, a press while suspended, the file gone, the key off",
+                              &SetUpReload, &DriveReload};
+
 }  // namespace
 
 std::span<const TraceScenario> AllTraceScenarios() { return Scenarios; }
@@ -462,8 +537,10 @@ std::span<const TraceScenario> AllTraceScenarios() { return Scenarios; }
 const TraceScenario* FindTraceScenario(std::string_view name) {
     for (const TraceScenario& s : AllTraceScenarios())
         if (name == s.name) return &s;
-    return nullptr;
+    return name == Reload.name ? &Reload : nullptr;
 }
+
+void UseSettingsFile(std::string path) { SettingsFile = std::move(path); }
 
 void SetUp(const TraceScenario& scenario, StandInHost& host) {
     InstallWorld(host);

@@ -27,7 +27,15 @@ struct TraceScenario {
 };
 
 std::span<const TraceScenario> AllTraceScenarios();
+// Any scenario by name: those of AllTraceScenarios() and the reload scenario below.
 const TraceScenario* FindTraceScenario(std::string_view name);
+
+// The reload key's scenario. It writes its own settings file before the module loads and rewrites
+// (and once removes) it while it runs, so it is not among AllTraceScenarios(), whose runs share their
+// folders; it runs alone, in a folder of its own. The drivers name that folder's settings file
+// before SetUp.
+inline constexpr const char* ReloadScenarioName = "reload";
+void UseSettingsFile(std::string path);
 
 // Before the module loads: a fresh world answering on `host`, then the scenario's own set-up.
 void SetUp(const TraceScenario& scenario, standin::StandInHost& host);

@@ -31,6 +31,7 @@ int Trace(const char* name, const std::string& folder, const std::string& out) {
     }
     standin::StandInHost host;
     host.profile = ProfileFile::FromPath(folder + "/Wobblemere.ini");
+    e2e::UseSettingsFile(folder + "/Wobblemere.ini");
     e2e::SetUp(*scenario, host);
     standin::LoadLinkedScript(host);
     e2e::Drive(*scenario);

@@ -106,6 +106,7 @@ int RunTrace(const std::string& hostPath, const std::string& scriptPath, const c
     LoadedHost loaded = LoadHost(hostPath);
     if (!loaded.host) return 1;
     wm::standin::StandInHost& host = *loaded.host;
+    wm::e2e::UseSettingsFile(folder + "\\Wobblemere.ini");
     wm::e2e::SetUp(*scenario, host);
 
     // Static initialisation reads the settings, DllMain binds the host and registers.
