@@ -144,17 +144,12 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
     std::string why;
     if (!checkPath.empty()) {
+        // A file the game cannot read is a finding like any other: it leaves every setting at its default.
         const std::optional<std::string> text = ReadFile(checkPath, why);
-        if (!text) {
-            err << checkPath << ": cannot read the settings file: " << why << "\n";
-            return 2;
-        }
-        const std::vector<Finding> findings = CheckSettingsText(*text);
+        const std::vector<Finding> findings = text ? CheckSettingsText(*text) : CheckUnreadableSettingsFile(why);
         if (json) {
             PrintFindingsJson(out, checkPath, findings);
-            for (const Finding& f : findings)
-                if (f.severity == Finding::Severity::Error) return 1;
-            return 0;
+            return CheckStatus(findings);
         }
         return PrintFindings(out, checkPath, findings);
     }

@@ -120,19 +120,31 @@ void AppendFindings(std::string& out, std::string_view text) {
         out += Eol;
         return;
     }
-    int errors = 0, warnings = 0;
-    for (const Finding& x : findings) (x.severity == Finding::Severity::Error ? errors : warnings) += 1;
+    int errors = 0, warnings = 0, notes = 0;
+    for (const Finding& x : findings)
+        (x.severity == Finding::Severity::Error ? errors : x.severity == Finding::Severity::Note ? notes : warnings) += 1;
     out += "Check of the settings file: ";
     AppendInt(out, errors);
     out += errors == 1 ? " error, " : " errors, ";
     AppendInt(out, warnings);
     out += warnings == 1 ? " warning" : " warnings";
+    if (notes > 0) {
+        out += ", ";
+        AppendInt(out, notes);
+        out += notes == 1 ? " note" : " notes";
+    }
     out += Eol;
+    // The lines read as wobblemere-sim --check prints them; one about the whole file has no line.
     for (size_t i = 0; i < findings.size() && i < MaxLoggedFindings; ++i) {
         const Finding& x = findings[i];
-        out += "  Wobblemere.ini:";
-        AppendInt(out, x.line);
-        out += x.severity == Finding::Severity::Error ? ": error: " : ": warning: ";
+        out += "  Wobblemere.ini";
+        if (x.line > 0) {
+            out += ':';
+            AppendInt(out, x.line);
+        }
+        out += ": ";
+        out += SeverityName(x.severity);
+        out += ": ";
         AppendClean(out, x.message);
         out += Eol;
     }
