@@ -70,7 +70,7 @@ const Case Cases[] = {
     {"...so nothing about the MIN", "[ON_HORSE]\nSTAY_DOWN_MIN=4\n", 2, None, "ON_HORSE", "STAY_DOWN_MIN", ""},
     {"a missing MIN with a MAX of 0", "[AI_VERY_DRUNK]\nMAX_TIME_VOMITING=0\n", 1, Error, "AI_VERY_DRUNK",
      "MIN_TIME_VOMITING", "MIN_TIME_VOMITING is missing: the game reads 0, as for MAX_TIME_VOMITING, so every bout of a very "
-     "drunk bystander's vomiting is played for 0 s"},
+     "drunk bystander's vomiting is asked to last 0 s"},
     {"drunk sounds switched on without pauses", "[GENERAL]\nDRUNK_SOUNDS=1\n", 0, Error, "MODERATELY_DRUNK",
      "DRUNK_SOUNDS_MIN", "makes a drunk sound on every drunk tick"},
     {"drunk sounds are off unless switched on", "[GENERAL]\nSING_KEY=84\n", 0, None, "MODERATELY_DRUNK", "DRUNK_SOUNDS_MIN", ""},
@@ -258,8 +258,8 @@ TEST(SimCheck, AFileGivesTheSameFindingsInEveryEncoding) {
         {7, Note, "ENABLE_VOMITING = 0 also stops drunk bystanders falling and vomiting (Wobblemere no longer notices them) "
                   "and the player's short falls when the game's own stumble takes hold"},
         {8, Error, "unknown section [VERY_DRÜNK]: the game ignores its keys; did you mean [VERY_DRUNK]?"},
-        {10, Error, "[ON_HORSE] STAY_DOWN_MIN and STAY_DOWN_MAX are missing: the game reads 0 for both, so the player is back "
-                    "up at once after every fall from the horse (0 s down)"},
+        {10, Error, "[ON_HORSE] STAY_DOWN_MIN and STAY_DOWN_MAX are missing: the game reads 0 for both, so the player is asked "
+                    "to stay down 0 s after every fall from the horse"},
         {12, Error, "[ON_HORSE] MAX_TIME has no value: the game reads 0, so MIN_TIME = 9 is above MAX_TIME = 0: the range is "
                     "the wrong way round"},
     };

@@ -225,12 +225,12 @@ const std::vector<TimedPair>& TimedPairs() {
                          player + " falls on every drunk tick while walking or standing"});
             p.push_back({section, "STAY_DOWN_MIN", "STAY_DOWN_MAX", true, Feature::Falling,
                          "how long " + player + " stays down after " + walkingFall,
-                         player + " is back up at once after " + walkingFall + " (0 s down)"});
+                         player + " is asked to stay down 0 s after " + walkingFall});
             p.push_back({section, "MIN_TIME_RUNNING", "MAX_TIME_RUNNING", false, Feature::Falling,
                          "the wait between " + own + " falls while running", player + " falls on every drunk tick while running"});
             p.push_back({section, "STAY_DOWN_MIN_RUN", "STAY_DOWN_MAX_RUN", true, Feature::Falling,
                          "how long " + player + " stays down after a fall while running",
-                         player + " is back up at once after a fall while running (0 s down)"});
+                         player + " is asked to stay down 0 s after a fall while running"});
             if (very)
                 p.push_back({section, "MIN_TIME_BAR", "MAX_TIME_BAR", false, Feature::BarFalling,
                              "the wait between " + own + " falls at a bar counter",
@@ -242,13 +242,13 @@ const std::vector<TimedPair>& TimedPairs() {
                          "the wait between " + own + " bouts of vomiting",
                          player + " starts vomiting on every vomit tick (about once a second)"});
             p.push_back({section, "MIN_TIME_VOMITING", "MAX_TIME_VOMITING", true, Feature::Vomiting,
-                         "how long " + own + " bouts of vomiting last", "every bout of " + own + " vomiting is played for 0 s"});
+                         "how long " + own + " bouts of vomiting last", "every bout of " + own + " vomiting is asked to last 0 s"});
         }
         p.push_back({"ON_HORSE", "MIN_TIME", "MAX_TIME", false, Feature::Falling, "the wait between falls from the horse",
                      "the drunk player falls off the horse on every drunk tick of riding"});
         p.push_back({"ON_HORSE", "STAY_DOWN_MIN", "STAY_DOWN_MAX", true, Feature::Falling,
                      "how long the player stays down after falling off the horse",
-                     "the player is back up at once after every fall from the horse (0 s down)"});
+                     "the player is asked to stay down 0 s after every fall from the horse"});
         for (const bool very : {false, true}) {
             const std::string section = very ? "AI_VERY_DRUNK" : "AI_MODERATELY_DRUNK";
             const std::string bystander = std::string(very ? "very" : "moderately") + " drunk bystander";
@@ -256,13 +256,13 @@ const std::vector<TimedPair>& TimedPairs() {
                          "the wait between a " + bystander + "'s falls",
                          "every " + bystander + " falls on every drunk tick it counts, from its second fall on"});
             p.push_back({section, "STAY_DOWN_MIN", "STAY_DOWN_MAX", true, Feature::BystanderFalling,
-                         "how long a " + bystander + " stays down", bystander + "s are back up at once after every fall (0 s down)"});
+                         "how long a " + bystander + " stays down", bystander + "s are asked to stay down 0 s after every fall"});
             p.push_back({section, "MIN_TIME_START_VOMITING", "MAX_TIME_START_VOMITING", false, Feature::BystanderVomiting,
                          "the wait between a " + bystander + "'s bouts of vomiting",
                          "every " + bystander + " vomits on every drunk tick it counts, from its second bout on"});
             p.push_back({section, "MIN_TIME_VOMITING", "MAX_TIME_VOMITING", true, Feature::BystanderVomiting,
                          "how long a " + bystander + "'s bouts of vomiting last",
-                         "every bout of a " + bystander + "'s vomiting is played for 0 s"});
+                         "every bout of a " + bystander + "'s vomiting is asked to last 0 s"});
         }
         return p;
     }();
