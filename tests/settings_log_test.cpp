@@ -124,6 +124,7 @@ TEST_F(SettingsLogTest, NoFileMeansDefaultsAndNoCheck) {
     const std::string log = LogFor(nullptr);
     EXPECT_TRUE(Has(log, "Settings file: C:\\Games\\RDR2\\Wobblemere.ini\r\n  Not found there: every setting takes its built-in default."))
         << log;
+    EXPECT_TRUE(Has(log, "  The built-in timings are all 0: the drunk player falls on every drunk tick")) << log;
     EXPECT_TRUE(Has(log, "Settings in use: every one at its built-in default.")) << log;
     EXPECT_FALSE(Has(log, "Check of the settings file")) << log;
 }

@@ -173,6 +173,11 @@ std::string ComposeLoadLog(const LoadFacts& f) {
     if (!f.settingsText) {
         out += "  Not found there: every setting takes its built-in default. Put Wobblemere.ini in this folder.";
         out += Eol;
+        // What the checker says of a missing file: the defaults are no settings to play with.
+        out += "  The built-in timings are all 0: the drunk player falls on every drunk tick and vomits on every vomit tick,";
+        out += Eol;
+        out += "  as do drunk bystanders.";
+        out += Eol;
     } else {
         out += "  Found and read.";
         out += Eol;
