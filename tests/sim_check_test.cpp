@@ -90,6 +90,9 @@ const Case Cases[] = {
      "DRUNK_SOUNDS_MIN and DRUNK_SOUNDS_MAX are both 0: the very drunk player makes a drunk sound on every drunk tick"},
     {"a range the wrong way round", "[VERY_DRUNK]\nMAX_TIME=10\nMIN_TIME=30\n", 3, Error, "VERY_DRUNK", "MIN_TIME",
      "MIN_TIME = 30 is above MAX_TIME = 10 in [VERY_DRUNK]"},
+    {"a range the wrong way round as the game reads it", "[MODERATELY_DRUNK]\nMIN_TIME_START_VOMITING=120\n"
+     "MAX_TIME_START_VOMITING=1,000\n", 2, Error, "MODERATELY_DRUNK", "MIN_TIME_START_VOMITING",
+     "MIN_TIME_START_VOMITING = 120 is above MAX_TIME_START_VOMITING = 1,000 (read as 1) in [MODERATELY_DRUNK]"},
     {"a range the wrong way round that nothing uses", "[GENERAL]\nENABLE_FALLING=0\n[ON_HORSE]\nMIN_TIME=9\nMAX_TIME=3\n", 4,
      Warning, "ON_HORSE", "MIN_TIME", "MIN_TIME = 9 is above MAX_TIME = 3 in [ON_HORSE]; unused while ENABLE_FALLING is off"},
 

@@ -155,6 +155,17 @@ ValueText ReadValueText(std::string_view v) {
     return r;
 }
 
+// A value for a message: as the file writes it, and the number the game reads where that differs
+// ("1,000 (read as 1)"); the number alone for a key the file leaves out.
+std::string AsWritten(const ProfileFile::Line* line, int32_t reads) {
+    if (line && line->integer) {
+        const ValueText v = ReadValueText(line->value);
+        if (!(v.number && v.exact && v.wide == reads && !v.continues))
+            return line->value + " (read as " + std::to_string(reads) + ")";
+    }
+    return std::to_string(reads);
+}
+
 std::string Quoted(char c) {
     if (c == ' ') return "the space";
     if (c == '\t') return "the tab";
@@ -579,8 +590,8 @@ std::vector<Finding> CheckSettingsText(std::string_view text) {
                 message += (minAbsent && maxAbsent ? ", so " : ", as for " + std::string(minAbsent ? p.maxKey : p.minKey) + ", so ") +
                            p.atZero;
             else if (lo > hi)
-                message += ", so " + std::string(p.minKey) + " = " + std::to_string(lo) + " is above " + p.maxKey + " = " +
-                           std::to_string(hi) + ": the range is the wrong way round";
+                message += ", so " + std::string(p.minKey) + " = " + AsWritten(a, lo) + " is above " + p.maxKey + " = " +
+                           AsWritten(b, hi) + ": the range is the wrong way round";
             else
                 message += ", so " + p.what + " runs from " + std::to_string(lo) + " to " + std::to_string(hi) + unit;
             // On the line of an empty key, or else the section's header; on none when the section is missing too.
@@ -596,7 +607,7 @@ std::vector<Finding> CheckSettingsText(std::string_view text) {
         if (lo > hi) {
             const char* off = switchedOffBy(p.feature);
             add(a ? a->number : b->number, off ? Severity::Warning : Severity::Error,
-                std::string(p.minKey) + " = " + std::to_string(lo) + " is above " + p.maxKey + " = " + std::to_string(hi) +
+                std::string(p.minKey) + " = " + AsWritten(a, lo) + " is above " + p.maxKey + " = " + AsWritten(b, hi) +
                     " in [" + p.section + "]" + (maxAbsent ? " (its default)" : minAbsent ? " (MIN at its default)" : "") +
                     (off ? std::string("; unused while ") + off + " is off" : std::string()),
                 p.section, p.minKey);
