@@ -262,6 +262,7 @@ settings_line() { echo "Settings file: $(winpath "$work/settings/$1/Wobblemere.i
 log_says shipped "$active" "$(settings_line shipped)" "  Found and read." "Check of the settings file: no problems found."
 log_says none "$active" "$(settings_line none)" \
   "  Not found there: every setting takes its built-in default. Put Wobblemere.ini in this folder." \
+  "  The built-in timings are all 0: the drunk player falls on every drunk tick and vomits on every vomit tick," \
   "Settings in use: every one at its built-in default."
 log_says nohost "Script host: ScriptHookRDR2.dll is not loaded, so Wobblemere stays inactive." "$(settings_line nohost)"
 log_says partial "Script host: ScriptHookRDR2.dll is loaded but lacks worldGetAllPeds, so Wobblemere stays inactive." \

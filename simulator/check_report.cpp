@@ -6,31 +6,55 @@ namespace wm::sim {
 
 using Severity = Finding::Severity;
 
-int PrintFindings(std::ostream& out, const std::string& file, const std::vector<Finding>& findings) {
-    int errors = 0, warnings = 0;
-    for (const Finding& f : findings) {
-        const bool error = f.severity == Severity::Error;
-        (error ? errors : warnings) += 1;
-        out << file << ":" << f.line << ": " << (error ? "error" : "warning") << ": " << f.message << "\n";
-    }
-    if (findings.empty()) out << file << ": no problems found\n";
-    else out << file << ": " << errors << (errors == 1 ? " error, " : " errors, ") << warnings << (warnings == 1 ? " warning\n" : " warnings\n");
-    return errors > 0 ? 1 : 0;
+namespace {
+
+struct Counts {
+    int errors = 0, warnings = 0, notes = 0;
+};
+
+Counts Count(const std::vector<Finding>& findings) {
+    Counts c;
+    for (const Finding& f : findings) (f.severity == Severity::Error ? c.errors : f.severity == Severity::Note ? c.notes : c.warnings) += 1;
+    return c;
 }
+
+}  // namespace
+
+int PrintFindings(std::ostream& out, const std::string& file, const std::vector<Finding>& findings) {
+    for (const Finding& f : findings) {
+        out << file;
+        if (f.line > 0) out << ":" << f.line;
+        out << ": " << SeverityName(f.severity) << ": " << f.message << "\n";
+    }
+    const Counts c = Count(findings);
+    if (findings.empty()) {
+        out << file << ": no problems found\n";
+    } else {
+        out << file << ": " << c.errors << (c.errors == 1 ? " error, " : " errors, ") << c.warnings
+            << (c.warnings == 1 ? " warning" : " warnings");
+        if (c.notes > 0) out << ", " << c.notes << (c.notes == 1 ? " note" : " notes");
+        out << "\n";
+    }
+    return CheckStatus(findings);
+}
+
+int CheckStatus(const std::vector<Finding>& findings) { return Count(findings).errors > 0 ? 1 : 0; }
 
 void PrintFindingsJson(std::ostream& out, const std::string& file, const std::vector<Finding>& findings) {
     nlohmann::ordered_json doc;
     doc["file"] = file;
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    int errors = 0, warnings = 0;
     for (const Finding& f : findings) {
-        const bool error = f.severity == Severity::Error;
-        (error ? errors : warnings) += 1;
-        list.push_back({{"line", f.line}, {"severity", error ? "error" : "warning"}, {"message", f.message}});
+        nlohmann::ordered_json item = {{"line", f.line}, {"severity", SeverityName(f.severity)}, {"message", f.message}};
+        item["section"] = f.section.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(f.section);
+        item["key"] = f.key.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(f.key);
+        list.push_back(std::move(item));
     }
+    const Counts c = Count(findings);
     doc["findings"] = std::move(list);
-    doc["errors"] = errors;
-    doc["warnings"] = warnings;
+    doc["errors"] = c.errors;
+    doc["warnings"] = c.warnings;
+    doc["notes"] = c.notes;
     // Settings files are often saved in a Windows code page, and the messages quote names and
     // values from them: bytes that are not UTF-8 are written as U+FFFD rather than refused.
     out << doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";

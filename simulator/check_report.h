@@ -9,9 +9,14 @@
 
 namespace wm::sim {
 
-// Prints the findings as "file:line: error: message" lines and a closing count; returns the exit
-// status: 0 clean or warnings only, 1 with errors.
+// Prints the findings as "file:line: error: message" lines ("file: error: message" for one about
+// the whole file) and a closing count; returns the exit status, as CheckStatus.
 int PrintFindings(std::ostream& out, const std::string& file, const std::vector<Finding>& findings);
+// The same as JSON: "file", "findings" (each with "line", 0 for the whole file, "severity" of
+// "error", "warning" or "note", "message", and "section" and "key", null when about no one
+// setting), and the counts "errors", "warnings" and "notes".
 void PrintFindingsJson(std::ostream& out, const std::string& file, const std::vector<Finding>& findings);
+// 1 when there is an error, else 0: warnings and notes do not fail a check.
+int CheckStatus(const std::vector<Finding>& findings);
 
 }  // namespace wm::sim

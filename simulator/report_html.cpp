@@ -171,6 +171,7 @@ p.note { margin: 6px 0 0; color: var(--muted); font-size: 14px; }
          color: #fff; text-transform: uppercase; letter-spacing: .03em; text-align: center; }
 .badge.error { background: var(--error); }
 .badge.warning { background: var(--warning); }
+.badge.note { background: #4a5b70; }
 .where { color: var(--muted); font-variant-numeric: tabular-nums; }
 .message { overflow-wrap: anywhere; }
 table { border-collapse: collapse; width: 100%; font-variant-numeric: tabular-nums; }
@@ -221,8 +222,9 @@ void Line(std::string& out, std::string_view a) {
 }
 
 void Findings(std::string& out, const ReportPage& p) {
-    int errors = 0, warnings = 0;
-    for (const Finding& f : p.findings) (f.severity == Finding::Severity::Error ? errors : warnings) += 1;
+    int errors = 0, warnings = 0, notes = 0;
+    for (const Finding& f : p.findings)
+        (f.severity == Finding::Severity::Error ? errors : f.severity == Finding::Severity::Note ? notes : warnings) += 1;
     const char* state = !p.settingsFound ? "missing" : errors > 0 ? "errors" : warnings > 0 ? "warnings" : "clean";
     out += "<section id=\"findings\" class=\"";
     out += state;
@@ -237,15 +239,20 @@ void Findings(std::string& out, const ReportPage& p) {
     } else {
         std::string verdict = std::to_string(errors) + (errors == 1 ? " error" : " errors") + " and " +
                               std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+        if (notes > 0) verdict += " (and " + std::to_string(notes) + (notes == 1 ? " note" : " notes") + ")";
         Line(out, "<p class=\"verdict\">" + verdict + " in <code>" + HtmlText(p.settingsPath) + "</code>.</p>");
-        Line(out, "<p class=\"note\">The preview below shows what the game would make of the file as it is: "
-                  "fix these lines and preview again.</p>");
+        Line(out, errors + warnings > 0
+                      ? "<p class=\"note\">The preview below shows what the game would make of the file as it is: "
+                        "fix these lines and preview again.</p>"
+                      : "<p class=\"note\">Nothing to fix: the notes say what some of your choices also do.</p>");
         Line(out, "<ul>");
         for (const Finding& f : p.findings) {
-            const bool error = f.severity == Finding::Severity::Error;
-            out += error ? "<li class=\"error\"><span class=\"badge error\">error</span>"
-                         : "<li class=\"warning\"><span class=\"badge warning\">warning</span>";
-            out += "<span class=\"where\">line " + std::to_string(f.line) + "</span><span class=\"message\">";
+            out += f.severity == Finding::Severity::Error  ? "<li class=\"error\"><span class=\"badge error\">error</span>"
+                   : f.severity == Finding::Severity::Note ? "<li class=\"note\"><span class=\"badge note\">note</span>"
+                                                           : "<li class=\"warning\"><span class=\"badge warning\">warning</span>";
+            // A finding about the whole file (empty, binary, a section missing) has no line.
+            out += "<span class=\"where\">" + (f.line > 0 ? "line " + std::to_string(f.line) : std::string("file")) +
+                   "</span><span class=\"message\">";
             out += HtmlText(f.message);
             Line(out, "</span></li>");
         }

@@ -333,19 +333,14 @@ void NoteSettings(std::ostream& err, const LoadedSettings& s) {
             << "; see wobblemere-sim --check " << s.path << "\n";
 }
 
-int CheckMode(const Options& o, std::ostream& out, std::ostream& err) {
+int CheckMode(const Options& o, std::ostream& out) {
+    // A file the game cannot read is a finding like any other: it leaves every setting at its default.
     std::string why;
     const std::optional<std::string> text = ReadFile(o.checkPath, why);
-    if (!text) {
-        err << o.checkPath << ": cannot read the settings file: " << why << "\n";
-        return 2;
-    }
-    const std::vector<Finding> findings = CheckSettingsText(*text);
+    const std::vector<Finding> findings = text ? CheckSettingsText(*text) : CheckUnreadableSettingsFile(why);
     if (o.json) {
         PrintFindingsJson(out, o.checkPath, findings);
-        for (const Finding& f : findings)
-            if (f.severity == Finding::Severity::Error) return 1;
-        return 0;
+        return CheckStatus(findings);
     }
     return PrintFindings(out, o.checkPath, findings);
 }
@@ -460,7 +455,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     const bool spread = o.runs.has_value() || comparing;
     if (!o.checkPath.empty()) {
         if (spread) return bad(std::string("--check checks a file and runs no evening: leave out ") + (comparing ? "--compare" : "--runs"));
-        return CheckMode(o, out, err);
+        return CheckMode(o, out);
     }
     // What shows one evening does not go with many.
     if (comparing && app.count("--ini") > 0) return bad("--compare names both settings files: leave out -i");

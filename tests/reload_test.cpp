@@ -327,7 +327,7 @@ TEST_F(ReloadTest, AfterAReloadTheScriptRunsAsAFreshLoadOfTheNewFileWould) {
 
 // The checker: a reload key that is the singing key is an error (on the reload key's line, whether
 // the singing key is written or left at its default); a code that cannot be a key is a warning.
-TEST(ReloadKeyCheck, TheSingingKeyIsAnErrorAndACodeOutOfRangeAWarning) {
+TEST(ReloadKeyCheck, TheSingingKeyIsAnErrorAndACodeOutOfRangeANote) {
     struct Case {
         const char* ini;
         int line;  // 0: no finding
@@ -341,12 +341,14 @@ TEST(ReloadKeyCheck, TheSingingKeyIsAnErrorAndACodeOutOfRangeAWarning) {
         {"[GENERAL]\nRELOAD_KEY=0x54\nSING_KEY=84\n", 2, S::Error, "RELOAD_KEY = 84 is also the singing key"},
         {"[GENERAL]\nRELOAD_KEY=120\n", 0, S::Error, ""},
         {"[GENERAL]\nRELOAD_KEY=0\nSING_KEY=0\n", 0, S::Error, ""},
-        {"[GENERAL]\nRELOAD_KEY=255\n", 2, S::Warning, "RELOAD_KEY = 255 is not a key code from 1 to 254"},
-        {"[GENERAL]\nRELOAD_KEY=-1\n", 2, S::Warning, "there is no reload key"},
+        {"[GENERAL]\nRELOAD_KEY=255\n", 2, S::Note, "RELOAD_KEY = 255: no key has that code, so there is no reload key"},
+        {"[GENERAL]\nRELOAD_KEY=-1\n", 2, S::Note, "there is no reload key"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
-        const std::vector<Finding> findings = CheckSettingsText(c.ini);
+        // A file this short draws the missing timings' findings too: only the reload key's count here.
+        std::vector<Finding> findings = CheckSettingsText(c.ini);
+        std::erase_if(findings, [](const Finding& f) { return f.key != "RELOAD_KEY"; });
         if (c.line == 0) {
             EXPECT_TRUE(findings.empty());
             continue;
@@ -384,8 +386,6 @@ TEST(ReloadLogText, SaysWhenWhatChangedAndWhatTheCheckerFound) {
     f.settingsText = ini;
     f.before = before;
     f.after = after;
-    const std::vector<Finding> findings = CheckSettingsText(ini);
-    ASSERT_EQ(findings.size(), 1u);  // "2.5" reads as 2
     std::string expected =
         "\r\n"
         "Reload 2 of the settings (RELOAD_KEY) at 2024-05-01 21:13:05\r\n"
@@ -397,9 +397,12 @@ TEST(ReloadLogText, SaysWhenWhatChangedAndWhatTheCheckerFound) {
         "  [GENERAL] DRUNK_SOUNDS = 1 (was 0)\r\n"
         "  [VERY_DRUNK] STAY_DOWN_MAX = 2.5 s (was 4 s)\r\n"
         "\r\n"
-        "Check of the settings file: 0 errors, 1 warning\r\n"
-        "  Wobblemere.ini:5: warning: " + findings[0].message + "\r\n";
-    EXPECT_EQ(ComposeReloadLog(f), expected);
+        "Check of the settings file: ";
+    // The checker's part is the load log's own (tested there): here, that it follows and names the
+    // line the game misreads ("2.5" reads as 2).
+    const std::string log = ComposeReloadLog(f);
+    EXPECT_EQ(log.substr(0, expected.size()), expected);
+    EXPECT_NE(log.find("Wobblemere.ini:5: error: STAY_DOWN_MAX = 2.5 is read by the game as 2"), std::string::npos) << log;
 
     // Nothing changed, and no wall-clock time to give.
     f.localTime = {};

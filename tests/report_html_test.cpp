@@ -55,8 +55,8 @@ ReportPage Sample() {
     p.seed = 4;
     p.settingsPath = "C:\\Games\\Wobble\xE9mere.ini";
     p.settingsFound = true;
-    p.findings = {{3, Finding::Severity::Error, "unknown key \"<script>alert(1)</script>\" in [GENERAL]"},
-                  {7, Finding::Severity::Warning, "value \"\xE9\" is not a number"}};
+    p.findings = {{3, Finding::Severity::Error, "unknown key \"<script>alert(1)</script>\" in [GENERAL]", "GENERAL", ""},
+                  {7, Finding::Severity::Warning, "value \"\xE9\" is not a number", "", ""}};
     p.differences = {{&AllSettingKeys()[0], 0, 1}, {&AllSettingKeys()[1], 0, 1}, {&AllSettingKeys().back(), 12000, 0}};
     p.summary = {{"player falls", "riding", 3, 170.0, 5500.0, {}, {}, {}},
                  {"player falls", "at the bar", 0, -1, -1, {}, {}, {}},
@@ -118,8 +118,9 @@ TEST(ReportHtmlPage, TheCheckSaysWhetherTheFileWasFoundAndHowItFared) {
     const std::vector<Case> cases = {
         {false, {}, "missing", "No settings file was found at"},
         {true, {}, "clean", "No problems found in"},
-        {true, {{2, Finding::Severity::Warning, "w"}}, "warnings", "0 errors and 1 warning in"},
-        {true, {{2, Finding::Severity::Error, "e"}, {4, Finding::Severity::Error, "f"}}, "errors", "2 errors and 0 warnings in"},
+        {true, {{2, Finding::Severity::Warning, "w", "", ""}}, "warnings", "0 errors and 1 warning in"},
+        {true, {{2, Finding::Severity::Note, "n", "", ""}}, "clean", "0 errors and 0 warnings (and 1 note) in"},
+        {true, {{2, Finding::Severity::Error, "e", "", ""}, {4, Finding::Severity::Error, "f", "", ""}}, "errors", "2 errors and 0 warnings in"},
     };
     for (const Case& c : cases) {
         ReportPage p = Sample();

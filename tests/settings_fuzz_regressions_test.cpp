@@ -18,7 +18,7 @@ using wm::sim::PrintFindingsJson;
 struct JsonCase {
     const char* what;
     std::string_view bytes;
-    int findings;  // what the linter finds in it, text and JSON alike
+    int findings;  // what the linter finds in it, text and JSON alike (most of it the timings the file leaves out)
 };
 
 // Settings files that are not UTF-8: written in a Windows code page, or UTF-16 with a unit that
@@ -26,12 +26,12 @@ struct JsonCase {
 const JsonCase NotUtf8[] = {
     // Found by fuzz_settings_check on its first input: the reader parity corpus's Latin-1 file.
     {"latin-1 bytes in values",
-     std::string_view("[GENERAL]\nSING_KEY=\xA0" "70\nROLL_FORCE_AIR=5\xB2\n[VERY_DRUNK]\nMIN_TIME=\xE9" "3\nMAX_TIME=4\n"), 3},
+     std::string_view("[GENERAL]\nSING_KEY=\xA0" "70\nROLL_FORCE_AIR=5\xB2\n[VERY_DRUNK]\nMIN_TIME=\xE9" "3\nMAX_TIME=4\n"), 25},
     {"latin-1 bytes in a section and a key name",
-     std::string_view("[G\xC9NERAL]\nDRUNK_SOUNDS=1\n[GENERAL]\nDRUNK_SO\xDCNDS=1\n"), 2},
+     std::string_view("[G\xC9NERAL]\nDRUNK_SOUNDS=1\n[GENERAL]\nDRUNK_SO\xDCNDS=1\n"), 25},
     // A lone surrogate in UTF-16 decodes to bytes that are not valid UTF-8.
     {"a lone UTF-16 surrogate in a key name",
-     std::string_view("\xFF\xFE[\0G\0E\0N\0E\0R\0A\0L\0]\0\n\0\x00\xD8=\0" "1\0\n\0", 30), 1},
+     std::string_view("\xFF\xFE[\0G\0E\0N\0E\0R\0A\0L\0]\0\n\0\x00\xD8=\0" "1\0\n\0", 30), 24},
 };
 
 TEST(SettingsFuzzRegressions, JsonFindingsOfAFileThatIsNotUtf8AreWritten) {

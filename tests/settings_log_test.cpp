@@ -50,6 +50,8 @@ protected:
 TEST_F(SettingsLogTest, AFileWithChangesAndMistakesReadsInFull) {
     const char* ini =
         "[GENERAL]\r\n"
+        "ENABLE_FALLING=0\r\n"
+        "ENABLE_VOMITING=0\r\n"
         "DRUNK_SOUNDS=2\r\n"
         "SING_KEY=71\r\n"
         "WRITE_LOG=1\r\n"
@@ -66,26 +68,31 @@ TEST_F(SettingsLogTest, AFileWithChangesAndMistakesReadsInFull) {
         "Settings file: C:\\Games\\RDR2\\Wobblemere.ini",
         "  Found and read.",
         "",
-        "Settings in use that differ from the built-in defaults (5):",
+        "Settings in use that differ from the built-in defaults (7):",
+        "  [GENERAL] ENABLE_FALLING = 0 (built-in 1)",
         "  [GENERAL] DRUNK_SOUNDS = 1 (built-in 0)",
+        "  [GENERAL] ENABLE_VOMITING = 0 (built-in 1)",
         "  [GENERAL] SING_KEY = 71 (built-in 84)",
         "  [VERY_DRUNK] MAX_TIME = 3000000 (built-in 0)",
         "  [VERY_DRUNK] STAY_DOWN_MIN = 5 s (built-in 0 s)",
         "  [VERY_DRUNK] STAY_DOWN_MAX = 4 s (built-in 0 s)",
         "",
-        "Check of the settings file: 2 errors, 1 warning",
+        "Check of the settings file: 3 errors, 2 warnings, 1 note",
     };
-    // The findings are the checker's, word for word as --check prints them: a switch that is not
-    // 0 or 1, a range the wrong way round and a misspelt key.
+    // The findings are the checker's, word for word as --check prints them: the pauses between
+    // drunk sounds missing from both levels (one section is not in the file at all, so that finding
+    // has no line), vomiting switched off, a switch that is not 0 or 1, a range the wrong way round
+    // that nothing uses with falls off, and a misspelt key.
     const std::vector<Finding> findings = CheckSettingsText(ini);
-    ASSERT_EQ(findings.size(), 3u);
-    const int lines[] = {2, 6, 9};
-    const Finding::Severity severities[] = {Finding::Severity::Warning, Finding::Severity::Error, Finding::Severity::Error};
+    const int lines[] = {0, 3, 4, 7, 8, 11};
+    const Finding::Severity severities[] = {Finding::Severity::Error, Finding::Severity::Note,    Finding::Severity::Warning,
+                                            Finding::Severity::Error, Finding::Severity::Warning, Finding::Severity::Error};
+    ASSERT_EQ(findings.size(), std::size(lines));
     for (size_t i = 0; i < findings.size(); ++i) {
-        EXPECT_EQ(findings[i].line, lines[i]);
-        EXPECT_EQ(findings[i].severity, severities[i]);
-        expected.push_back("  Wobblemere.ini:" + std::to_string(lines[i]) + (i == 0 ? ": warning: " : ": error: ") +
-                           findings[i].message);
+        EXPECT_EQ(findings[i].line, lines[i]) << findings[i].message;
+        EXPECT_EQ(findings[i].severity, severities[i]) << findings[i].message;
+        expected.push_back("  Wobblemere.ini" + (lines[i] > 0 ? ":" + std::to_string(lines[i]) : std::string()) + ": " +
+                           SeverityName(severities[i]) + ": " + findings[i].message);
     }
     EXPECT_EQ(Lines(LogFor(ini)), expected);
 }
@@ -117,6 +124,7 @@ TEST_F(SettingsLogTest, NoFileMeansDefaultsAndNoCheck) {
     const std::string log = LogFor(nullptr);
     EXPECT_TRUE(Has(log, "Settings file: C:\\Games\\RDR2\\Wobblemere.ini\r\n  Not found there: every setting takes its built-in default."))
         << log;
+    EXPECT_TRUE(Has(log, "  The built-in timings are all 0: the drunk player falls on every drunk tick")) << log;
     EXPECT_TRUE(Has(log, "Settings in use: every one at its built-in default.")) << log;
     EXPECT_FALSE(Has(log, "Check of the settings file")) << log;
 }
@@ -127,7 +135,8 @@ TEST_F(SettingsLogTest, AnEmptyFileIsFoundAndChecked) {
     // The checker's own word on an empty file, as --check gives it.
     const std::vector<Finding> findings = CheckSettingsText("");
     ASSERT_EQ(findings.size(), 1u);
-    EXPECT_TRUE(Has(log, "  Wobblemere.ini:1: warning: " + findings[0].message + "\r\n")) << log;
+    EXPECT_TRUE(Has(log, "Check of the settings file: 1 error, 0 warnings\r\n  Wobblemere.ini: error: " + findings[0].message + "\r\n"))
+        << log;
 }
 
 TEST_F(SettingsLogTest, ValuesAreWrittenInTheFilesUnits) {

@@ -1,8 +1,12 @@
-// The settings-file check: each kind of mistake is found on its line, with its severity.
+// The settings-file check: each kind of mistake is found on its line, with its severity, and says
+// what the game will do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -22,73 +26,208 @@ using test::Encoded;
 using test::EncodingName;
 using namespace std::string_view_literals;
 
-std::string Printed(const std::vector<Finding>& findings) {
-    std::ostringstream s;
-    PrintFindings(s, "f", findings);
-    return s.str();
+// Every finding's line, severity, setting and message, one per line, for a failing expectation.
+std::string Listed(const std::vector<Finding>& findings) {
+    std::string s;
+    for (const Finding& f : findings)
+        s += std::to_string(f.line) + " " + SeverityName(f.severity) + " [" + f.section + "] " + f.key + ": " + f.message + "\n";
+    return s;
 }
 
 struct Case {
     const char* what;
     std::string_view ini;
-    int line;
-    Severity severity;
+    int line;                          // 0: about the whole file
+    std::optional<Severity> severity;  // none: there must be no such finding
+    const char* section;               // the setting it is about ("" for none)
+    const char* key;
     const char* says;  // a piece of the message
+    bool everyEncoding = true;  // the text is UTF-8 and means the same saved in every encoding
 };
+
+constexpr auto Error = Severity::Error;
+constexpr auto Warning = Severity::Warning;
+constexpr auto Note = Severity::Note;
+constexpr std::optional<Severity> None;
 
 const Case Cases[] = {
-    {"unknown section, with the nearest name", "[GENERAL]\nSING_KEY=84\n[VERY_DRUNKK]\nMIN_TIME=3\n", 3, Severity::Error,
-     "did you mean [VERY_DRUNK]"},
-    {"unknown key, with the nearest name", "[MODERATELY_DRUNK]\nMIN_TIM=3\n", 2, Severity::Error, "did you mean MIN_TIME?"},
-    {"a key that belongs in another section", "[MODERATELY_DRUNK]\nMIN_TIME_BAR=3\n", 2, Severity::Error,
-     "belongs in [VERY_DRUNK]"},
-    {"duplicate key with another value", "[GENERAL]\nSING_KEY=84\n\nsing_key=85\n", 4, Severity::Error, "first at line 2"},
-    {"duplicate key with the same value", "[GENERAL]\nSING_KEY=84\nSING_KEY=84\n", 3, Severity::Warning, "same value"},
-    {"MIN above MAX", "[VERY_DRUNK]\nMAX_TIME=10\nMIN_TIME=30\n", 3, Severity::Error, "MIN_TIME = 30 is above MAX_TIME = 10"},
-    {"MIN above a MAX left at its default", "[ON_HORSE]\nSTAY_DOWN_MIN=4\n", 2, Severity::Error, "(its default)"},
-    {"singing key of 255", "[GENERAL]\nSING_KEY=255\n", 2, Severity::Error, "singing can never start"},
-    {"singing key of 300", "[GENERAL]\nSING_KEY=300\n", 2, Severity::Error,
-     "SING_KEY = 300 is not a key code from 0 to 254"},
-    {"negative singing key", "[GENERAL]\nSING_KEY=-1\n", 2, Severity::Error, "singing can never start"},
-    {"negative tick time", "[AI_VERY_DRUNK]\nMIN_TIME=-5\nMAX_TIME=5\n", 2, Severity::Error, "cannot be negative"},
-    {"negative duration", "[MODERATELY_DRUNK]\nSTAY_DOWN_MIN=-2\n", 2, Severity::Error, "cannot be negative"},
-    {"negative drunk time", "[GENERAL]\nADD_DRUNK_TIME_LEVEL_3=-1\n", 2, Severity::Error, "cannot be negative"},
-    {"seconds that overflow as milliseconds", "[VERY_DRUNK]\nMIN_TIME_VOMITING=1\nMAX_TIME_VOMITING=2147484\n", 3,
-     Severity::Error, "overflows when turned into milliseconds"},
-    {"a number beyond 32 bits", "[VERY_DRUNK]\nMAX_TIME=99999999999\n", 2, Severity::Error, "beyond the 32-bit range"},
-    {"not a number", "[GENERAL]\nDRUNK_SOUNDS=yes\n", 2, Severity::Error, "is not a number: the game reads 0"},
-    {"empty value", "[GENERAL]\nAIR_RAGDOLL=\n", 2, Severity::Error, "has no value: the game uses its default, 0"},
-    {"a known key without '=' is the line the game finds", "[GENERAL]\nSING_KEY\n", 2, Severity::Error,
-     "SING_KEY has no value (no '='): the game uses its default, 84"},
-    {"a value starting with NUL gives the default", "[GENERAL]\nSING_KEY=\0" "5\n"sv, 2, Severity::Error,
+    // Timings the game reads as 0 while their feature runs: errors, saying what the game does.
+    {"only a switch: every missing timing is 0", "[GENERAL]\nENABLE_FALLING=1\n", 0, Error, "VERY_DRUNK", "MIN_TIME",
+     "[VERY_DRUNK] MIN_TIME and MAX_TIME are missing: the game reads 0 for both, so the very drunk player falls on every "
+     "drunk tick while walking or standing"},
+    {"a section without its timings", "[ON_HORSE]\n", 1, Error, "ON_HORSE", "MIN_TIME",
+     "falls off the horse on every drunk tick of riding"},
+    {"empty values are missing keys", "[ON_HORSE]\nMIN_TIME=\nMAX_TIME\n", 2, Error, "ON_HORSE", "MIN_TIME",
+     "MIN_TIME and MAX_TIME have no value: the game reads 0 for both, so the drunk player falls off the horse"},
+    {"one empty, one missing", "[VERY_DRUNK]\nMAX_TIME_BAR=\n", 2, Error, "VERY_DRUNK", "MIN_TIME_BAR",
+     "MIN_TIME_BAR is missing and MAX_TIME_BAR has no value: the game reads 0 for both, so the very drunk player falls on "
+     "every drunk tick at a bar counter"},
+    {"a missing MIN under a MAX", "[VERY_DRUNK]\nMAX_TIME=75\n", 1, Error, "VERY_DRUNK", "MIN_TIME",
+     "MIN_TIME is missing: the game reads 0, so the wait between the very drunk player's falls while walking or standing "
+     "runs from 0 to 75 ticks"},
+    {"a missing MAX is one finding, not a second about the range", "[ON_HORSE]\nSTAY_DOWN_MIN=4\n", 1, Error, "ON_HORSE",
+     "STAY_DOWN_MAX", "STAY_DOWN_MAX is missing: the game reads 0, so STAY_DOWN_MIN = 4 is above STAY_DOWN_MAX = 0"},
+    {"...so nothing about the MIN", "[ON_HORSE]\nSTAY_DOWN_MIN=4\n", 2, None, "ON_HORSE", "STAY_DOWN_MIN", ""},
+    {"a missing MIN with a MAX of 0", "[AI_VERY_DRUNK]\nMAX_TIME_VOMITING=0\n", 1, Error, "AI_VERY_DRUNK",
+     "MIN_TIME_VOMITING", "MIN_TIME_VOMITING is missing: the game reads 0, as for MAX_TIME_VOMITING, so every bout of a very "
+     "drunk bystander's vomiting is asked to last 0 s"},
+    {"drunk sounds switched on without pauses", "[GENERAL]\nDRUNK_SOUNDS=1\n", 0, Error, "MODERATELY_DRUNK",
+     "DRUNK_SOUNDS_MIN", "makes a drunk sound on every drunk tick"},
+    {"drunk sounds are off unless switched on", "[GENERAL]\nSING_KEY=84\n", 0, None, "MODERATELY_DRUNK", "DRUNK_SOUNDS_MIN", ""},
+    {"vomiting is on unless switched off", "[GENERAL]\nSING_KEY=84\n", 0, Error, "MODERATELY_DRUNK",
+     "MIN_TIME_START_VOMITING", "starts vomiting on every vomit tick"},
+    {"no bar timings needed without bar falls", "[GENERAL]\nENABLE_FALLING_BEHIND_BAR=0\n", 0, None, "VERY_DRUNK",
+     "MIN_TIME_BAR", ""},
+    {"no fall timings needed without falls", "[GENERAL]\nENABLE_FALLING=0\n", 0, None, "ON_HORSE", "MIN_TIME", ""},
+    {"bystanders need ENABLE_VOMITING to be noticed at all", "[GENERAL]\nENABLE_VOMITING=0\n", 0, None, "AI_VERY_DRUNK",
+     "MIN_TIME", ""},
+    {"bystander falls need their timings", "[AI_GENERAL]\nENABLE_AI_VOMITING=0\n", 0, Error, "AI_VERY_DRUNK", "MIN_TIME",
+     "every very drunk bystander falls on every drunk tick it counts"},
+    {"bystander vomiting off needs no timings", "[AI_GENERAL]\nENABLE_AI_VOMITING=0\n", 0, None, "AI_VERY_DRUNK",
+     "MIN_TIME_START_VOMITING", ""},
+    {"timings written as 0 are what the file says, but worth a word", "[GENERAL]\nDRUNK_SOUNDS=1\n[VERY_DRUNK]\n"
+     "DRUNK_SOUNDS_MIN=0\nDRUNK_SOUNDS_MAX=0\n", 4, Warning, "VERY_DRUNK", "DRUNK_SOUNDS_MIN",
+     "DRUNK_SOUNDS_MIN and DRUNK_SOUNDS_MAX are both 0: the very drunk player makes a drunk sound on every drunk tick"},
+    {"a range the wrong way round", "[VERY_DRUNK]\nMAX_TIME=10\nMIN_TIME=30\n", 3, Error, "VERY_DRUNK", "MIN_TIME",
+     "MIN_TIME = 30 is above MAX_TIME = 10 in [VERY_DRUNK]"},
+    {"a range the wrong way round as the game reads it", "[MODERATELY_DRUNK]\nMIN_TIME_START_VOMITING=120\n"
+     "MAX_TIME_START_VOMITING=1,000\n", 2, Error, "MODERATELY_DRUNK", "MIN_TIME_START_VOMITING",
+     "MIN_TIME_START_VOMITING = 120 is above MAX_TIME_START_VOMITING = 1,000 (read as 1) in [MODERATELY_DRUNK]"},
+    {"a range the wrong way round that nothing uses", "[GENERAL]\nENABLE_FALLING=0\n[ON_HORSE]\nMIN_TIME=9\nMAX_TIME=3\n", 4,
+     Warning, "ON_HORSE", "MIN_TIME", "MIN_TIME = 9 is above MAX_TIME = 3 in [ON_HORSE]; unused while ENABLE_FALLING is off"},
+
+    // The file as a whole.
+    {"an empty file", "", 0, Error, "", "", "the file is empty: every setting takes its built-in default, with every timing 0: "
+     "the drunk player falls on every drunk tick"},
+    {"blanks only (and a byte-order mark, in the encodings that have one)", " \r\n\t\n", 0, Error, "", "", "the file is empty"},
+    {"comments only", "; my settings\n# more\n", 0, Error, "", "", "no section the game reads ([GENERAL], [VERY_DRUNK], ...), so "
+     "every setting takes its built-in default"},
+    {"only sections the game does not read", "[GENERALL]\nSING_KEY=84\n", 0, Error, "", "", "no section the game reads"},
+    {"...each with the name it was meant to be", "[GENERALL]\nSING_KEY=84\n", 1, Error, "GENERALL", "",
+     "unknown section [GENERALL]: the game ignores its keys; did you mean [GENERAL]?"},
+    {"binary bytes", "\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0 =\n[x]\n"sv, 0, Error, "", "",
+     "not a settings file: it holds binary bytes", false},
+    {"...and nothing about their lines", "\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0 =\n[x]\n"sv, 2, None, "x",
+     "", "", false},
+    {"UTF-16 without a byte-order mark", "[\0G\0E\0N\0E\0R\0A\0L\0]\0\r\0\n\0S\0I\0N\0G\0_\0K\0E\0Y\0=\0" "8\0" "4\0"sv, 0,
+     Error, "", "", "UTF-16 text without a byte-order mark: the game reads it as single bytes", false},
+    {"UTF-16 with an odd byte after the mark", "\xFF\xFE[\0G\0E\0N\0E\0R\0A\0L\0]\0\n\0S\0I\0N\0G\0_\0K\0E\0Y\0=\0" "8\0" "4"sv,
+     2, Warning, "", "", "the file is UTF-16 with an odd number of bytes after its byte-order mark", false},
+    {"UTF-16 of even length is fine", "\xFF\xFE[\0G\0E\0N\0E\0R\0A\0L\0]\0\n\0S\0I\0N\0G\0_\0K\0E\0Y\0=\0" "8\0" "4\0"sv, 2,
+     None, "", "", "", false},
+
+    // Values the game reads differently from how they are written: the text as written, the value read.
+    {"a value past the 32-bit range", "[GENERAL]\nROLL_FORCE_GROUND=2147483648\n", 2, Error, "GENERAL", "ROLL_FORCE_GROUND",
+     "ROLL_FORCE_GROUND = 2147483648 is read by the game as -2147483648: the number is beyond the 32-bit range"},
+    {"a force far past it", "[GENERAL]\nROLL_FORCE_AIR=3000000000\n", 2, Error, "GENERAL", "ROLL_FORCE_AIR",
+     "ROLL_FORCE_AIR = 3000000000 is read by the game as -1294967296"},
+    {"a duration past it reads negative", "[AI_VERY_DRUNK]\nSTAY_DOWN_MIN=2147483648\nSTAY_DOWN_MAX=5\n", 2, Error,
+     "AI_VERY_DRUNK", "STAY_DOWN_MIN", "STAY_DOWN_MIN = 2147483648 is read by the game as -2147483648"},
+    {"the largest unsigned number reads as -1", "[MODERATELY_DRUNK]\nMIN_TIME=4294967295\nMAX_TIME=5\n", 2, Error,
+     "MODERATELY_DRUNK", "MIN_TIME", "MIN_TIME = 4294967295 is read by the game as -1"},
+    {"a number beyond 64 bits", "[VERY_DRUNK]\nMAX_TIME=99999999999999999999999\n", 2, Error, "VERY_DRUNK", "MAX_TIME",
+     "MAX_TIME = 99999999999999999999999 is read by the game as -159383553: the number is beyond the 32-bit range"},
+    {"a thousands separator", "[MODERATELY_DRUNK]\nMIN_TIME_START_VOMITING=1\nMAX_TIME_START_VOMITING=1,000\n", 3, Error,
+     "MODERATELY_DRUNK", "MAX_TIME_START_VOMITING", "MAX_TIME_START_VOMITING = 1,000 is read by the game as 1: it stops "
+     "reading at ','"},
+    {"a decimal point", "[ON_HORSE]\nSTAY_DOWN_MIN=1\nSTAY_DOWN_MAX=2.5\n", 3, Error, "ON_HORSE", "STAY_DOWN_MAX",
+     "STAY_DOWN_MAX = 2.5 is read by the game as 2: it stops reading at '.'"},
+    {"digits in groups", "[GENERAL]\nADD_DRUNK_TIME_LEVEL_1=1 000\n", 2, Error, "GENERAL", "ADD_DRUNK_TIME_LEVEL_1",
+     "is read by the game as 1: it stops reading at the space"},
+    {"a base prefix in capitals", "[GENERAL]\nSING_KEY=0X54\n", 2, Error, "GENERAL", "SING_KEY",
+     "SING_KEY = 0X54 is read by the game as 0"},
+    {"digits cut off by the game's buffer", "[VERY_DRUNK]\nMIN_TIME=000000000000000000000000000000005\nMAX_TIME=9\n", 2,
+     Error, "VERY_DRUNK", "MIN_TIME", "MIN_TIME = 000000000000000000000000000000005 is read by the game as 0: the game reads "
+     "only the first 29 characters of a value"},
+    {"a long value whose number fits", "[VERY_DRUNK]\nMIN_TIME=5                              ; long comment\nMAX_TIME=9\n",
+     2, None, "VERY_DRUNK", "MIN_TIME", ""},
+    {"trailing text after the number", "[ON_HORSE]\nMIN_TIME=30s\nMAX_TIME=60\n", 2, Warning, "ON_HORSE", "MIN_TIME",
+     "MIN_TIME = 30s: the game reads 30 and ignores the rest"},
+    {"a comment after the number", "[ON_HORSE]\nMIN_TIME=30 ; half a minute\nMAX_TIME=60\n", 2, None, "ON_HORSE", "MIN_TIME", ""},
+    {"not a number", "[GENERAL]\nDRUNK_SOUNDS=yes\n", 2, Error, "GENERAL", "DRUNK_SOUNDS", "DRUNK_SOUNDS = yes is not a number: "
+     "the game reads 0"},
+    {"quoted blanks read as 0, not as the default", "[GENERAL]\nFALL_PAIN_SCREAM=\" \"\n", 2, Error, "GENERAL",
+     "FALL_PAIN_SCREAM", "is not a number: the game reads 0"},
+    {"a quoted or hexadecimal value reads as written", "[GENERAL]\nSING_KEY=\"0x54\"\n", 2, None, "GENERAL", "SING_KEY", ""},
+
+    // Deliberate choices, and what the other keys mean.
+    {"a singing key of 255 is singing off", "[GENERAL]\nSING_KEY=255\n", 2, Note, "GENERAL", "SING_KEY",
+     "SING_KEY = 255: no key has a code of 255 or more, so singing is off"},
+    {"a singing key of 300 too", "[GENERAL]\nSING_KEY=300\n", 2, Note, "GENERAL", "SING_KEY", "so singing is off"},
+    {"a negative singing key too", "[GENERAL]\nSING_KEY=-1\n", 2, Note, "GENERAL", "SING_KEY",
+     "a negative key code counts as 255 or more, which no key has, so singing is off"},
+    {"a singing key of 0 too", "[GENERAL]\nSING_KEY=0\n", 2, Note, "GENERAL", "SING_KEY", "no key has the code 0, so singing is off"},
+    {"an empty singing key is a missing one", "[GENERAL]\nSING_KEY=\n", 2, Warning, "GENERAL", "SING_KEY",
+     "SING_KEY has no value: the game uses its default, 84, as if the line were not there"},
+    {"a known key without '='", "[GENERAL]\nSING_KEY\n", 2, Warning, "GENERAL", "SING_KEY", "SING_KEY has no value (no '=')"},
+    {"a value starting with NUL gives the default", "[GENERAL]\nSING_KEY=\0" "5\n"sv, 2, Warning, "GENERAL", "SING_KEY",
      "has no value: the game uses its default, 84"},
-    {"quoted blanks read as 0, not as the default", "[GENERAL]\nFALL_PAIN_SCREAM=\" \"\n", 2, Severity::Error,
-     "is not a number: the game reads 0"},
-    {"names end at NUL", "[GENERAL\0old]\nSING_KEY\0old=300\n"sv, 2, Severity::Error, "singing can never start"},
-    {"a value cut by the game's buffer", "[VERY_DRUNK]\nMIN_TIME=000000000000000000000000000000005\nMAX_TIME=9\n", 2,
-     Severity::Warning, "the game reads 0"},
-    {"trailing text after the number", "[ON_HORSE]\nMIN_TIME=30s\nMAX_TIME=60\n", 2, Severity::Warning, "reads 30 and ignores"},
-    {"a switch of 2", "[GENERAL]\nENABLE_FALLING=2\n", 2, Severity::Warning, "counts as on"},
-    {"a line the reader skips", "[GENERAL]\nSING_KEY 84\n", 2, Severity::Warning, "ignores this line"},
-    {"a key before any section", "SING_KEY=84\n[GENERAL]\n", 1, Severity::Warning, "before the first [section]"},
-    {"a quoted or hexadecimal value reads as written", "[GENERAL]\nSING_KEY=\"0x54\"\nDRUNK_SOUNDS=2\n", 3,
-     Severity::Warning, "counts as on"},
-    {"a section twice", "[GENERAL]\nSING_KEY=84\n[GENERAL]\nDRUNK_SOUNDS=1\n", 3, Severity::Error,
+    {"names end at NUL", "[GENERAL\0old]\nSING_KEY\0old=300\n"sv, 2, Note, "GENERAL", "SING_KEY", "singing is off"},
+    {"a switch of 2", "[GENERAL]\nENABLE_FALLING=2\n", 2, Warning, "GENERAL", "ENABLE_FALLING", "counts as on"},
+    {"the screen effect key is a switch too", "[GENERAL]\nDISABLE_DRUNK_SCREEN_EFFECT=2\n", 2, Warning, "GENERAL",
+     "DISABLE_DRUNK_SCREEN_EFFECT", "counts as on"},
+    {"negative tick time", "[AI_VERY_DRUNK]\nMIN_TIME=-5\nMAX_TIME=5\n", 2, Error, "AI_VERY_DRUNK", "MIN_TIME",
+     "MIN_TIME = -5: a time cannot be negative"},
+    {"negative duration", "[MODERATELY_DRUNK]\nSTAY_DOWN_MIN=-2\nSTAY_DOWN_MAX=3\n", 2, Error, "MODERATELY_DRUNK",
+     "STAY_DOWN_MIN", "cannot be negative"},
+    {"negative hold", "[GENERAL]\nADD_DRUNK_TIME_LEVEL_3=-1\n", 2, Error, "GENERAL", "ADD_DRUNK_TIME_LEVEL_3",
+     "a time cannot be negative; the game holds nothing, as for 0"},
+    {"seconds that overflow as milliseconds", "[VERY_DRUNK]\nMIN_TIME_VOMITING=1\nMAX_TIME_VOMITING=2147484\n", 3, Error,
+     "VERY_DRUNK", "MAX_TIME_VOMITING", "overflows when turned into milliseconds (at most 2147483 s): the script keeps 2147483.647 s"},
+    {"a negative force", "[GENERAL]\nROLL_FORCE_AIR=-500\n", 2, Warning, "GENERAL", "ROLL_FORCE_AIR",
+     "is negative: the movement keys push the body the other way"},
+    {"bystander falls switched on while nothing notices bystanders", "[GENERAL]\nENABLE_VOMITING=0\n[AI_GENERAL]\n"
+     "ENABLE_AI_FALL=1\n", 4, Error, "AI_GENERAL", "ENABLE_AI_FALL",
+     "ENABLE_AI_FALL = 1 has no effect while ENABLE_VOMITING is off: Wobblemere notices no drunk bystanders then, so none falls"},
+    {"vomiting off says what else it stops", "[GENERAL]\nENABLE_VOMITING=0\n", 2, Note, "GENERAL", "ENABLE_VOMITING",
+     "also stops drunk bystanders falling and vomiting"},
+    {"falling off still leaves the game's own stumble", "[GENERAL]\nENABLE_FALLING=0\n", 2, Note, "GENERAL", "ENABLE_FALLING",
+     "stops the timed falls only"},
+    {"bar falls switched on under falls switched off", "[GENERAL]\nENABLE_FALLING=0\nENABLE_FALLING_BEHIND_BAR=1\n", 3, Note,
+     "GENERAL", "ENABLE_FALLING_BEHIND_BAR", "has no effect while ENABLE_FALLING is off"},
+
+    // Lines the game skips or never reaches.
+    {"unknown section, with the nearest name", "[GENERAL]\nSING_KEY=84\n[VERY_DRUNKK]\nMIN_TIME=3\n", 3, Error, "VERY_DRUNKK", "",
+     "did you mean [VERY_DRUNK]"},
+    {"unknown key, with the nearest name", "[MODERATELY_DRUNK]\nMIN_TIM=3\n", 2, Error, "MODERATELY_DRUNK", "MIN_TIM",
+     "did you mean MIN_TIME?"},
+    {"a key that belongs in another section", "[MODERATELY_DRUNK]\nMIN_TIME_BAR=3\n", 2, Error, "MODERATELY_DRUNK",
+     "MIN_TIME_BAR", "belongs in [VERY_DRUNK]"},
+    {"duplicate key with another value", "[GENERAL]\nSING_KEY=84\n\nsing_key=85\n", 4, Error, "GENERAL", "SING_KEY",
+     "first at line 2"},
+    {"duplicate key with the same value", "[GENERAL]\nSING_KEY=84\nSING_KEY=84\n", 3, Warning, "GENERAL", "SING_KEY", "same value"},
+    {"a section twice", "[GENERAL]\nSING_KEY=84\n[GENERAL]\nDRUNK_SOUNDS=1\n", 3, Error, "GENERAL", "",
      "every key below this header is ignored"},
-    {"a header without its bracket", "[GENERAL]\nSING_KEY=84\n[VERY_DRUNK\n", 3, Severity::Warning, "without a closing ']'"},
+    {"a line the reader skips", "[GENERAL]\nSING_KEY 84\n", 2, Warning, "", "", "ignores this line"},
+    {"a key before any section", "SING_KEY=84\n[GENERAL]\n", 1, Warning, "", "SING_KEY", "before the first [section]"},
+    {"a header without its bracket", "[GENERAL]\nSING_KEY=84\n[VERY_DRUNK\n", 3, Warning, "", "", "without a closing ']'"},
 };
 
-// Every mistake, in every encoding a settings file can be saved in: the checker judges what the
-// game's reader sees, not the bytes.
-TEST(SimCheck, EachMistakeIsFoundOnItsLineInEveryEncoding) {
+// Each case: exactly one finding on its line about its setting that says its phrase, with its
+// severity, in every encoding a settings file can be saved in (the checker judges what the game's
+// reader sees, not the bytes); or, for a case without a severity, no finding on that line about that
+// setting at all.
+TEST(SimCheck, EachFindingIsOnItsLineWithItsSeverityAndSaysWhatTheGameDoes) {
     for (const Case& c : Cases) {
         for (const ProfileEncoding encoding : AllProfileEncodings) {
+            if (!c.everyEncoding && encoding != ProfileEncoding::Bytes) continue;
             SCOPED_TRACE(std::string(c.what) + ", " + EncodingName(encoding));
-            const std::vector<Finding> findings = CheckSettingsText(Encoded(c.ini, encoding));
-            ASSERT_EQ(findings.size(), 1u) << Printed(findings);
-            EXPECT_EQ(findings[0].line, c.line);
-            EXPECT_EQ(findings[0].severity, c.severity);
-            EXPECT_NE(findings[0].message.find(c.says), std::string::npos) << findings[0].message;
+            const std::vector<Finding> findings =
+                CheckSettingsText(c.everyEncoding ? Encoded(c.ini, encoding) : std::string(c.ini));
+            std::vector<const Finding*> about;
+            for (const Finding& f : findings)
+                if (f.line == c.line && f.section == c.section && f.key == c.key) about.push_back(&f);
+            if (!c.severity) {
+                EXPECT_TRUE(about.empty()) << Listed(findings);
+                continue;
+            }
+            std::vector<const Finding*> saying;
+            for (const Finding* f : about)
+                if (f->message.find(c.says) != std::string::npos) saying.push_back(f);
+            ASSERT_EQ(saying.size(), 1u) << Listed(findings);
+            EXPECT_EQ(saying[0]->severity, *c.severity) << saying[0]->message;
+            // One finding per setting and line: no second word on the same thing.
+            EXPECT_EQ(about.size(), 1u) << Listed(findings);
         }
     }
 }
@@ -103,7 +242,7 @@ TEST(SimCheck, AFileGivesTheSameFindingsInEveryEncoding) {
         "AIR_RAGDOLL=\r\n"              // 4
         "AIR_RAGDOLL=1\r\n"             // 5
         "DRUNK_SOUNDS=oui ✓\r\n"        // 6
-        "\r\n"                          // 7
+        "ENABLE_VOMITING=0\r\n"         // 7
         "[VERY_DRÜNK]\r\n"              // 8
         "MIN_TIME=3\r\n"                // 9: under an unknown section, reported with it
         "[ON_HORSE]\r\n"                // 10
@@ -115,62 +254,116 @@ TEST(SimCheck, AFileGivesTheSameFindingsInEveryEncoding) {
         std::string_view message;
     };
     const Expected expected[] = {
-        {3, Severity::Error, "SING_KEY = 300 is not a key code from 0 to 254: singing can never start"},
-        {4, Severity::Error, "AIR_RAGDOLL has no value: the game uses its default, 0"},
-        {5, Severity::Error, "AIR_RAGDOLL is set again in [GENERAL] (first at line 4, without a value): the game reads only the first"},
-        {6, Severity::Error, "DRUNK_SOUNDS = oui ✓ is not a number: the game reads 0"},
-        {8, Severity::Error, "unknown section [VERY_DRÜNK]: the game ignores its keys; did you mean [VERY_DRUNK]?"},
-        {11, Severity::Error, "MIN_TIME = 9 is above MAX_TIME = 0 in [ON_HORSE] (its default)"},
-        {12, Severity::Error, "MAX_TIME has no value (no '='): the game uses its default, 0"},
+        {3, Note, "SING_KEY = 300: no key has a code of 255 or more, so singing is off"},
+        {4, Warning, "AIR_RAGDOLL has no value: the game uses its default, 0, as if the line were not there"},
+        {5, Error, "AIR_RAGDOLL is set again in [GENERAL] (first at line 4, without a value): the game reads only the first"},
+        {6, Error, "DRUNK_SOUNDS = oui ✓ is not a number: the game reads 0"},
+        {7, Note, "ENABLE_VOMITING = 0 also stops drunk bystanders falling and vomiting (Wobblemere no longer notices them) "
+                  "and the player's short falls when the game's own stumble takes hold"},
+        {8, Error, "unknown section [VERY_DRÜNK]: the game ignores its keys; did you mean [VERY_DRUNK]?"},
+        {10, Error, "[ON_HORSE] STAY_DOWN_MIN and STAY_DOWN_MAX are missing: the game reads 0 for both, so the player is asked "
+                    "to stay down 0 s after every fall from the horse"},
+        {12, Error, "[ON_HORSE] MAX_TIME has no value: the game reads 0, so MIN_TIME = 9 is above MAX_TIME = 0: the range is "
+                    "the wrong way round"},
     };
+    const std::vector<Finding> asBytes = CheckSettingsText(ini);
+    std::vector<Finding> onLines;
+    for (const Finding& f : asBytes)
+        if (f.line > 0) onLines.push_back(f);
+    ASSERT_EQ(onLines.size(), std::size(expected)) << Listed(asBytes);
+    for (size_t i = 0; i < onLines.size(); ++i) {
+        EXPECT_EQ(onLines[i].line, expected[i].line);
+        EXPECT_EQ(onLines[i].severity, expected[i].severity);
+        EXPECT_EQ(onLines[i].message, expected[i].message);
+    }
+    // The misspelt section leaves [VERY_DRUNK]'s fall timings at 0 (falls are on): one error each,
+    // about the file as a whole, since the section is nowhere.
+    EXPECT_EQ(std::count_if(asBytes.begin(), asBytes.end(),
+                            [](const Finding& f) { return f.line == 0 && f.section == "VERY_DRUNK"; }),
+              5);
     for (const ProfileEncoding encoding : AllProfileEncodings) {
         SCOPED_TRACE(EncodingName(encoding));
-        const std::vector<Finding> findings = CheckSettingsText(Encoded(ini, encoding));
-        ASSERT_EQ(findings.size(), std::size(expected)) << Printed(findings);
-        for (size_t i = 0; i < findings.size(); ++i) {
-            EXPECT_EQ(findings[i].line, expected[i].line);
-            EXPECT_EQ(findings[i].severity, expected[i].severity);
-            EXPECT_EQ(findings[i].message, expected[i].message);
-        }
+        EXPECT_EQ(Listed(CheckSettingsText(Encoded(ini, encoding))), Listed(asBytes));
     }
 }
 
-TEST(SimCheck, ACleanFileWithCommentsCrlfAndAnyCaseHasNoFindings) {
-    const char* ini =
-        "\xEF\xBB\xBF; Wobblemere settings\r\n"
-        "[general]\r\n"
-        "sing_key = 84 ; the T key\r\n"
-        "ADD_DRUNK_TIME_LEVEL_1=120\r\n"
-        "\r\n"
-        "[VERY_DRUNK]\r\n"
-        "MIN_TIME=30\r\n"
-        "MAX_TIME=30\r\n"
-        "STAY_DOWN_MIN=0\r\n"
-        "ROLL_FORCE_AIR=-500\r\n";
-    // ROLL_FORCE_AIR is a [GENERAL] key: the only finding.
-    const std::vector<Finding> findings = CheckSettingsText(ini);
-    ASSERT_EQ(findings.size(), 1u);
-    EXPECT_EQ(findings[0].line, 10);
-    EXPECT_NE(findings[0].message.find("belongs in [GENERAL]"), std::string::npos);
+// The file players download, and the same with every feature switched off and no timings at all.
+TEST(SimCheck, TheShippedFileAndAFileWithEverythingOffHaveNoErrors) {
+    std::ifstream in(WOBBLEMERE_SOURCE_DIR "/Wobblemere.ini", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::stringstream shipped;
+    shipped << in.rdbuf();
+    EXPECT_EQ(Listed(CheckSettingsText(shipped.str())), "");
+
+    const std::vector<Finding> off = CheckSettingsText(
+        "[GENERAL]\nENABLE_FALLING=0\nENABLE_VOMITING=0\nDRUNK_SOUNDS=0\n[AI_GENERAL]\nENABLE_AI_FALL=0\nENABLE_AI_VOMITING=0\n");
+    for (const Finding& f : off) EXPECT_EQ(f.severity, Note) << f.message;
+    EXPECT_EQ(CheckStatus(off), 0);
 }
 
-TEST(SimCheck, FindingsComeInLineOrderAndErrorsDecideTheStatus) {
-    const std::vector<Finding> findings =
-        CheckSettingsText("[GENERAL]\nENABLE_FALLING=2\n[VERY_DRUNK]\nMIN_TIME=9\nMAX_TIME=1\nFOO=1\n");
-    ASSERT_EQ(findings.size(), 3u);
-    EXPECT_EQ(findings[0].line, 2);
-    EXPECT_EQ(findings[1].line, 4);
-    EXPECT_EQ(findings[2].line, 6);
+TEST(SimCheck, FindingsComeInLineOrderAndOnlyErrorsDecideTheStatus) {
+    const std::vector<Finding> findings = CheckSettingsText(
+        "[GENERAL]\nENABLE_FALLING=2\nENABLE_VOMITING=0\nSING_KEY=255\n[VERY_DRUNK]\nMIN_TIME=9\nMAX_TIME=1\nFOO=1\n");
+    ASSERT_FALSE(findings.empty());
+    EXPECT_TRUE(std::is_sorted(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) { return a.line < b.line; }));
     std::ostringstream out;
     EXPECT_EQ(PrintFindings(out, "Wobblemere.ini", findings), 1);
-    EXPECT_NE(out.str().find("Wobblemere.ini:4: error: MIN_TIME = 9 is above MAX_TIME = 1"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("2 errors, 1 warning"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Wobblemere.ini:6: error: MIN_TIME = 9 is above MAX_TIME = 1"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Wobblemere.ini:4: note: SING_KEY = 255"), std::string::npos) << out.str();
+    // Findings about the whole file carry no line number.
+    EXPECT_NE(out.str().find("Wobblemere.ini: error: [MODERATELY_DRUNK] MIN_TIME and MAX_TIME are missing"), std::string::npos)
+        << out.str();
 
-    std::ostringstream warningsOnly;
-    EXPECT_EQ(PrintFindings(warningsOnly, "f", CheckSettingsText("[GENERAL]\nENABLE_FALLING=2\n")), 0);
+    struct Status {
+        const char* ini;
+        int status;
+        const char* count;
+    };
+    const char* const off = "[GENERAL]\nENABLE_FALLING=0\nENABLE_VOMITING=0\n";
+    const Status statuses[] = {
+        {"[GENERAL]\nENABLE_FALLING=0\nENABLE_VOMITING=0\nAIR_RAGDOLL=2\n", 0, "f: 0 errors, 1 warning, 1 note\n"},
+        {"[GENERAL]\nENABLE_FALLING=0\nENABLE_VOMITING=0\nSING_KEY=0\n", 0, "f: 0 errors, 0 warnings, 2 notes\n"},
+        {"[GENERAL]\nENABLE_FALLING=0\nENABLE_VOMITING=0\nSING_KEY=x\n", 1, "f: 1 error, 0 warnings, 1 note\n"},
+        {off, 0, "f: 0 errors, 0 warnings, 1 note\n"},
+    };
+    for (const Status& s : statuses) {
+        std::ostringstream printed;
+        EXPECT_EQ(PrintFindings(printed, "f", CheckSettingsText(s.ini)), s.status) << s.ini;
+        EXPECT_TRUE(printed.str().ends_with(s.count)) << printed.str();
+    }
     std::ostringstream clean;
-    EXPECT_EQ(PrintFindings(clean, "f", CheckSettingsText("[GENERAL]\nENABLE_FALLING=1\n")), 0);
-    EXPECT_NE(clean.str().find("no problems found"), std::string::npos);
+    EXPECT_EQ(PrintFindings(clean, "f", {}), 0);
+    EXPECT_EQ(clean.str(), "f: no problems found\n");
+}
+
+// The JSON keeps the shape it had (file, findings with line, severity and message, the counts) and
+// adds the setting each finding is about and the count of notes.
+TEST(SimCheck, JsonCarriesEverySeverityAndTheSetting) {
+    const std::vector<Finding> findings = CheckSettingsText("[GENERAL]\nENABLE_FALLING=0\nENABLE_VOMITING=0\nSING_KEY=255\nAIR_RAGDOLL=3\nDRUNK_SOUNDS=x\n");
+    std::ostringstream out;
+    PrintFindingsJson(out, "my.ini", findings);
+    const nlohmann::json doc = nlohmann::json::parse(out.str());
+    EXPECT_EQ(doc["file"], "my.ini");
+    EXPECT_EQ(doc["errors"], 1);
+    EXPECT_EQ(doc["warnings"], 1);
+    EXPECT_EQ(doc["notes"], 2);
+    ASSERT_EQ(doc["findings"].size(), 4u);
+    const nlohmann::json& singing = doc["findings"][1];
+    EXPECT_EQ(singing["line"], 4);
+    EXPECT_EQ(singing["severity"], "note");
+    EXPECT_EQ(singing["section"], "GENERAL");
+    EXPECT_EQ(singing["key"], "SING_KEY");
+    EXPECT_EQ(singing["message"], "SING_KEY = 255: no key has a code of 255 or more, so singing is off");
+
+    std::ostringstream whole;
+    PrintFindingsJson(whole, "gone.ini", CheckUnreadableSettingsFile("No such file or directory"));
+    const nlohmann::json gone = nlohmann::json::parse(whole.str());
+    EXPECT_EQ(gone["errors"], 1);
+    EXPECT_EQ(gone["findings"][0]["line"], 0);
+    EXPECT_TRUE(gone["findings"][0]["section"].is_null());
+    EXPECT_TRUE(gone["findings"][0]["key"].is_null());
+    EXPECT_NE(gone["findings"][0]["message"].get<std::string>().find("cannot be read (No such file or directory)"),
+              std::string::npos);
 }
 
 TEST(SimCheck, NearestNameIgnoresCase) {

@@ -92,7 +92,6 @@ TEST_F(SimCli, BadInputGivesOneLineNamingFileAndLineAndStatus2) {
         {"no timeline", {noTimeline, "-i", ini, "--no-plot"}, noTimeline + ":1: "},
         {"too long", {tooLong, "-i", ini, "--no-plot"}, tooLong + ":1: \"timeline/0/for\" must be between 0 and 10000000, not 20000000.5"},
         {"missing settings file", {"-i", PathOf("nowhere.ini"), "--no-plot"}, PathOf("nowhere.ini") + ": cannot read the settings file"},
-        {"missing file to check", {"--check", PathOf("nowhere.ini")}, PathOf("nowhere.ini") + ": cannot read the settings file"},
         {"unknown option", {"--frobnicate"}, "wobblemere-sim: "},
         {"bad timeline mode", {"--timeline", "some"}, "wobblemere-sim: "},
         // An option is never taken as the value of the one before it.
@@ -186,14 +185,25 @@ TEST_F(SimCli, AMissingDefaultSettingsFileFallsBackToDefaultsWithANote) {
 }
 
 TEST_F(SimCli, CheckExitsZeroWhenCleanOrOnlyWarnedAndOneOnErrors) {
-    EXPECT_EQ(Run({"--check", File("clean.ini", "[GENERAL]\nSING_KEY=84\n")}), 0);
-    EXPECT_EQ(Run({"--check", File("warned.ini", "[GENERAL]\nENABLE_FALLING=2\n")}), 0);
-    EXPECT_EQ(Run({"--check", File("broken.ini", "[GENERAL]\nSING_KEY=300\n")}), 1);
-    EXPECT_NE(out_.str().find("broken.ini:2: error: SING_KEY = 300"), std::string::npos) << out_.str();
-    EXPECT_EQ(Run({"--check", File("broken2.ini", "[GENERAL]\nSING_KEY=300\n"), "--json"}), 1);
+    EXPECT_EQ(Run({"--check", WOBBLEMERE_SOURCE_DIR "/Wobblemere.ini"}), 0);
+    EXPECT_NE(out_.str().find("no problems found"), std::string::npos) << out_.str();
+    EXPECT_EQ(Run({"--check", File("warned.ini", "[GENERAL]\nENABLE_FALLING=0\nENABLE_VOMITING=0\nAIR_RAGDOLL=2\n")}), 0);
+    // Every timing the file leaves out reads 0: a fall on every drunk tick.
+    EXPECT_EQ(Run({"--check", File("broken.ini", "[GENERAL]\nENABLE_FALLING=1\n")}), 1);
+    EXPECT_NE(out_.str().find("broken.ini: error: [MODERATELY_DRUNK] MIN_TIME and MAX_TIME are missing"), std::string::npos)
+        << out_.str();
+    EXPECT_EQ(Run({"--check", File("broken2.ini", "[GENERAL]\nENABLE_FALLING=0\nENABLE_VOMITING=0\nSING_KEY=1,000\n"), "--json"}), 1);
     const nlohmann::json j = nlohmann::json::parse(out_.str());
     EXPECT_EQ(j["errors"], 1);
-    EXPECT_EQ(j["findings"][0]["line"], 2);
+    EXPECT_EQ(j["notes"], 1);
+    EXPECT_EQ(j["findings"][1]["line"], 4);
+    EXPECT_EQ(j["findings"][1]["key"], "SING_KEY");
+    // A file that cannot be read leaves every setting at its default: an error like the others,
+    // not a complaint about the command line.
+    EXPECT_EQ(Run({"--check", PathOf("nowhere.ini")}), 1);
+    EXPECT_EQ(out_.str().rfind(PathOf("nowhere.ini") + ": error: the file cannot be read (No such file or directory)", 0), 0u)
+        << out_.str();
+    EXPECT_TRUE(err_.str().empty()) << err_.str();
 }
 
 TEST_F(SimCli, JsonIsParseableAndTheSameForTheSameSeed) {

@@ -80,24 +80,9 @@ std::string DecodeText(std::string_view bytes, ProfileEncoding& encoding) {
     return out;
 }
 
-// The text the platform hands to its number parser for a value: cut at a NUL, one pair of matching
-// quotes dropped, at most 29 characters, with the platform's way of dropping the closing quote.
-std::string_view IntegerText(std::string_view value) {
-    value = UpToNul(value);
-    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-                        value.back() == value.front();
-    if (quoted) value.remove_prefix(1);
-    std::string_view copied = value.substr(0, ValueBufferChars - 1);
-    // The platform drops the last copied character whenever the rest of a quoted value fit the
-    // buffer. That is the closing quote, except for a value of exactly 30 characters, which was cut
-    // before its closing quote and so loses its last digit instead.
-    if (quoted && value.size() <= ValueBufferChars) copied.remove_suffix(1);
-    return copied;
-}
-
 // GetPrivateProfileIntA's answer for a value text, or nothing when it gives the caller's default.
 std::optional<uint32_t> IntegerOf(std::string_view value) {
-    const std::string_view text = IntegerText(value);
+    const std::string_view text = ProfileIntegerText(value);
     if (text.empty()) return std::nullopt;
     return ParseProfileNumber(text);
 }
@@ -202,6 +187,19 @@ const ProfileFile::Line* ProfileFile::Find(std::string_view section, std::string
         if (EqualsNoCase(l->Name(), wantedKey)) return &*l;
     }
     return nullptr;
+}
+
+std::string_view ProfileIntegerText(std::string_view value) {
+    value = UpToNul(value);
+    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                        value.back() == value.front();
+    if (quoted) value.remove_prefix(1);
+    std::string_view copied = value.substr(0, ValueBufferChars - 1);
+    // The platform drops the last copied character whenever the rest of a quoted value fit the
+    // buffer. That is the closing quote, except for a value of exactly 30 characters, which was cut
+    // before its closing quote and so loses its last digit instead.
+    if (quoted && value.size() <= ValueBufferChars) copied.remove_suffix(1);
+    return copied;
 }
 
 uint32_t ParseProfileNumber(std::string_view value) {

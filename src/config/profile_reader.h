@@ -92,6 +92,11 @@ private:
     std::vector<SectionLine> sections_;
 };
 
+// The part of a value text the platform hands to its number parser: up to a NUL, one pair of
+// matching quotes dropped, at most 29 characters, with the platform's way of dropping the closing
+// quote (see above). The rest of a longer value is never read.
+std::string_view ProfileIntegerText(std::string_view value);
+
 // The platform's conversion of a value text to an unsigned integer: leading characters up to and
 // including the space skipped, one sign, a lower-case "0x", "0o" or "0b" prefix choosing base 16, 8
 // or 2 (else base 10), then digits up to the first character that is not one, the result wrapping

@@ -1,7 +1,13 @@
 // Checks a settings file before the game reads it: what the script would silently ignore, refuse
-// or misread, with the line it is on. The file is read line by line through the portable profile
-// reader, so the checker judges what the game's reader sees, in any encoding it tells apart.
+// or misread, and what a setting will really do where that differs from what the file seems to say,
+// with the line it is on. The file is read line by line through the portable profile reader, so the
+// checker judges what the game's reader sees, in any encoding it tells apart.
 // Standard library only and no streams, so the script itself can run it.
+//
+// Three severities. An error: the game will do something other than what the file says or plainly
+// means (a timing it reads as 0, a number it reads differently, a file it cannot use). A warning:
+// odd, but the game does what the file says. A note: a deliberate choice with a consequence worth
+// knowing (a singing key no keyboard has switches singing off).
 #pragma once
 
 #include <string>
@@ -11,14 +17,26 @@
 namespace wm {
 
 struct Finding {
-    enum class Severity { Warning, Error };
-    int line = 0;
+    // Note comes last so that the first two keep their values.
+    enum class Severity { Warning, Error, Note };
+    int line = 0;  // 1-based; 0 when the finding is about the file as a whole
     Severity severity = Severity::Error;
     std::string message;
+    // The setting or section the finding is about, as the settings table names it (as the file
+    // writes it when the table has no such name); empty when it is about no one setting.
+    std::string section;
+    std::string key;
 };
 
-// Every finding, in line order, for the bytes of a settings file.
+// "error", "warning" or "note", as the findings are printed.
+const char* SeverityName(Finding::Severity severity);
+
+// Every finding, in line order (findings about the whole file first), for the bytes of a settings
+// file.
 std::vector<Finding> CheckSettingsText(std::string_view text);
+
+// The finding for a settings file that cannot be read at all; `why` is the system's reason.
+std::vector<Finding> CheckUnreadableSettingsFile(std::string_view why);
 
 // The known name nearest to `name` among `candidates` (case does not count), or "".
 std::string NearestName(std::string_view name, const std::vector<std::string>& candidates);

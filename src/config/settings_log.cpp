@@ -113,19 +113,31 @@ void AppendFindings(std::string& out, std::string_view text) {
         out += Eol;
         return;
     }
-    int errors = 0, warnings = 0;
-    for (const Finding& x : findings) (x.severity == Finding::Severity::Error ? errors : warnings) += 1;
+    int errors = 0, warnings = 0, notes = 0;
+    for (const Finding& x : findings)
+        (x.severity == Finding::Severity::Error ? errors : x.severity == Finding::Severity::Note ? notes : warnings) += 1;
     out += "Check of the settings file: ";
     AppendInt(out, errors);
     out += errors == 1 ? " error, " : " errors, ";
     AppendInt(out, warnings);
     out += warnings == 1 ? " warning" : " warnings";
+    if (notes > 0) {
+        out += ", ";
+        AppendInt(out, notes);
+        out += notes == 1 ? " note" : " notes";
+    }
     out += Eol;
+    // The lines read as wobblemere-sim --check prints them; one about the whole file has no line.
     for (size_t i = 0; i < findings.size() && i < MaxLoggedFindings; ++i) {
         const Finding& x = findings[i];
-        out += "  Wobblemere.ini:";
-        AppendInt(out, x.line);
-        out += x.severity == Finding::Severity::Error ? ": error: " : ": warning: ";
+        out += "  Wobblemere.ini";
+        if (x.line > 0) {
+            out += ':';
+            AppendInt(out, x.line);
+        }
+        out += ": ";
+        out += SeverityName(x.severity);
+        out += ": ";
         AppendClean(out, x.message);
         out += Eol;
     }
@@ -153,6 +165,11 @@ std::string ComposeLoadLog(const LoadFacts& f) {
     out += Eol;
     if (!f.settingsText) {
         out += "  Not found there: every setting takes its built-in default. Put Wobblemere.ini in this folder.";
+        out += Eol;
+        // What the checker says of a missing file: the defaults are no settings to play with.
+        out += "  The built-in timings are all 0: the drunk player falls on every drunk tick and vomits on every vomit tick,";
+        out += Eol;
+        out += "  as do drunk bystanders.";
         out += Eol;
     } else {
         out += "  Found and read.";
