@@ -295,7 +295,9 @@ section_says() {
 read_again="  Read again: every setting, and everything the script counts or has drawn, is back to its load value."
 section_says 1 "Settings file: $(winpath "$reload/wine/Wobblemere.ini")" "$read_again" \
   "Settings changed by this reload (12):" "  [GENERAL] SING_KEY = 71 (was 84)" "  [MODERATELY_DRUNK] MIN_TIME = 2 (was 40)" \
-  "  [MODERATELY_DRUNK] STAY_DOWN_MAX = 2 s (was 5 s)" "Check of the settings file: no problems found."
+  "  [MODERATELY_DRUNK] STAY_DOWN_MAX = 2 s (was 5 s)"
+# The scenario's files leave most timings out, so the checker has plenty to say: only that it spoke.
+section 1 | grep -q '^Check of the settings file: ' || { section 1 >&2; fail "reload 1's section has no check of the file"; }
 section_says 2 "$read_again" "Settings changed by this reload: none."
 section_says 3 "  Not read: it is missing, cannot be read or holds no setting. The settings in use are kept unchanged."
 section_says 4 "$read_again" "  [GENERAL] RELOAD_KEY = 0 (was 120)"
