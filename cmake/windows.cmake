@@ -140,6 +140,8 @@ install(TARGETS Wobblemere LIBRARY DESTINATION .)
 install(TARGETS wobblemere-sim RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/Wobblemere.ini ${PROJECT_SOURCE_DIR}/packaging/INSTALL.txt DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+# Two more tunings beside the shipped one, for players to copy over Wobblemere.ini.
+install(FILES ${PROJECT_SOURCE_DIR}/presets/mild.ini ${PROJECT_SOURCE_DIR}/presets/wild.ini DESTINATION presets)
 # The players' double-click: checks the Wobblemere.ini beside it and opens the preview page.
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/Preview Wobblemere.cmd" DESTINATION .)
 set(CPACK_GENERATOR ZIP)
