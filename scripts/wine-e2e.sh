@@ -245,7 +245,7 @@ log_says() {
   local log=$work/settings/$folder/Wobblemere.log
   [ -f "$log" ] || fail "no Wobblemere.log in the $folder folder"
   for line in "Wobblemere $version" "$@"; do
-    tr -d '\r' <"$log" | grep -qxF -- "$line" || { echo "wine-e2e: $log:" >&2; cat "$log" >&2; fail "the $folder log lacks: $line"; }
+    tr -d '\r' <"$log" | grep -xF -- "$line" >/dev/null || { echo "wine-e2e: $log:" >&2; cat "$log" >&2; fail "the $folder log lacks: $line"; }
   done
 }
 log_findings_match() {
@@ -286,10 +286,11 @@ tr -d '\r' <"$rlog" >"$reload/log"
 headers=$(grep '^Reload [0-9]* of the settings (RELOAD_KEY) at ' "$reload/log" | cut -d' ' -f2 | tr '\n' ' ')
 [ "$headers" = "1 2 3 4 " ] || { cat "$reload/log" >&2; fail "the reload log's sections are \"$headers\", not 1 to 4"; }
 section() { awk -v n="$1" '/^Reload [0-9]+ of the settings/ { on = ($2 == n) } on' "$reload/log"; }
+# grep -q would stop reading at the first match and fail the pipeline (pipefail) with a broken pipe.
 section_says() {
   local n=$1; shift
   for line in "$@"; do
-    section "$n" | grep -qxF -- "$line" || { section "$n" >&2; fail "reload $n's section lacks: $line"; }
+    section "$n" | grep -xF -- "$line" >/dev/null || { section "$n" >&2; fail "reload $n's section lacks: $line"; }
   done
 }
 read_again="  Read again: every setting, and everything the script counts or has drawn, is back to its load value."
@@ -297,11 +298,11 @@ section_says 1 "Settings file: $(winpath "$reload/wine/Wobblemere.ini")" "$read_
   "Settings changed by this reload (12):" "  [GENERAL] SING_KEY = 71 (was 84)" "  [MODERATELY_DRUNK] MIN_TIME = 2 (was 40)" \
   "  [MODERATELY_DRUNK] STAY_DOWN_MAX = 2 s (was 5 s)"
 # The scenario's files leave most timings out, so the checker has plenty to say: only that it spoke.
-section 1 | grep -q '^Check of the settings file: ' || { section 1 >&2; fail "reload 1's section has no check of the file"; }
+section 1 | grep '^Check of the settings file: ' >/dev/null || { section 1 >&2; fail "reload 1's section has no check of the file"; }
 section_says 2 "$read_again" "Settings changed by this reload: none."
 section_says 3 "  Not read: it is missing, cannot be read or holds no setting. The settings in use are kept unchanged."
 section_says 4 "$read_again" "  [GENERAL] RELOAD_KEY = 0 (was 120)"
-head -n 1 "$reload/log" | grep -qxF "Wobblemere $version" || fail "the reload scenario's log does not start with the load log"
+head -n 1 "$reload/log" | grep -xF "Wobblemere $version" >/dev/null || fail "the reload scenario's log does not start with the load log"
 echo "wine-e2e: Wobblemere.log after the reload scenario: the load log, then four reload sections in order" \
      "(the changes, none, the file gone and kept, the key switched off)"
 
