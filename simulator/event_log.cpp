@@ -6,6 +6,7 @@
 #include "bystanders/roster.h"
 #include "host/wrappers.h"
 #include "player/air_ragdoll.h"
+#include "host/drunk_levels.h"
 #include "player/drunkenness_regulation.h"
 #include "player/ragdoll_upkeep.h"
 #include "player/stumble_steering.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr int64_t HoldGapMs = 3000;   // writes further apart than this are separate holds
 constexpr int64_t SilentGapMs = 1000;
 
-const char* LevelName(float d) { return static_cast<double>(d) >= 0.8 ? "very drunk" : "moderately drunk"; }
+const char* LevelName(float d) { return d >= VeryDrunkFrom ? "very drunk" : "moderately drunk"; }
 
 }  // namespace
 
@@ -55,13 +56,12 @@ const char* EventKindName(EventKind k) {
 }
 
 int BandOf(float d) {
+    if (!(d >= ModeratelyDrunkFrom)) return 0;
+    // The script's own band edges, compared as it compares them: widened to double.
     const double w = d;
-    if (!(d >= 0.5f)) return 0;
-    if (w < 0.6) return 1;
-    if (w < 0.7) return 2;
-    if (w < 0.8) return 3;
-    if (w < 0.9) return 4;
-    return 5;
+    for (size_t b = 0; b < BandTable.size(); ++b)
+        if (w < BandTable[b].upperEdge) return static_cast<int>(b) + 1;
+    return static_cast<int>(BandTable.size());
 }
 
 const char* BandLabel(int band) {
@@ -104,7 +104,7 @@ void EventLog::AfterAdvance(int64_t now, int64_t dt, float level) {
     bandMs_[BandOf(model_.PlayerDrunkenness())] += dt;
     for (const GameModel::PedState& p : model_.Crowd()) {
         if (!p.present || p.bartender || p.model == NeverListedModel || !(p.drunkenness >= ListedDrunkenness)) continue;
-        drunkBystanderMs_[static_cast<double>(p.drunkenness) >= 0.8 ? 1 : 0] += dt;
+        drunkBystanderMs_[p.drunkenness >= VeryDrunkFrom ? 1 : 0] += dt;
     }
     if (now - lastSampleMs_ >= 1000) {
         lastSampleMs_ = now - now % 1000;
@@ -158,7 +158,7 @@ void EventLog::OnFall(const GameModel::PedState& p, bool bar, int32_t first, int
         else if (first == StumbleFallStayDownMs && second == StumbleFallSecondMs) e.situation = FallSituation::Stumble;
         else if (model_.PlayerRiding()) e.situation = FallSituation::Riding;
         else {
-            const bool very = static_cast<double>(model_.PlayerDrunkenness()) >= 0.8;
+            const bool very = model_.PlayerDrunkenness() >= VeryDrunkFrom;
             const bool running = model_.PlayerRunning() || model_.PlayerSprinting();
             e.situation = very ? (running ? FallSituation::VeryRunning : FallSituation::VeryWalking)
                                : (running ? FallSituation::ModerateRunning : FallSituation::ModerateWalking);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "host/drunk_levels.h"
 #include "player/bar_counters.h"
 #include "player/stumble_steering.h"
 #include "bystanders/roster.h"
@@ -221,7 +222,7 @@ void GameModel::AdvancePlayer(int64_t dtMs) {
     }
 
     // Losing one's footing: on foot, moving and drunk, more often the drunker.
-    if (OnFootMoving() && player_.drunkenness >= 0.5f && !PlayerStumbling() && w.stumblesPerMinute > 0) {
+    if (OnFootMoving() && player_.drunkenness >= ModeratelyDrunkFrom && !PlayerStumbling() && w.stumblesPerMinute > 0) {
         const double chance = w.stumblesPerMinute * (player_.drunkenness - 0.4) / 0.6 * dt / 60000.0;
         if (WorldUniform() < chance) stumbleUntilMs_ = nowMs_ + static_cast<int64_t>(w.stumbleSeconds * 1000);
     }

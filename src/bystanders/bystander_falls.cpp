@@ -5,6 +5,7 @@
 #include "host/script.h"
 #include "host/tick_count.h"
 #include "host/wrappers.h"
+#include "host/drunk_levels.h"
 
 namespace wm {
 
@@ -21,7 +22,7 @@ bool CountsTowardsFall(Ped ped) {
 // bar but is still listed falls with the moderate timings.
 const AiDrunkLevelSettings& FallTimings(Ped ped) {
     const double drunkenness = GetPedDrunkenness(ped);
-    return drunkenness >= 0.8 ? AI_VERY_DRUNK : AI_MODERATELY_DRUNK;
+    return drunkenness >= VeryDrunkFrom ? AI_VERY_DRUNK : AI_MODERATELY_DRUNK;
 }
 
 }  // namespace

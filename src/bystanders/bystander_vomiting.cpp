@@ -6,6 +6,7 @@
 #include "host/script.h"
 #include "host/tick_count.h"
 #include "host/wrappers.h"
+#include "host/drunk_levels.h"
 
 namespace wm {
 
@@ -21,7 +22,7 @@ bool CountsTowardsVomiting(Ped ped) {
 
 const AiDrunkLevelSettings& VomitTimings(Ped ped) {
     const double drunkenness = GetPedDrunkenness(ped);
-    return drunkenness >= 0.8 ? AI_VERY_DRUNK : AI_MODERATELY_DRUNK;
+    return drunkenness >= VeryDrunkFrom ? AI_VERY_DRUNK : AI_MODERATELY_DRUNK;
 }
 
 // Asks for the brace-against-wall dictionary; true once the game has it loaded.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/natives.h"
+#include "host/drunk_levels.h"
 
 namespace wm {
 
@@ -37,7 +38,7 @@ inline constexpr const char* BartenderModels[] = {
 inline constexpr uint32_t NeverListedModel = 0xBDB43F31;
 
 // Drunkenness from which a ped is listed, and below which a listed ped leaves.
-inline constexpr float ListedDrunkenness = 0.5f;
+inline constexpr float ListedDrunkenness = ModeratelyDrunkFrom;
 
 // The most handles one refresh looks at: the size of the buffer the host fills.
 inline constexpr int32_t PedBufferSize = 1024;

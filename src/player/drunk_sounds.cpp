@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "host/script.h"
 #include "host/wrappers.h"
+#include "host/drunk_levels.h"
 
 namespace wm {
 
@@ -51,7 +52,7 @@ SoundChoice PickOtherSound(int32_t r) {
 
 bool MaySpeakNow() {
     // A drunkenness that is not a number is not "0.5 or more".
-    if (!(PlayerDrunkenness >= 0.5f)) return false;
+    if (!(PlayerDrunkenness >= ModeratelyDrunkFrom)) return false;
     if (!GENERAL.DRUNK_SOUNDS) return false;
     if (Call(native::PedIsSpeaking, PlayerPed) != 0) return false;
     if (IsPlayingAnimation(PlayerPed, BraceWallDictionary, BraceWallClip)) return false;
@@ -82,7 +83,7 @@ void UpdateDrunkSounds() {
     }
 
     // The next delay follows the level the player is at now; a silent draw waits for it too.
-    const DrunkLevelSettings& level = static_cast<double>(PlayerDrunkenness) >= 0.8 ? VERY_DRUNK : MODERATELY_DRUNK;
+    const DrunkLevelSettings& level = PlayerDrunkenness >= VeryDrunkFrom ? VERY_DRUNK : MODERATELY_DRUNK;
     DrunkSoundDelayMs = RandomInt(level.DRUNK_SOUNDS_MIN, level.DRUNK_SOUNDS_MAX);
     DrunkSoundElapsedMs = 0;
 }

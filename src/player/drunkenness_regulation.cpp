@@ -14,6 +14,7 @@
 #include "config/settings.h"
 #include "host/script.h"
 #include "host/tick_count.h"
+#include "host/drunk_levels.h"
 
 namespace wm {
 
@@ -95,7 +96,7 @@ void RegulateDrunkenness() {
 
     const float d = PlayerDrunkenness;
     // Below the bands (a drunkenness that is not a number counts as below), band 1 is re-armed.
-    if (d < 0.5f || std::isnan(d)) {
+    if (d < ModeratelyDrunkFrom || std::isnan(d)) {
         Rearm(0);
         return;
     }

@@ -9,6 +9,7 @@
 #include "host/script.h"
 #include "host/tick_count.h"
 #include "host/wrappers.h"
+#include "host/drunk_levels.h"
 
 namespace wm {
 
@@ -94,7 +95,7 @@ void UpdatePlayerFalls() {
     const float d = PlayerDrunkenness;
 
     // Riding.
-    if (PedTest(native::PedIsRiding, PlayerPed) && d >= 0.5f) {
+    if (PedTest(native::PedIsRiding, PlayerPed) && d >= ModeratelyDrunkFrom) {
         CountTick(HorseFallCounter);
         if (HorseFallCounter > HorseFallThreshold) {
             Fall(HorseFallThreshold,
@@ -115,15 +116,14 @@ void UpdatePlayerFalls() {
         }
     }
 
-    // On foot, moderately drunk (single precision: 0.8f itself is very drunk).
-    if (d >= 0.5f && d < 0.8f && IsFreeOnFoot()) {
+    // On foot, moderately drunk.
+    if (d >= ModeratelyDrunkFrom && d < VeryDrunkFrom && IsFreeOnFoot()) {
         CountOnFoot(ModerateFallCounter, ModerateWalkThreshold, ModerateRunThreshold, MODERATELY_DRUNK);
         return;
     }
 
-    // On foot, very drunk. Widened to double the boundary is the same one, so a drunkenness is
-    // never both moderately and very drunk.
-    if (static_cast<double>(d) >= 0.8 && IsFreeOnFoot()) {
+    // On foot, very drunk: the same boundary, so a drunkenness is never both.
+    if (d >= VeryDrunkFrom && IsFreeOnFoot()) {
         CountOnFoot(VeryDrunkFallCounter, VeryDrunkWalkThreshold, VeryDrunkRunThreshold, VERY_DRUNK);
     }
 }

@@ -8,6 +8,7 @@
 #include "host/script.h"
 #include "host/tick_count.h"
 #include "host/wrappers.h"
+#include "host/drunk_levels.h"
 
 namespace wm {
 
@@ -66,11 +67,11 @@ void UpdatePlayerVomiting() {
     int32_t* counter;
     int32_t* threshold;
     const DrunkLevelSettings* level;
-    if (d >= 0.8f) {
+    if (d >= VeryDrunkFrom) {
         counter = &VeryVomitCounter;
         threshold = &VeryVomitThreshold;
         level = &VERY_DRUNK;
-    } else if (d >= 0.5f) {
+    } else if (d >= ModeratelyDrunkFrom) {
         counter = &ModerateVomitCounter;
         threshold = &ModerateVomitThreshold;
         level = &MODERATELY_DRUNK;

@@ -4,6 +4,7 @@
 
 #include "host/script.h"
 #include "host/wrappers.h"
+#include "host/drunk_levels.h"
 
 namespace wm {
 
@@ -11,7 +12,7 @@ void RunRagdollUpkeep() {
     const bool vomiting = IsPlayingAnimation(PlayerPed, BraceWallDictionary, BraceWallClip) ||
                           IsPlayingAnimation(PlayerPed, PukeDictionary, PukeClip);
     Call(native::SetVomitPose, PlayerPed, vomiting ? 1 : 0);
-    if (PlayerDrunkenness >= 0.5f && PedTest(native::PedStateQuery, PlayerPed))
+    if (PlayerDrunkenness >= ModeratelyDrunkFrom && PedTest(native::PedStateQuery, PlayerPed))
         RequestFall(PlayerPed, StumbleFallStayDownMs, StumbleFallSecondMs);
 }
 

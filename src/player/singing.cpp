@@ -4,6 +4,7 @@
 
 #include "host/script.h"
 #include "host/wrappers.h"
+#include "host/drunk_levels.h"
 
 namespace wm {
 
@@ -69,9 +70,9 @@ void RunSinging() {
     const float drunkenness = PlayerDrunkenness;
     // Two explicit tests: a drunkenness that is not a number is neither drunk nor sober, and sings
     // nothing.
-    if (drunkenness >= 0.5f) {
+    if (drunkenness >= ModeratelyDrunkFrom) {
         SingDrunkLine(ped);
-    } else if (drunkenness < 0.5f) {
+    } else if (drunkenness < ModeratelyDrunkFrom) {
         const bool first = FirstSongNext;
         FirstSongNext = !first;
         if (first) {

@@ -6,6 +6,7 @@
 #include "host/script.h"
 #include "player/stumble_steering.h"
 #include "host/wrappers.h"
+#include "host/drunk_levels.h"
 
 namespace wm {
 
@@ -74,7 +75,7 @@ std::span<const Vector3> SwitchPlaceList() { return SwitchPlaces; }
 void UpdateStumbleSteering() {
     Call(native::SetFallPain, PlayerPed, GENERAL.FALL_PAIN_SCREAM);
 
-    if (PlayerDrunkenness >= 0.5f && IsAtSwitchPlace(PlayerPed)) SetPedSwitch(PlayerPed, PlaceSwitch);
+    if (PlayerDrunkenness >= ModeratelyDrunkFrom && IsAtSwitchPlace(PlayerPed)) SetPedSwitch(PlayerPed, PlaceSwitch);
 
     if (Call(native::PedStateQuery, PlayerPed) != 0) return;
 
