@@ -85,6 +85,7 @@ int32_t ScriptedWorld::Draw(int32_t min, int32_t max) {
         }
     }
     if (drawRule == DrawRule::Lowest) return min;
+    if (drawRule == DrawRule::Fixed) return fixedDraw;
     drawSeed = drawSeed * 1664525u + 1013904223u;
     if (max <= min) return min;
     const int64_t span = int64_t{max} - int64_t{min} + 1;

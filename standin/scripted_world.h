@@ -78,8 +78,10 @@ struct Place {
     int32_t id = 0;
 };
 
-// How the world answers a random number that no queued draw answers.
-enum class DrawRule { Lowest, Seeded };
+// How the world answers a random number that no queued draw answers: the range's minimum, a
+// seeded pseudo-random value in the range, or ScriptedWorld::fixedDraw whatever the range (a value
+// beyond every range keeps every drawn threshold out of reach).
+enum class DrawRule { Lowest, Seeded, Fixed };
 
 class ScriptedWorld {
 public:
@@ -89,6 +91,7 @@ public:
 
     DrawRule drawRule = DrawRule::Lowest;
     uint32_t drawSeed = 0x2545F491u;  // the seeded rule's linear congruential state
+    int32_t fixedDraw = 0;            // the fixed rule's answer
     // The queued answers of the draws over [min, max], answered in turn before the rule.
     std::deque<int32_t>& DrawsFor(int32_t min, int32_t max);
 
