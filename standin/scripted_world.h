@@ -96,6 +96,7 @@ public:
     std::deque<int32_t>& DrawsFor(int32_t min, int32_t max);
 
     // ---- The peds besides the player, in the order they were added ----
+    // A reference or pointer to a ped's traits stays valid until the next ped is added.
     // The ped's traits, added at the end with default traits if it is not there yet.
     PedTraits& operator[](Ped ped);
     PedTraits& Add(Ped ped, const PedTraits& traits = {});
@@ -138,6 +139,7 @@ public:
 
 private:
     int32_t Draw(int32_t min, int32_t max);
+    const PedTraits* Lookup(Ped ped) const;  // Find's look-up by the handle
     const PedTraits* TraitsOf(Ped ped) const;
     // The player where it stands; the other peds in a row, ped h at (h, 5, 50).
     Vector3 PositionOf(Ped ped) const;
@@ -147,8 +149,12 @@ private:
         std::deque<int32_t> values;
     };
     std::deque<QueuedDraws> queued_;  // a deque, so DrawsFor's references stay valid
-    std::unordered_map<Ped, PedTraits> peds_;
-    std::vector<Ped> order_;
+    std::vector<Ped> order_;          // the peds, and their traits at the same index
+    std::vector<PedTraits> traits_;
+    std::unordered_map<Ped, size_t> index_;
+    // Where the last ped looked up sits: the script asks several questions about one ped in a row
+    // and walks the host's list in order, so this ped or the next one is nearly always the one.
+    mutable size_t last_ = 0;
     int speaking_ = 0;
     int speechTests_ = 0;
     StandInHost* host_ = nullptr;
