@@ -41,7 +41,8 @@ struct PassState {
     int32_t drunkBystanders;        // of the world's 1024 peds, spread evenly over the list
     bool neverListedCrowd;          // every other ped is drunk too, but of the model never listed
     bool fillRosterBeforehand;      // one refresh at load, for states whose pass has no roster tick
-    int32_t warmupPasses;           // until every timer has settled (the longest band lasts 90 ticks)
+    int32_t warmupPasses;           // until every timer has settled: the shipped file's first falls
+                                    // come after up to 240 drunk ticks, then no drawn threshold is met
     int32_t passesPerIteration;     // script passes per benchmark iteration (and floor passes beside)
     double target;                  // at most this many times the floor
 };
