@@ -11,8 +11,10 @@
 #include "host/keyboard.h"
 #include "host/natives.h"
 #include "host/script.h"
+#include "player/bar_counters.h"
 #include "standin/fiber.h"
 #include "standin/native_catalog.h"
+#include "standin/scripted_world.h"
 
 #ifndef WOBBLEMERE_SOURCE_DIR
 #error "WOBBLEMERE_SOURCE_DIR must name the source tree (for the shipped settings file)"
@@ -25,7 +27,7 @@ namespace {
 using namespace wm;
 
 // ---------------------------------------------------------------------------------------------
-// The world the do-nothing host answers for.
+// The world the do-nothing host answers from: a scripted world, described anew for each state.
 
 constexpr int32_t WorldSize = PedBufferSize;  // a full enumeration
 constexpr Ped FirstWorldHandle = 70001;        // bystanders are FirstWorldHandle + 0..1023
@@ -35,16 +37,37 @@ constexpr Ped PlayerHandle = 42;               // not in the enumeration: every 
 constexpr int32_t EveryDraw = 1000000000;
 constexpr int32_t StartTime = 100000;
 
-struct World {
-    float playerDrunkenness = 0.0f;
-    uint64_t suspended = 0;
-    uint64_t atBarSpot = 0;
-    float bystanderDrunkenness[WorldSize] = {};
-    bool neverListed[WorldSize] = {};
-    int32_t handles[WorldSize] = {};
-};
+// The state's world. Besides what the state sets: every native the world does not answer (the name
+// hash among them) answers 0, so the bartender models hash to 0 and no bystander is a bartender;
+// the player stands on level ground away from every listed place, and every speech test fails.
+standin::ScriptedWorld DescribeWorld(const PassState& s) {
+    standin::ScriptedWorld w;
+    standin::ScriptedPlayer& p = w.player;
+    p.ped = PlayerHandle;
+    p.drunkenness = s.playerDrunkenness;
+    p.suspended = s.suspended;
+    if (s.atBarSpot) p.standingAt = BarCounterSpotList().front();
+    p.position = {-300.0f, 800.0f, 118.0f};
+    p.ground = p.position.z;
+    p.speed = 1.5f;
+    p.model = 0;  // of no model the script asks about
+    p.speechFailEvery = 1;
+    w.animDictLoaded = false;
+    w.drawRule = standin::DrawRule::Fixed;
+    w.fixedDraw = EveryDraw;
+    for (int32_t i = 0; i < WorldSize; ++i) {
+        // Exactly drunkBystanders of the 1024 are drunk, spread evenly over the enumeration; the
+        // never-listed crowd is drunk as well.
+        const bool listed = (int64_t{i} * s.drunkBystanders) % WorldSize < s.drunkBystanders;
+        const bool neverListed = !listed && s.neverListedCrowd;
+        w.Add(FirstWorldHandle + i, {.drunkenness = listed || neverListed ? 0.6f : 0.1f,
+                                     .speed = 1.5f,  // bystanders walk about
+                                     .model = neverListed ? NeverListedModel : 0u});
+    }
+    return w;
+}
 
-World TheWorld;
+standin::ScriptedWorld World;
 int32_t Now = StartTime;  // the game timer's answer
 // The floor advances a clock of its own, at the same cost, so that its passes leave the script's
 // game time (and so which gates are due) alone.
@@ -56,8 +79,9 @@ int32_t Later(int32_t t, int32_t ms) {
 }
 
 // The host's side of a native call: the hash, the argument slots as pushed, one result area.
+constexpr uint32_t MaxArgs = 16;
 uint64_t PendingHash = 0;
-uint64_t PendingArgs[16] = {};
+uint64_t PendingArgs[MaxArgs] = {};
 uint32_t PendingCount = 0;
 uint64_t ResultArea[3] = {};
 int64_t NativesAnswered = 0;
@@ -65,40 +89,6 @@ int64_t NativesAnswered = 0;
 // The two script globals the script touches.
 uint64_t DrunkLevelSlot = 0;
 uint64_t OtherGlobalSlot = 0;
-
-int32_t BystanderIndex(uint64_t slot) {
-    const auto ped = static_cast<int32_t>(static_cast<uint32_t>(slot));
-    const int64_t i = int64_t{ped} - FirstWorldHandle;
-    return i >= 0 && i < WorldSize ? static_cast<int32_t>(i) : -1;
-}
-
-uint64_t FloatSlot(float f) { return std::bit_cast<uint32_t>(f); }
-
-uint64_t Answer() {
-    switch (PendingHash) {
-        case native::GameTimer: return static_cast<uint32_t>(Now);
-        case native::GetPlayerId: return 1;
-        case native::GetPlayerPed: return static_cast<uint32_t>(PlayerHandle);
-        case native::PlayerReadyA: return 1;
-        case native::IsSuspended: return TheWorld.suspended;
-        case native::PedAtPosition: return TheWorld.atBarSpot;
-        case native::RandomInt: return static_cast<uint32_t>(EveryDraw);
-        case native::PedSpeed: return FloatSlot(1.5f);           // bystanders walk about
-        case native::PlaceIdOfPed: return 1;                      // at none of the switch places
-        case native::PedPosition: return FloatSlot(-300.0f);      // y and z stay in slots 1 and 2
-        case native::PedDrunkenness: {
-            if (static_cast<uint32_t>(PendingArgs[0]) == static_cast<uint32_t>(PlayerHandle))
-                return FloatSlot(TheWorld.playerDrunkenness);
-            const int32_t i = BystanderIndex(PendingArgs[0]);
-            return i < 0 ? 0 : FloatSlot(TheWorld.bystanderDrunkenness[i]);
-        }
-        case native::PedHasModel: {
-            const int32_t i = BystanderIndex(PendingArgs[0]);
-            return i >= 0 && TheWorld.neverListed[i] && static_cast<uint32_t>(PendingArgs[1]) == NeverListedModel;
-        }
-        default: return 0;
-    }
-}
 
 // ---- The do-nothing host functions ----
 // Named so that the instruction counts can tell the host's instructions from the script's.
@@ -109,13 +99,20 @@ __attribute__((noinline)) void DoNothingNativeInit(uint64_t hash) {
 }
 
 __attribute__((noinline)) void DoNothingNativePush64(uint64_t value) {
-    PendingArgs[PendingCount & 15u] = value;
+    PendingArgs[PendingCount & (MaxArgs - 1)] = value;
     ++PendingCount;
 }
 
+// The game timer is the host's own; the world answers the rest.
 __attribute__((noinline)) uint64_t* DoNothingNativeCall() {
     ++NativesAnswered;
-    ResultArea[0] = Answer();
+    if (PendingHash == native::GameTimer) {
+        ResultArea[0] = static_cast<uint32_t>(Now);
+        return ResultArea;
+    }
+    const int count = static_cast<int>(PendingCount < MaxArgs ? PendingCount : MaxArgs);
+    const standin::NativeResult r = World.Answer({PendingHash, PendingArgs, count});
+    std::memcpy(ResultArea, r.slots, sizeof ResultArea);
     return ResultArea;
 }
 
@@ -123,9 +120,12 @@ __attribute__((noinline)) uint64_t* DoNothingGetGlobalPtr(int32_t index) {
     return index == DrunkLevelGlobalIndex ? &DrunkLevelSlot : &OtherGlobalSlot;
 }
 
+// The host lists the world's peds; the player is not among them.
 __attribute__((noinline)) int32_t DoNothingWorldGetAllPeds(int32_t* buffer, int32_t capacity) {
-    const int32_t n = capacity < WorldSize ? capacity : WorldSize;
-    std::memcpy(buffer, TheWorld.handles, sizeof(int32_t) * static_cast<size_t>(n > 0 ? n : 0));
+    const std::vector<Ped>& peds = World.Peds();
+    const int32_t listed = static_cast<int32_t>(peds.size());
+    const int32_t n = capacity < listed ? capacity : listed;
+    std::memcpy(buffer, peds.data(), sizeof(int32_t) * static_cast<size_t>(n > 0 ? n : 0));
     return n;
 }
 
@@ -258,14 +258,32 @@ struct FloorPass {
     std::vector<uint64_t> pool;
 };
 
+// The kind of each argument slot, from the stand-in's catalogue: strings compare by their text,
+// and the addresses of stack records and output floats are not compared at all.
+char SlotKind(uint64_t hash, size_t index) {
+    const standin::NativeInfo* info = standin::FindNative(hash);
+    if (!info || index >= std::strlen(info->args)) return '?';
+    return info->args[index];
+}
+
+// Where the floor's calls have the host write an output float: the recorded address was on the
+// script's stack, in a frame long gone by the time the floor replays it.
+float FloorOutput;
+
 FloorPass CompileFloor(const std::vector<Op>& ops) {
     FloorPass f;
+    uint64_t hash = 0;
+    size_t arg = 0;
     for (const Op& op : ops) {
         switch (op.kind) {
-            case OpKind::Init: f.steps.push_back({op.value, 0, OpKind::Init}); break;
+            case OpKind::Init:
+                f.steps.push_back({op.value, 0, OpKind::Init});
+                hash = op.value;
+                arg = 0;
+                break;
             case OpKind::Push:
                 ++f.steps.back().pushes;
-                f.pool.push_back(op.value);
+                f.pool.push_back(SlotKind(hash, arg++) == 'o' ? reinterpret_cast<uintptr_t>(&FloorOutput) : op.value);
                 break;
             case OpKind::Call: break;  // every native step ends with its call
             default: f.steps.push_back({op.value, 0, op.kind}); break;
@@ -310,14 +328,6 @@ __attribute__((noinline)) void ReplayPass(const FloorStep* step, const FloorStep
 }
 
 #undef WM_PUSH
-
-// The kind of each argument slot, from the stand-in's catalogue: strings compare by their text,
-// and the addresses of stack records and output floats are not compared at all.
-char SlotKind(uint64_t hash, size_t index) {
-    const standin::NativeInfo* info = standin::FindNative(hash);
-    if (!info || index >= std::strlen(info->args)) return '?';
-    return info->args[index];
-}
 
 bool SamePass(const std::vector<Op>& a, const std::vector<Op>& b, std::string* why) {
     if (a.size() != b.size()) {
@@ -422,13 +432,13 @@ const std::vector<PassState>& AllStates() {
     static const std::vector<PassState> states = {
         {"sober_idle", 0.0f, false, false, 16, false, false, 0, false, false, 4, 64, 1.3},
         {"moderate_walking", 0.6f, false, false, 16, false, false, 0, false, false, 4, 64, 1.3},
-        {"moderate_walking_drunk_tick", 0.6f, false, false, DrunkTickStep, true, false, 0, false, false, 200, 64,
+        {"moderate_walking_drunk_tick", 0.6f, false, false, DrunkTickStep, true, false, 0, false, false, 600, 64,
          1.3},
         {"very_drunk_at_bar", 0.95f, false, true, 16, false, false, 0, false, false, 4, 64, 1.3},
-        {"very_drunk_at_bar_drunk_tick", 0.95f, false, true, DrunkTickStep, true, false, 0, false, false, 200, 64,
+        {"very_drunk_at_bar_drunk_tick", 0.95f, false, true, DrunkTickStep, true, false, 0, false, false, 600, 64,
          1.3},
         {"suspended", 0.6f, true, false, 16, false, false, 0, false, false, 4, 256, 1.3},
-        {"drunk_tick_roster_200", 0.6f, false, false, DrunkTickStep, true, false, 200, false, true, 200, 4, 1.3},
+        {"drunk_tick_roster_200", 0.6f, false, false, DrunkTickStep, true, false, 200, false, true, 600, 4, 1.3},
         {"roster_refresh_1024_peds_roster_10", 0.0f, false, false, RosterTickStep, false, true, 10, false, false, 3,
          1, 1.5},
         {"roster_refresh_1024_peds_roster_200", 0.0f, false, false, RosterTickStep, false, true, 200, false, false, 3,
@@ -458,19 +468,8 @@ struct PassBench::Impl {
     size_t natives = 0;
 
     void SetWorld(const PassState& s) {
-        TheWorld.playerDrunkenness = s.playerDrunkenness;
-        TheWorld.suspended = s.suspended ? 1 : 0;
-        TheWorld.atBarSpot = s.atBarSpot ? 1 : 0;
-        for (int32_t i = 0; i < WorldSize; ++i) {
-            TheWorld.handles[i] = FirstWorldHandle + i;
-            // Exactly drunkBystanders of the 1024 are drunk, spread evenly over the enumeration.
-            const bool listed = (int64_t{i} * s.drunkBystanders) % WorldSize < s.drunkBystanders;
-            TheWorld.bystanderDrunkenness[i] = listed || s.neverListedCrowd ? 0.6f : 0.1f;
-            TheWorld.neverListed[i] = !listed && s.neverListedCrowd;
-        }
-        ResultArea[0] = 0;
-        ResultArea[1] = FloatSlot(800.0f);
-        ResultArea[2] = FloatSlot(118.0f);
+        World = DescribeWorld(s);
+        std::memset(ResultArea, 0, sizeof ResultArea);
         DrunkLevelSlot = 0;
         OtherGlobalSlot = 0;
         Now = StartTime;

@@ -2,9 +2,9 @@
 // pass is measured in, and for each state the script's pass beside its floor (the same host calls,
 // recorded once from the script and replayed by a tight loop).
 //
-// The host fills wm::Host with trivial functions. Natives answer from one static result area; the
-// few answers a state needs are fixed per hash (the player ped, the player's drunkenness, the ready
-// flags, whether the player stands at a bar spot, a drunkenness per bystander), and nothing is
+// The host fills wm::Host with trivial functions. Each state describes its game as a scripted world
+// (the player's drunkenness, whether it stands at a bar spot, 1024 bystanders with their own
+// drunkenness); natives answer from that world into one static result area, and nothing is
 // recorded while the script is measured. So the floor is what the host calls cost, and everything
 // above it is the script's own work.
 #pragma once
@@ -41,7 +41,8 @@ struct PassState {
     int32_t drunkBystanders;        // of the world's 1024 peds, spread evenly over the list
     bool neverListedCrowd;          // every other ped is drunk too, but of the model never listed
     bool fillRosterBeforehand;      // one refresh at load, for states whose pass has no roster tick
-    int32_t warmupPasses;           // until every timer has settled (the longest band lasts 90 ticks)
+    int32_t warmupPasses;           // until every timer has settled: the shipped file's first falls
+                                    // come after up to 240 drunk ticks, then no drawn threshold is met
     int32_t passesPerIteration;     // script passes per benchmark iteration (and floor passes beside)
     double target;                  // at most this many times the floor
 };

@@ -51,8 +51,9 @@ valgrind --tool=callgrind --collect-atstart=no --compress-strings=no \
   --callgrind-out-file="$out/callgrind/cg.out" "$bin/pass_counts" --passes 32 >"$out/callgrind/passes.txt" \
   2>"$out/callgrind/valgrind.log"
 
-# Self cost per function, taken apart: the DoNothing* functions are the host; the fiber and its
-# switch are the hand-off; everything else is the script (or, in a floor dump, the replay loop).
+# Self cost per function, taken apart: the DoNothing* functions and the scripted world they answer
+# from are the host; the fiber and its switch are the hand-off; everything else is the script (or,
+# in a floor dump, the replay loop).
 awk '
   function emit() {
     if (desc == "") return
@@ -74,7 +75,7 @@ awk '
   /^calls=/ { skip = 1; next }
   /^[0-9*+-]/ {
     if (skip) { skip = 0; next }
-    if (fn ~ /DoNothing/) host += $2
+    if (fn ~ /DoNothing|wm::standin::ScriptedWorld::/) host += $2
     else if (fn ~ /wm::standin::Fiber::|wm_sim_fiber_|swapcontext/) hand += $2
     next
   }

@@ -11,11 +11,12 @@
 # in build/bench/pass-cost/.
 #
 # What is counted: self instructions of the functions in the pass_counts program itself, minus the
-# do-nothing host (DoNothing*) and the fiber hand-off, divided by the passes and by the host calls
-# per pass. Code in shared libraries is left out on purpose: glibc picks its memset, memcpy,
-# strlen and the like per CPU when the program loads, and their instruction counts differ between
-# machines (the refresh's memset costs about 8200 instructions a pass with one variant and 460
-# with another), so only code this project compiles is counted.
+# do-nothing host (DoNothing*, and the scripted world it answers natives from) and the fiber
+# hand-off, divided by the passes and by the host calls per pass. Code in shared libraries is left
+# out on purpose: glibc picks its memset, memcpy, strlen and the like per CPU when the program
+# loads, and their instruction counts differ between machines (the refresh's memset costs about
+# 8200 instructions a pass with one variant and 460 with another), so only code this project
+# compiles is counted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -82,7 +83,7 @@ awk -v prog="$prog" '
   /^[0-9*+-]/ {
     if (skip) { skip = 0; next }
     if (ob != prog) next
-    if (fn ~ /DoNothing/ || fn ~ /wm::standin::Fiber::|wm_sim_fiber_|swapcontext/) next
+    if (fn ~ /DoNothing|wm::standin::ScriptedWorld::/ || fn ~ /wm::standin::Fiber::|wm_sim_fiber_|swapcontext/) next
     own += $2
     next
   }

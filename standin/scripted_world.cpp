@@ -1,7 +1,10 @@
 #include "standin/scripted_world.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 namespace wm::standin {
 
@@ -18,6 +21,49 @@ constexpr uint64_t Answered[] = {
     n::GroundHeight,   n::Distance,       n::AnimDictLoaded, n::IsPlayingAnim, n::PedIsSpeaking,
     n::PlaySpeechLine, n::SpeechTestA,    n::SpeechTestB,    n::RandomInt,     n::MakePedFall,
 };
+
+// The world answers tens of thousands of natives in a pass over a crowd, so it finds a native's
+// case with one multiply and one table look-up instead of a chain of 64-bit comparisons: the
+// multiplier, found at compile time, puts every answered native in a bucket of its own.
+constexpr size_t Buckets = 256;
+
+constexpr size_t BucketOf(uint64_t hash, uint64_t multiplier) { return (hash * multiplier) >> 56; }
+
+struct Dispatch {
+    uint64_t multiplier = 0;
+    std::array<uint64_t, Buckets> hashes{};
+    std::array<int8_t, Buckets> which{};  // the native's position in Answered, -1 for an empty bucket
+};
+
+constexpr Dispatch MakeDispatch() {
+    for (uint64_t m = 0x9E3779B97F4A7C15ull;; m += 2) {
+        Dispatch d;
+        d.multiplier = m;
+        d.which.fill(-1);
+        bool clash = false;
+        for (size_t i = 0; i < std::size(Answered) && !clash; ++i) {
+            const size_t b = BucketOf(Answered[i], m);
+            clash = d.which[b] >= 0;
+            d.hashes[b] = Answered[i];
+            d.which[b] = static_cast<int8_t>(i);
+        }
+        if (!clash) return d;
+    }
+}
+
+constexpr Dispatch Table = MakeDispatch();
+
+// The native's position in Answered, -1 for a native the world does not answer.
+constexpr int Which(uint64_t hash) {
+    const size_t b = BucketOf(hash, Table.multiplier);
+    return Table.hashes[b] == hash ? Table.which[b] : -1;
+}
+
+// Answer's case label for a native, which must be listed in Answered.
+consteval int Case(uint64_t hash) {
+    if (Which(hash) < 0) throw "a native Answer answers is missing from Answered";
+    return Which(hash);
+}
 
 // The movement input a control hash stands for (0: none the world knows).
 unsigned InputBit(uint32_t hash) {
@@ -49,24 +95,32 @@ PedTraits& ScriptedWorld::operator[](Ped ped) {
 }
 
 PedTraits& ScriptedWorld::Add(Ped ped, const PedTraits& traits) {
-    auto [it, added] = peds_.insert_or_assign(ped, traits);
-    if (added) order_.push_back(ped);
-    return it->second;
+    if (PedTraits* t = Find(ped)) return *t = traits;
+    index_.emplace(ped, order_.size());
+    order_.push_back(ped);
+    return traits_.emplace_back(traits);
 }
 
-PedTraits* ScriptedWorld::Find(Ped ped) {
-    auto it = peds_.find(ped);
-    return it == peds_.end() ? nullptr : &it->second;
-}
+PedTraits* ScriptedWorld::Find(Ped ped) { return const_cast<PedTraits*>(std::as_const(*this).Find(ped)); }
 
 const PedTraits* ScriptedWorld::Find(Ped ped) const {
-    auto it = peds_.find(ped);
-    return it == peds_.end() ? nullptr : &it->second;
+    if (last_ < order_.size() && order_[last_] == ped) return &traits_[last_];
+    if (last_ + 1 < order_.size() && order_[last_ + 1] == ped) return &traits_[++last_];
+    return Lookup(ped);
+}
+
+const PedTraits* ScriptedWorld::Lookup(Ped ped) const {
+    auto it = index_.find(ped);
+    if (it == index_.end()) return nullptr;
+    last_ = it->second;
+    return &traits_[last_];
 }
 
 void ScriptedWorld::Clear() {
-    peds_.clear();
     order_.clear();
+    traits_.clear();
+    index_.clear();
+    last_ = 0;
 }
 
 const PedTraits* ScriptedWorld::TraitsOf(Ped ped) const { return ped == player.ped ? &player : Find(ped); }
@@ -85,6 +139,7 @@ int32_t ScriptedWorld::Draw(int32_t min, int32_t max) {
         }
     }
     if (drawRule == DrawRule::Lowest) return min;
+    if (drawRule == DrawRule::Fixed) return fixedDraw;
     drawSeed = drawSeed * 1664525u + 1013904223u;
     if (max <= min) return min;
     const int64_t span = int64_t{max} - int64_t{min} + 1;
@@ -100,89 +155,89 @@ NativeResult ScriptedWorld::Answer(const NativeArgs& a) {
         const PedTraits* t = TraitsOf(ped);
         return R::Int(t && t->*which);
     };
-    switch (a.hash) {
-        case n::GetPlayerPed: return R::Int(player.ped);
-        case n::GetPlayerId: return R::Int(player.id);
-        case n::IsSuspended: return R::Int(player.suspended);
-        case n::IsMissionActive: return R::Int(player.mission);
-        case n::PlayerReadyA: return R::Int(a.Int(0) == player.id && player.readyA);
-        case n::PlayerReadyB: return R::Int(player.readyB);
+    switch (Which(a.hash)) {
+        case Case(n::GetPlayerPed): return R::Int(player.ped);
+        case Case(n::GetPlayerId): return R::Int(player.id);
+        case Case(n::IsSuspended): return R::Int(player.suspended);
+        case Case(n::IsMissionActive): return R::Int(player.mission);
+        case Case(n::PlayerReadyA): return R::Int(a.Int(0) == player.id && player.readyA);
+        case Case(n::PlayerReadyB): return R::Int(player.readyB);
 
-        case n::PedDrunkenness: {
+        case Case(n::PedDrunkenness): {
             const PedTraits* t = TraitsOf(ped);
             return R::Float(t ? t->drunkenness : 0.0f);
         }
-        case n::PedSpeed: {
+        case Case(n::PedSpeed): {
             const PedTraits* t = TraitsOf(ped);
             return R::Float(t ? t->speed : 0.0f);
         }
-        case n::PedHasModel: {
+        case Case(n::PedHasModel): {
             const PedTraits* t = TraitsOf(ped);
             return R::Int(t && t->model != 0 && t->model == static_cast<uint32_t>(a.Int(1)));
         }
-        case n::PedStateA: return flag(&PedTraits::stateA);
-        case n::PedStateB: return flag(&PedTraits::stateB);
-        case n::PedStateC: return flag(&PedTraits::stateC);
-        case n::PedStateD: return flag(&PedTraits::stateD);
-        case n::PedStateE: return flag(&PedTraits::stateE);
-        case n::PedIsRiding: return flag(&PedTraits::riding);
-        case n::PedIsRunningA: return flag(&PedTraits::runningA);
-        case n::PedIsRunningB: return flag(&PedTraits::runningB);
-        case n::PedStateQuery: return flag(&PedTraits::stateQuery);
-        case n::RemoveFromRoster: return flag(&PedTraits::removable);
+        case Case(n::PedStateA): return flag(&PedTraits::stateA);
+        case Case(n::PedStateB): return flag(&PedTraits::stateB);
+        case Case(n::PedStateC): return flag(&PedTraits::stateC);
+        case Case(n::PedStateD): return flag(&PedTraits::stateD);
+        case Case(n::PedStateE): return flag(&PedTraits::stateE);
+        case Case(n::PedIsRiding): return flag(&PedTraits::riding);
+        case Case(n::PedIsRunningA): return flag(&PedTraits::runningA);
+        case Case(n::PedIsRunningB): return flag(&PedTraits::runningB);
+        case Case(n::PedStateQuery): return flag(&PedTraits::stateQuery);
+        case Case(n::RemoveFromRoster): return flag(&PedTraits::removable);
 
-        case n::PedAtPosition: {
+        case Case(n::PedAtPosition): {
             if (ped != player.ped || !player.standingAt) return R::Int(0);
             const Vector3& s = *player.standingAt;
             return R::Int(a.Float(1) == s.x && a.Float(2) == s.y && a.Float(3) == s.z);
         }
-        case n::PlaceIdOfPed: return R::Int(ped == player.ped ? player.placeId : 0);
-        case n::PlaceIdAt: {
+        case Case(n::PlaceIdOfPed): return R::Int(ped == player.ped ? player.placeId : 0);
+        case Case(n::PlaceIdAt): {
             for (const Place& p : places) {
                 if (a.Float(0) == p.at.x && a.Float(1) == p.at.y && a.Float(2) == p.at.z) return R::Int(p.id);
             }
             return R::Int(0);
         }
-        case n::ControlActive:
+        case Case(n::ControlActive):
             return R::Int(a.Int(0) == 0 && (player.inputs & InputBit(static_cast<uint32_t>(a.Int(1)))) != 0);
 
-        case n::PedPosition: {
+        case Case(n::PedPosition): {
             const Vector3 p = PositionOf(ped);
             return R::Position(p.x, p.y, p.z);
         }
-        case n::OffsetFromPed: {
+        case Case(n::OffsetFromPed): {
             const Vector3 p = PositionOf(ped);
             return R::Position(p.x + a.Float(1), p.y + a.Float(2), p.z + a.Float(3));
         }
-        case n::GroundHeight:
+        case Case(n::GroundHeight):
             if (float* out = a.OutFloat(3)) *out = a.Int(4) == 1 ? player.ground : player.ground + player.slope;
             return R::Int(1);
-        case n::Distance: {
+        case Case(n::Distance): {
             const float dx = a.Float(3) - a.Float(0), dy = a.Float(4) - a.Float(1), dz = a.Float(5) - a.Float(2);
             return R::Float(std::sqrt(dx * dx + dy * dy + dz * dz));
         }
 
-        case n::AnimDictLoaded: return R::Int(animDictLoaded);
-        case n::IsPlayingAnim: {
+        case Case(n::AnimDictLoaded): return R::Int(animDictLoaded);
+        case Case(n::IsPlayingAnim): {
             const char* clip = a.Str(2);
             return R::Int(ped == player.ped && clip && !player.playingClip.empty() && player.playingClip == clip);
         }
-        case n::PedIsSpeaking:
+        case Case(n::PedIsSpeaking):
             if (ped != player.ped || speaking_ <= 0) return R::Int(0);
             --speaking_;
             return R::Int(1);
-        case n::PlaySpeechLine:
+        case Case(n::PlaySpeechLine):
             if (ped == player.ped) speaking_ = player.speakPolls;
             return R{};
-        case n::SpeechTestA: {
+        case Case(n::SpeechTestA): {
             ++speechTests_;
             const bool fail = player.speechFailEvery > 0 && speechTests_ % player.speechFailEvery == 0;
             return R::Int(!fail);
         }
-        case n::SpeechTestB: return R::Int(player.speechBlocked);
+        case Case(n::SpeechTestB): return R::Int(player.speechBlocked);
 
-        case n::RandomInt: return R::Int(Draw(a.Int(0), a.Int(1)));
-        case n::MakePedFall: return R::Int(1);
+        case Case(n::RandomInt): return R::Int(Draw(a.Int(0), a.Int(1)));
+        case Case(n::MakePedFall): return R::Int(1);
         default: return R{};
     }
 }

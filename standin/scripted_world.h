@@ -78,8 +78,10 @@ struct Place {
     int32_t id = 0;
 };
 
-// How the world answers a random number that no queued draw answers.
-enum class DrawRule { Lowest, Seeded };
+// How the world answers a random number that no queued draw answers: the range's minimum, a
+// seeded pseudo-random value in the range, or ScriptedWorld::fixedDraw whatever the range (a value
+// beyond every range keeps every drawn threshold out of reach).
+enum class DrawRule { Lowest, Seeded, Fixed };
 
 class ScriptedWorld {
 public:
@@ -89,10 +91,12 @@ public:
 
     DrawRule drawRule = DrawRule::Lowest;
     uint32_t drawSeed = 0x2545F491u;  // the seeded rule's linear congruential state
+    int32_t fixedDraw = 0;            // the fixed rule's answer
     // The queued answers of the draws over [min, max], answered in turn before the rule.
     std::deque<int32_t>& DrawsFor(int32_t min, int32_t max);
 
     // ---- The peds besides the player, in the order they were added ----
+    // A reference or pointer to a ped's traits stays valid until the next ped is added.
     // The ped's traits, added at the end with default traits if it is not there yet.
     PedTraits& operator[](Ped ped);
     PedTraits& Add(Ped ped, const PedTraits& traits = {});
@@ -135,6 +139,7 @@ public:
 
 private:
     int32_t Draw(int32_t min, int32_t max);
+    const PedTraits* Lookup(Ped ped) const;  // Find's look-up by the handle
     const PedTraits* TraitsOf(Ped ped) const;
     // The player where it stands; the other peds in a row, ped h at (h, 5, 50).
     Vector3 PositionOf(Ped ped) const;
@@ -144,8 +149,12 @@ private:
         std::deque<int32_t> values;
     };
     std::deque<QueuedDraws> queued_;  // a deque, so DrawsFor's references stay valid
-    std::unordered_map<Ped, PedTraits> peds_;
-    std::vector<Ped> order_;
+    std::vector<Ped> order_;          // the peds, and their traits at the same index
+    std::vector<PedTraits> traits_;
+    std::unordered_map<Ped, size_t> index_;
+    // Where the last ped looked up sits: the script asks several questions about one ped in a row
+    // and walks the host's list in order, so this ped or the next one is nearly always the one.
+    mutable size_t last_ = 0;
     int speaking_ = 0;
     int speechTests_ = 0;
     StandInHost* host_ = nullptr;

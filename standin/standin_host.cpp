@@ -27,14 +27,6 @@ std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
 }  // namespace
 
-float NativeArgs::Float(int i) const { return std::bit_cast<float>(static_cast<uint32_t>(Raw(i))); }
-
-NativeResult NativeResult::Float(float v) { return {{std::bit_cast<uint32_t>(v), 0, 0}}; }
-
-NativeResult NativeResult::Position(float x, float y, float z) {
-    return {{std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(z)}};
-}
-
 float HostCall::Float(int i) const { return std::bit_cast<float>(static_cast<uint32_t>(raw.at(i))); }
 
 uint32_t NameHash(const char* name) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,7 +33,7 @@ struct NativeArgs {
 
     uint64_t Raw(int i) const { return i < count ? slots[i] : 0; }
     int32_t Int(int i) const { return static_cast<int32_t>(static_cast<uint32_t>(Raw(i))); }
-    float Float(int i) const;
+    float Float(int i) const { return std::bit_cast<float>(static_cast<uint32_t>(Raw(i))); }
     const char* Str(int i) const { return reinterpret_cast<const char*>(static_cast<uintptr_t>(Raw(i))); }
     float* OutFloat(int i) const { return reinterpret_cast<float*>(static_cast<uintptr_t>(Raw(i))); }
 };
@@ -41,8 +42,10 @@ struct NativeArgs {
 struct NativeResult {
     uint64_t slots[3] = {};
     static NativeResult Int(int32_t v) { return {{static_cast<uint32_t>(v), 0, 0}}; }
-    static NativeResult Float(float v);
-    static NativeResult Position(float x, float y, float z);
+    static NativeResult Float(float v) { return {{std::bit_cast<uint32_t>(v), 0, 0}}; }
+    static NativeResult Position(float x, float y, float z) {
+        return {{std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(z)}};
+    }
 };
 
 using NativeHandler = std::function<NativeResult(const NativeArgs&)>;
