@@ -27,14 +27,6 @@ std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
 }  // namespace
 
-float NativeArgs::Float(int i) const { return std::bit_cast<float>(static_cast<uint32_t>(Raw(i))); }
-
-NativeResult NativeResult::Float(float v) { return {{std::bit_cast<uint32_t>(v), 0, 0}}; }
-
-NativeResult NativeResult::Position(float x, float y, float z) {
-    return {{std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(z)}};
-}
-
 float HostCall::Float(int i) const { return std::bit_cast<float>(static_cast<uint32_t>(raw.at(i))); }
 
 uint32_t NameHash(const char* name) {
@@ -179,30 +171,10 @@ void StandInHost::ScriptWait(uint32_t ms) {
     if (fiber_ && fiber_->InFiber()) fiber_->Yield();
 }
 
-void StandInHost::NativeInit(uint64_t hash) {
-    pendingHash_ = hash;
-    pendingCount_ = 0;
-}
-
-void StandInHost::NativePush64(uint64_t value) {
-    if (pendingCount_ < static_cast<int>(pendingArgs_.size())) pendingArgs_[pendingCount_] = value;
-    ++pendingCount_;
-}
-
-uint64_t* StandInHost::NativeCall() {
+uint64_t* StandInHost::NativeCallInFull() {
     ++nativeCallCount;
-    const int count = pendingCount_ < static_cast<int>(pendingArgs_.size()) ? pendingCount_ : static_cast<int>(pendingArgs_.size());
+    const int count = PendingSlots();
     NativeArgs args{pendingHash_, pendingArgs_.data(), count};
-    if (!recording && !checkCalls) {
-        // The simulator's path: answer and nothing else.
-        if (!InScript()) ++callsOutsideScript;
-        bool nullResult = false;
-        const NativeResult result = LayeredAnswer(args, layer ? FindNative(pendingHash_) : nullptr, nullResult);
-        resultSlots_[0] = result.slots[0];
-        resultSlots_[1] = result.slots[1];
-        resultSlots_[2] = result.slots[2];
-        return nullResult ? nullptr : resultSlots_;
-    }
     const NativeInfo* info = nullptr;
     if (recording || checkCalls) {
         info = FindNative(pendingHash_);
@@ -217,6 +189,8 @@ uint64_t* StandInHost::NativeCall() {
             if (static_cast<size_t>(count) != n) ++malformedSlots;
             CheckPointerArguments(args, *info);
         }
+    } else if (layer) {
+        info = FindNative(pendingHash_);  // the layer is told which native it sees
     }
     if (!InScript()) ++callsOutsideScript;
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,7 +33,7 @@ struct NativeArgs {
 
     uint64_t Raw(int i) const { return i < count ? slots[i] : 0; }
     int32_t Int(int i) const { return static_cast<int32_t>(static_cast<uint32_t>(Raw(i))); }
-    float Float(int i) const;
+    float Float(int i) const { return std::bit_cast<float>(static_cast<uint32_t>(Raw(i))); }
     const char* Str(int i) const { return reinterpret_cast<const char*>(static_cast<uintptr_t>(Raw(i))); }
     float* OutFloat(int i) const { return reinterpret_cast<float*>(static_cast<uintptr_t>(Raw(i))); }
 };
@@ -41,8 +42,10 @@ struct NativeArgs {
 struct NativeResult {
     uint64_t slots[3] = {};
     static NativeResult Int(int32_t v) { return {{static_cast<uint32_t>(v), 0, 0}}; }
-    static NativeResult Float(float v);
-    static NativeResult Position(float x, float y, float z);
+    static NativeResult Float(float v) { return {{std::bit_cast<uint32_t>(v), 0, 0}}; }
+    static NativeResult Position(float x, float y, float z) {
+        return {{std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(z)}};
+    }
 };
 
 using NativeHandler = std::function<NativeResult(const NativeArgs&)>;
@@ -117,9 +120,26 @@ public:
     void KeyboardHandlerRegister(KeyboardHandler handler);
     void KeyboardHandlerUnregister(KeyboardHandler handler);
     void ScriptWait(uint32_t ms);
-    void NativeInit(uint64_t hash);
-    void NativePush64(uint64_t value);
-    uint64_t* NativeCall();
+    // Init and push are the most frequent host calls of all (the simulator makes some 70 natives
+    // and 330 pushes a pass), so they are inline, and so is the plain call below: when nothing is
+    // recorded, checked or layered, a native is its answer and nothing else.
+    void NativeInit(uint64_t hash) {
+        pendingHash_ = hash;
+        pendingCount_ = 0;
+    }
+    void NativePush64(uint64_t value) {
+        if (pendingCount_ < static_cast<int>(pendingArgs_.size())) pendingArgs_[static_cast<size_t>(pendingCount_)] = value;
+        ++pendingCount_;
+    }
+    uint64_t* NativeCall() {
+        if (recording || checkCalls || layer || !InScript()) return NativeCallInFull();
+        ++nativeCallCount;
+        const NativeResult result = Answer(NativeArgs{pendingHash_, pendingArgs_.data(), PendingSlots()});
+        resultSlots_[0] = result.slots[0];
+        resultSlots_[1] = result.slots[1];
+        resultSlots_[2] = result.slots[2];
+        return nullResultPointer ? nullptr : resultSlots_;
+    }
     uint64_t* GetGlobalPtr(int32_t index);
     int32_t WorldGetAllPeds(int32_t* buffer, int32_t capacity);
     uint32_t GetTickCount() { return tickCount; }
@@ -182,6 +202,13 @@ protected:
 
 private:
     static void FiberEntry(void* self);
+    // The pushed slots the host kept (at most its 32).
+    int PendingSlots() const {
+        return pendingCount_ < static_cast<int>(pendingArgs_.size()) ? pendingCount_ : static_cast<int>(pendingArgs_.size());
+    }
+    // NativeCall with everything else a call can mean here: the catalog look-up, the checks, the
+    // record, the layer, a call from outside the script.
+    uint64_t* NativeCallInFull();
     void NoteGlobalChanges();
     void Record(HostCall&& call);
     void CheckPointerArguments(const NativeArgs& args, const NativeInfo& info);
