@@ -30,7 +30,6 @@ constexpr int32_t FirstInteriorId = 101;
 constexpr const char* TownsfolkModel = "A_M_M_ValTownfolk_01";
 
 constexpr float WalkSpeed = 1.4f, RunSpeed = 4.5f, SprintSpeed = 6.5f, RideSpeed = 7.0f, SwimSpeed = 1.0f;
-constexpr float SaddleHeight = 1.2f;
 constexpr int32_t ExclamationMs = 800;
 constexpr int32_t SilentLineMs = 200;
 
@@ -283,37 +282,26 @@ float GameModel::GroundAt(float x, float y, float z) const {
 }
 
 int GameModel::PlaceAt(float x, float y, float z) const {
+    // The script asks for the place at the same listed spots on every drunk pass: answers are
+    // remembered by the exact position (the answer depends on nothing else).
+    const uint32_t bx = std::bit_cast<uint32_t>(x), by = std::bit_cast<uint32_t>(y), bz = std::bit_cast<uint32_t>(z);
+    PlaceMemo& memo = placeMemo_[((bx * 0x9E3779B1u) ^ (by * 0x85EBCA77u) ^ (bz * 0xC2B2AE3Du)) >> (32 - PlaceMemoBits)];
+    if (memo.known && memo.x == bx && memo.y == by && memo.z == bz) return memo.place;
+    int place = 0;
     const auto interiors = SwitchPlaceList();
     for (size_t k = 0; k < interiors.size(); ++k) {
-        const float dx = x - interiors[k].x, dy = y - interiors[k].y, dz = z - interiors[k].z;
-        if (dx * dx + dy * dy <= InteriorRadius * InteriorRadius && std::fabs(dz) <= InteriorHeight)
-            return FirstInteriorId + static_cast<int>(k);
+        // Most interiors are far off: when dx alone puts one out of reach, so does the whole sum.
+        const float dx = x - interiors[k].x;
+        if (!(dx * dx <= InteriorRadius * InteriorRadius)) continue;
+        const float dy = y - interiors[k].y, dz = z - interiors[k].z;
+        if (dx * dx + dy * dy <= InteriorRadius * InteriorRadius && std::fabs(dz) <= InteriorHeight) {
+            place = FirstInteriorId + static_cast<int>(k);
+            break;
+        }
     }
-    return 0;
+    memo = {bx, by, bz, place, true};
+    return place;
 }
-
-void GameModel::PedPosition(const PedState& p, float out[3]) const {
-    if (p.handle == PlayerHandle) {
-        out[0] = playerPos_[0];
-        out[1] = playerPos_[1];
-        out[2] = playerPos_[2];
-        return;
-    }
-    // Bystanders stand about the player, in rows two metres apart.
-    const int i = p.handle - FirstBystanderHandle;
-    out[0] = playerPos_[0] + 3.0f + 2.0f * static_cast<float>(i % 7);
-    out[1] = playerPos_[1] + 2.0f * static_cast<float>(i / 7);
-    out[2] = player_.floorZ + (p.riding && !Down(p) ? SaddleHeight : 0.0f);
-}
-
-GameModel::PedState* GameModel::Ped(int32_t handle) {
-    if (handle == PlayerHandle) return &playerPed_;
-    const int64_t i = static_cast<int64_t>(handle) - FirstBystanderHandle;
-    if (i >= 0 && i < static_cast<int64_t>(crowd_.size())) return &crowd_[static_cast<size_t>(i)];
-    return nullptr;
-}
-
-const GameModel::PedState* GameModel::Ped(int32_t handle) const { return const_cast<GameModel*>(this)->Ped(handle); }
 
 // ---------------------------------------------------------------------------------------------
 // What the script makes happen
