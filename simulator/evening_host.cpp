@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "config/settings.h"
 #include "host/natives.h"
@@ -350,13 +351,27 @@ struct EveningHost::Natives {
         return h.StandInHost::Answer(a);
     }
 
+    // An answer made in the host's result area itself (the script's calls: no copy on the way).
+    using InPlaceAnswer = uint64_t* (*)(EveningHost&, const NativeArgs&);
+    template <R (*Answer)(EveningHost&, const NativeArgs&)>
+    static uint64_t* InPlace(EveningHost& h, const NativeArgs& a) {
+        h.result_.~NativeResult();
+        new (&h.result_) NativeResult(Answer(h, a));
+        return h.ResultArea();
+    }
+
     // Where each native's answer is found: one slot per native, by a multiplier found at compile
     // time that gives every known hash a slot of its own. An empty slot answers as an unknown
     // native, and so does a hash that is not the one its slot holds.
     struct Route {
         uint64_t hash = 0;
-        NativeResult (*answer)(EveningHost&, const NativeArgs&) = &Unknown;
+        R (*answer)(EveningHost&, const NativeArgs&) = &Unknown;
+        InPlaceAnswer inPlace = &InPlace<&Unknown>;
     };
+    template <R (*Answer)(EveningHost&, const NativeArgs&)>
+    static constexpr Route Way(uint64_t hash) {
+        return {hash, Answer, &InPlace<Answer>};
+    }
     static constexpr int SlotBits = 8;
     struct Routing {
         uint64_t multiplier = 0;
@@ -367,29 +382,29 @@ struct EveningHost::Natives {
     static constexpr Routing MakeRouting() {
         namespace n = wm::native;
         const Route answers[] = {
-            {n::GameTimer, &GameTimer},           {n::GetPlayerPed, &GetPlayerPed},
-            {n::GetPlayerId, &GetPlayerId},       {n::HashName, &HashName},
-            {n::RandomInt, &RandomInt},           {n::PedDrunkenness, &PedDrunkenness},
-            {n::PedHasModel, &PedHasModel},       {n::PedStateA, &PedStateA},
-            {n::PedStateB, &PedStateB},           {n::PedStateC, &PedStateC},
-            {n::PedStateD, &PedStateD},           {n::PedStateE, &PedStateE},
-            {n::PedIsRiding, &PedIsRiding},       {n::PedIsRunningA, &PedIsRunningA},
-            {n::PedIsRunningB, &PedIsRunningB},   {n::PedSpeed, &PedSpeed},
-            {n::PedStateQuery, &PedStateQuery},   {n::RemoveFromRoster, &RemoveFromRoster},
-            {n::IsSuspended, &IsSuspended},       {n::IsMissionActive, &IsMissionActive},
-            {n::PlayerReadyA, &PlayerReadyA},     {n::PlayerReadyB, &PlayerReadyB},
-            {n::PedAtPosition, &PedAtPosition},   {n::PlaceIdOfPed, &PlaceIdOfPed},
-            {n::PlaceIdAt, &PlaceIdAt},           {n::PedPosition, &PedPosition},
-            {n::OffsetFromPed, &OffsetFromPed},   {n::GroundHeight, &GroundHeight},
-            {n::Distance, &Distance},             {n::ControlActive, &ControlActive},
-            {n::ApplyForce, &ApplyForce},         {n::SetFallPain, &SetFallPain},
-            {n::StopScreenEffect, &StopScreenEffect}, {n::SaloonDining, &SaloonDining},
-            {n::SetVomitPose, &SetVomitPose},     {n::SetPedSwitchOn, &SetPedSwitchOn},
-            {n::PedIsSpeaking, &PedIsSpeaking},   {n::SpeechTestA, &SpeechTestA},
-            {n::SpeechTestB, &SpeechTestB},       {n::PlaySpeechLine, &PlaySpeechLine},
-            {n::RequestAnimDict, &RequestAnimDict}, {n::AnimDictLoaded, &AnimDictLoaded},
-            {n::PlayAnim, &PlayAnim},             {n::IsPlayingAnim, &IsPlayingAnim},
-            {n::BeforeBarFall, &BeforeBarFall},   {n::MakePedFall, &MakePedFall},
+            Way<&GameTimer>(n::GameTimer), Way<&GetPlayerPed>(n::GetPlayerPed),
+            Way<&GetPlayerId>(n::GetPlayerId), Way<&HashName>(n::HashName),
+            Way<&RandomInt>(n::RandomInt), Way<&PedDrunkenness>(n::PedDrunkenness),
+            Way<&PedHasModel>(n::PedHasModel), Way<&PedStateA>(n::PedStateA),
+            Way<&PedStateB>(n::PedStateB), Way<&PedStateC>(n::PedStateC),
+            Way<&PedStateD>(n::PedStateD), Way<&PedStateE>(n::PedStateE),
+            Way<&PedIsRiding>(n::PedIsRiding), Way<&PedIsRunningA>(n::PedIsRunningA),
+            Way<&PedIsRunningB>(n::PedIsRunningB), Way<&PedSpeed>(n::PedSpeed),
+            Way<&PedStateQuery>(n::PedStateQuery), Way<&RemoveFromRoster>(n::RemoveFromRoster),
+            Way<&IsSuspended>(n::IsSuspended), Way<&IsMissionActive>(n::IsMissionActive),
+            Way<&PlayerReadyA>(n::PlayerReadyA), Way<&PlayerReadyB>(n::PlayerReadyB),
+            Way<&PedAtPosition>(n::PedAtPosition), Way<&PlaceIdOfPed>(n::PlaceIdOfPed),
+            Way<&PlaceIdAt>(n::PlaceIdAt), Way<&PedPosition>(n::PedPosition),
+            Way<&OffsetFromPed>(n::OffsetFromPed), Way<&GroundHeight>(n::GroundHeight),
+            Way<&Distance>(n::Distance), Way<&ControlActive>(n::ControlActive),
+            Way<&ApplyForce>(n::ApplyForce), Way<&SetFallPain>(n::SetFallPain),
+            Way<&StopScreenEffect>(n::StopScreenEffect), Way<&SaloonDining>(n::SaloonDining),
+            Way<&SetVomitPose>(n::SetVomitPose), Way<&SetPedSwitchOn>(n::SetPedSwitchOn),
+            Way<&PedIsSpeaking>(n::PedIsSpeaking), Way<&SpeechTestA>(n::SpeechTestA),
+            Way<&SpeechTestB>(n::SpeechTestB), Way<&PlaySpeechLine>(n::PlaySpeechLine),
+            Way<&RequestAnimDict>(n::RequestAnimDict), Way<&AnimDictLoaded>(n::AnimDictLoaded),
+            Way<&PlayAnim>(n::PlayAnim), Way<&IsPlayingAnim>(n::IsPlayingAnim),
+            Way<&BeforeBarFall>(n::BeforeBarFall), Way<&MakePedFall>(n::MakePedFall),
         };
         // Odd multipliers in turn until no two hashes share a slot (with some 50 natives in 256
         // slots, one in fifty or so does).
@@ -412,22 +427,29 @@ struct EveningHost::Natives {
 constexpr EveningHost::Natives::Routing EveningHost::Natives::Routes = EveningHost::Natives::MakeRouting();
 
 NativeResult EveningHost::Answer(const NativeArgs& a) {
-    if (capture_) return CaptureAndAnswer(a);
+    if (capture_) Capture(a);
     const Natives::Route& route = Natives::Routes.slots[Natives::Routes.SlotOf(a.hash)];
     if (route.hash != a.hash) return Natives::Unknown(*this, a);
     return route.answer(*this, a);
 }
 
-// Apart from Answer, which then calls nothing before the answer itself.
-NativeResult EveningHost::CaptureAndAnswer(const NativeArgs& a) {
+// The script's calls: as Answer, with the answer made in the result area itself.
+uint64_t* EveningHost::AnswerCall(const NativeArgs& a) {
+    const Natives::Route& route = Natives::Routes.slots[Natives::Routes.SlotOf(a.hash)];
+    if (capture_ || route.hash != a.hash) return AnswerCallAsAnswer(a);
+    return route.inPlace(*this, a);
+}
+
+// Kept out of AnswerCall, whose common path then needs no stack frame of its own.
+[[gnu::noinline]] uint64_t* EveningHost::AnswerCallAsAnswer(const NativeArgs& a) {
+    result_ = Answer(a);
+    return ResultArea();
+}
+
+void EveningHost::Capture(const NativeArgs& a) {
     CapturedCall c{a.hash, static_cast<uint8_t>(std::min(a.count, 14)), {}};
     for (int i = 0; i < c.count; ++i) c.slots[static_cast<size_t>(i)] = a.slots[i];
     capture_->push_back(c);
-    std::vector<CapturedCall>* const sink = capture_;
-    capture_ = nullptr;
-    const NativeResult result = Answer(a);
-    capture_ = sink;
-    return result;
 }
 
 // A fall is recognised before the model puts the ped down: its situation is how the player was

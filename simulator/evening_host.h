@@ -65,7 +65,9 @@ private:
     void UpdatePresence();
     void NoteScriptWrites();
     uint32_t HashOf(const char* name);
-    NativeResult CaptureAndAnswer(const NativeArgs& a);
+    void Capture(const NativeArgs& a);
+    uint64_t* AnswerCall(const NativeArgs& a) override;
+    uint64_t* AnswerCallAsAnswer(const NativeArgs& a);
 
     void OnFall(const NativeArgs& a);
     void OnSpeech(const NativeArgs& a);

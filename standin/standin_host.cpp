@@ -173,11 +173,11 @@ void StandInHost::ScriptWait(uint32_t ms) {
 
 uint64_t* StandInHost::NativeCallInFull() {
     ++nativeCallCount;
-    const int count = PendingSlots();
-    NativeArgs args{pendingHash_, pendingArgs_.data(), count};
+    const int count = pending_.count;
+    const NativeArgs& args = pending_;
     const NativeInfo* info = nullptr;
     if (recording || checkCalls) {
-        info = FindNative(pendingHash_);
+        info = FindNative(pending_.hash);
         if (!info) {
             ++unknownNatives;
         } else {
@@ -190,14 +190,14 @@ uint64_t* StandInHost::NativeCallInFull() {
             CheckPointerArguments(args, *info);
         }
     } else if (layer) {
-        info = FindNative(pendingHash_);  // the layer is told which native it sees
+        info = FindNative(pending_.hash);  // the layer is told which native it sees
     }
     if (!InScript()) ++callsOutsideScript;
 
     HostCall c;
     if (recording) {
         c.kind = HostCall::Kind::Native;
-        c.hash = pendingHash_;
+        c.hash = pending_.hash;
         c.info = info;
         c.raw.assign(pendingArgs_.begin(), pendingArgs_.begin() + count);
         // Strings and records are decoded now: the record lives on the script's stack only for
@@ -226,9 +226,7 @@ uint64_t* StandInHost::NativeCallInFull() {
 
     bool nullResult = false;
     const NativeResult result = LayeredAnswer(args, info, nullResult);
-    resultSlots_[0] = result.slots[0];
-    resultSlots_[1] = result.slots[1];
-    resultSlots_[2] = result.slots[2];
+    result_ = result;
 
     if (recording) {
         c.result = result;
@@ -236,7 +234,12 @@ uint64_t* StandInHost::NativeCallInFull() {
         NoteGlobalChanges();
         calls.push_back(std::move(c));
     }
-    return nullResult ? nullptr : resultSlots_;
+    return nullResult ? nullptr : result_.slots;
+}
+
+uint64_t* StandInHost::AnswerCall(const NativeArgs& args) {
+    result_ = Answer(args);
+    return ResultArea();
 }
 
 NativeResult StandInHost::LayeredAnswer(const NativeArgs& args, const NativeInfo* info, bool& nullResult) {
