@@ -281,12 +281,7 @@ float GameModel::GroundAt(float x, float y, float z) const {
     return static_cast<float>(player_.floorZ + r * std::sin(x * 1.3) * std::cos(y * 1.1));
 }
 
-int GameModel::PlaceAt(float x, float y, float z) const {
-    // The script asks for the place at the same listed spots on every drunk pass: answers are
-    // remembered by the exact position (the answer depends on nothing else).
-    const uint32_t bx = std::bit_cast<uint32_t>(x), by = std::bit_cast<uint32_t>(y), bz = std::bit_cast<uint32_t>(z);
-    PlaceMemo& memo = placeMemo_[((bx * 0x9E3779B1u) ^ (by * 0x85EBCA77u) ^ (bz * 0xC2B2AE3Du)) >> (32 - PlaceMemoBits)];
-    if (memo.known && memo.x == bx && memo.y == by && memo.z == bz) return memo.place;
+int GameModel::FindPlace(float x, float y, float z, PlaceMemo& memo) const {
     int place = 0;
     const auto interiors = SwitchPlaceList();
     for (size_t k = 0; k < interiors.size(); ++k) {
@@ -299,7 +294,7 @@ int GameModel::PlaceAt(float x, float y, float z) const {
             break;
         }
     }
-    memo = {bx, by, bz, place, true};
+    memo = {std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(z), place, true};
     return place;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -113,7 +114,14 @@ public:
 
     // ---- Places ----
     float GroundAt(float x, float y, float z) const;
-    int PlaceAt(float x, float y, float z) const;
+    int PlaceAt(float x, float y, float z) const {
+        // The script asks for the place at the same listed spots on every drunk pass: answers are
+        // remembered by the exact position (the answer depends on nothing else).
+        const uint32_t bx = std::bit_cast<uint32_t>(x), by = std::bit_cast<uint32_t>(y), bz = std::bit_cast<uint32_t>(z);
+        PlaceMemo& memo = placeMemo_[((bx * 0x9E3779B1u) ^ (by * 0x85EBCA77u) ^ (bz * 0xC2B2AE3Du)) >> (32 - PlaceMemoBits)];
+        if (memo.known && memo.x == bx && memo.y == by && memo.z == bz) return memo.place;
+        return FindPlace(x, y, z, memo);
+    }
     void PedPosition(const PedState& p, float out[3]) const {
         if (p.handle == PlayerHandle) {
             out[0] = playerPos_[0];
@@ -148,6 +156,12 @@ public:
 private:
     static constexpr float SaddleHeight = 1.2f;
 
+    struct PlaceMemo {
+        uint32_t x = 0, y = 0, z = 0;
+        int place = 0;
+        bool known = false;
+    };
+
     struct Dictionary {
         std::string name;
         int64_t loadedAtMs = -1;      // -1: not requested
@@ -155,6 +169,8 @@ private:
     };
 
     bool OnFootMoving() const;
+    // The place at this position, also noted in `memo`.
+    int FindPlace(float x, float y, float z, PlaceMemo& memo) const;
     void AdvancePlayer(int64_t dtMs);
     void AdvanceCrowd(int64_t dtMs);
     int DictionaryIndex(const char* name);
@@ -190,11 +206,6 @@ private:
     std::vector<PedState> crowd_;    // handle FirstBystanderHandle + index
 
     // PlaceAt's answers by position (the float bits).
-    struct PlaceMemo {
-        uint32_t x = 0, y = 0, z = 0;
-        int place = 0;
-        bool known = false;
-    };
     static constexpr int PlaceMemoBits = 8;
     mutable std::array<PlaceMemo, size_t{1} << PlaceMemoBits> placeMemo_{};
     std::vector<Dictionary> dictionaries_;

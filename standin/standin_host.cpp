@@ -282,10 +282,12 @@ NativeResult StandInHost::Answer(const NativeArgs& args) {
 }
 
 uint64_t* StandInHost::GetGlobalPtr(int32_t index) {
-    HostCall c;
-    c.kind = HostCall::Kind::GetGlobalPtr;
-    c.value = index;
-    Record(std::move(c));
+    if (recording) {  // nothing else to note: only natives and waits count calls from outside the script
+        HostCall c;
+        c.kind = HostCall::Kind::GetGlobalPtr;
+        c.value = index;
+        Record(std::move(c));
+    }
     if (nullGlobalPointer) return nullptr;
     return &globals[index];
 }
