@@ -277,8 +277,14 @@ void GameModel::AdvanceCrowd(int64_t dtMs) {
 float GameModel::GroundAt(float x, float y, float z) const {
     // Floors indoors are level; outdoors the ground undulates a little.
     if (PlaceAt(x, y, z) != 0) return player_.floorZ;
-    const double r = plan_.world.terrainRoughness;
-    return static_cast<float>(player_.floorZ + r * std::sin(x * 1.3) * std::cos(y * 1.1));
+    // Each pass asks about the player's spot twice (the model, then the script): the undulation
+    // there is remembered.
+    const uint32_t bx = std::bit_cast<uint32_t>(x), by = std::bit_cast<uint32_t>(y);
+    if (!wave_.known || wave_.x != bx || wave_.y != by) {
+        const double r = plan_.world.terrainRoughness;
+        wave_ = {bx, by, r * std::sin(x * 1.3) * std::cos(y * 1.1), true};
+    }
+    return static_cast<float>(player_.floorZ + wave_.height);
 }
 
 int GameModel::FindPlace(float x, float y, float z, PlaceMemo& memo) const {

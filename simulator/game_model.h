@@ -208,6 +208,13 @@ private:
     // PlaceAt's answers by position (the float bits).
     static constexpr int PlaceMemoBits = 8;
     mutable std::array<PlaceMemo, size_t{1} << PlaceMemoBits> placeMemo_{};
+    // GroundAt's undulation outdoors at the last position asked.
+    struct Wave {
+        uint32_t x = 0, y = 0;  // float bits
+        double height = 0.0;
+        bool known = false;
+    };
+    mutable Wave wave_;
     std::vector<Dictionary> dictionaries_;
     std::vector<std::pair<std::string, std::string>> anims_;
 };
