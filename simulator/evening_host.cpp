@@ -411,11 +411,15 @@ struct EveningHost::Natives {
         for (uint64_t k = 0; k < 100000; ++k) {
             Routing routing;
             routing.multiplier = 0x9E3779B97F4A7C15ull + 2 * k;
+            // Slots taken, apart from the routes: compilers cannot always compare function
+            // addresses at compile time (GCC with the sanitizers).
+            bool taken[size_t{1} << SlotBits] = {};
             bool clash = false;
             for (const Route& r : answers) {
-                Route& slot = routing.slots[routing.SlotOf(r.hash)];
-                if (slot.answer != &Unknown) clash = true;
-                slot = r;
+                const size_t slot = routing.SlotOf(r.hash);
+                if (taken[slot]) clash = true;
+                taken[slot] = true;
+                routing.slots[slot] = r;
             }
             if (!clash) return routing;
         }
