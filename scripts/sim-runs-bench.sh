@@ -2,8 +2,8 @@
 # How long wobblemere-sim takes for many evenings: builds it with the bench preset (Release flags)
 # and times `--runs N` of the built-in evening (one hour of game time at 60 passes a second) with
 # the shipped settings, as a whole process, several times; prints wall and CPU seconds of each try
-# and the median wall time, and the machine's load before each try (the machine is shared: a load
-# above its core count stretches the wall time).
+# and the median wall and CPU times, and the machine's load before each try (the machine is shared:
+# a load above its core count stretches the wall time; the CPU time moves much less).
 #
 #   bash scripts/sim-runs-bench.sh          100 evenings, 3 tries
 #   bash scripts/sim-runs-bench.sh 20 1     20 evenings, 1 try
@@ -20,12 +20,14 @@ mkdir -p "$out"
 
 echo "cores: $(nproc); $(lscpu | sed -n 's/^Model name: *//p')"
 walls=()
+cpus=()
 for try in $(seq "$tries"); do
   load=$(cut -d' ' -f1 /proc/loadavg)
   /usr/bin/time -f "%e %U %S" -o "$out/sim-runs.time" "$sim" -i Wobblemere.ini --runs "$runs" --json >"$out/sim-runs.json"
   read -r wall user sys <"$out/sim-runs.time"
   walls+=("$wall")
+  cpus+=("$(echo "$user $sys" | awk '{ print $1 + $2 }')")
   echo "try $try: $runs evenings in $wall s wall, $user s user + $sys s system CPU (load before: $load)"
 done
-median=$(printf '%s\n' "${walls[@]}" | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }')
-echo "median wall time of $runs evenings: $median s"
+median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+echo "median of $runs evenings: $(median "${walls[@]}") s wall, $(median "${cpus[@]}") s CPU"

@@ -1,7 +1,10 @@
 #include "simulator/evening_host.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 #include "config/settings.h"
 #include "host/natives.h"
@@ -109,7 +112,7 @@ void EveningHost::NoteScriptWrites() {
 uint32_t EveningHost::HashOf(const char* name) {
     if (!name) return NameHash("");
     HashEntry& e = hashCache_[(reinterpret_cast<uintptr_t>(name) >> 3) % hashCache_.size()];
-    if (e.ptr == name && e.text == name) return e.hash;
+    if (e.ptr == name && std::strcmp(e.text.c_str(), name) == 0) return e.hash;
     e.ptr = name;
     e.text = name;
     e.hash = NameHash(name);
@@ -118,190 +121,339 @@ uint32_t EveningHost::HashOf(const char* name) {
 
 // ---------------------------------------------------------------------------------------------
 // The natives
+//
+// Each native the script calls has its own answer below, found through a table keyed by hash:
+// some 70 natives a pass come through here, and a single switch over every hash cost a chain of
+// comparisons and one large stack frame for each of them.
 
-NativeResult EveningHost::Answer(const NativeArgs& a) {
-    if (capture_) {
-        CapturedCall c{a.hash, static_cast<uint8_t>(std::min(a.count, 14)), {}};
-        for (int i = 0; i < c.count; ++i) c.slots[static_cast<size_t>(i)] = a.slots[i];
-        capture_->push_back(c);
-    }
+struct EveningHost::Natives {
     using R = NativeResult;
     using PedState = GameModel::PedState;
-    namespace n = wm::native;
-    constexpr int32_t PlayerHandle = GameModel::PlayerHandle;
-    const int64_t nowMs = model_.NowMs();
-    const Activity activity = model_.CurrentActivity();
-    switch (a.hash) {
-        case n::GameTimer: return R::Int(gameTime);
-        case n::GetPlayerPed: return R::Int(PlayerHandle);
-        case n::GetPlayerId: return R::Int(GameModel::PlayerIdValue);
-        case n::HashName: return R::Int(static_cast<int32_t>(HashOf(a.Str(0))));
-        case n::RandomInt: return R::Int(model_.DrawGameInt(a.Int(0), a.Int(1)));
+    static constexpr int32_t PlayerHandle = GameModel::PlayerHandle;
 
-        case n::PedDrunkenness: {
-            if (a.Int(0) == PlayerHandle) return R::Float(model_.PlayerDrunkenness());
-            const PedState* p = model_.Ped(a.Int(0));
-            return R::Float(p && p->present ? p->drunkenness : 0.0f);
-        }
-        case n::PedHasModel: {
-            const PedState* p = model_.Ped(a.Int(0));
-            return R::Int(p && p->present && p->model == static_cast<uint32_t>(a.Int(1)) ? 1 : 0);
-        }
-        case n::PedStateA: {  // busy with an interaction: seated at a table
-            const PedState* p = model_.Ped(a.Int(0));
-            if (!p || !p->present) return R::Int(0);
-            if (model_.IsPlayer(*p)) return R::Int(activity == Activity::Seated && !model_.Down(*p) ? 1 : 0);
-            return R::Int(p->seated && !model_.Down(*p) ? 1 : 0);
-        }
-        case n::PedStateB: {  // ragdolling: on the ground after a fall
-            const PedState* p = model_.Ped(a.Int(0));
-            return R::Int(p && p->present && model_.Down(*p) ? 1 : 0);
-        }
-        case n::PedStateC: {  // getting up after a fall
-            const PedState* p = model_.Ped(a.Int(0));
-            return R::Int(p && p->present && model_.GettingUp(*p) ? 1 : 0);
-        }
-        case n::PedStateD: {  // swimming
-            const PedState* p = model_.Ped(a.Int(0));
-            return R::Int(p && model_.IsPlayer(*p) && activity == Activity::Swimming ? 1 : 0);
-        }
-        case n::PedStateE: {  // still in the air at the start of a fall
-            const PedState* p = model_.Ped(a.Int(0));
-            const int64_t air = static_cast<int64_t>(model_.Plan().world.airborneSeconds * 1000);
-            return R::Int(p && p->present && model_.Down(*p) && nowMs - p->fallStartMs < air ? 1 : 0);
-        }
-        case n::PedIsRiding: {
-            const PedState* p = model_.Ped(a.Int(0));
-            if (!p || !p->present) return R::Int(0);
-            if (model_.IsPlayer(*p)) return R::Int(model_.PlayerRiding() ? 1 : 0);
-            return R::Int(p->riding && !model_.Down(*p) && !model_.GettingUp(*p) ? 1 : 0);
-        }
-        case n::PedIsRunningA: {  // sprinting
-            const PedState* p = model_.Ped(a.Int(0));
-            if (p && model_.IsPlayer(*p)) return R::Int(model_.PlayerSprinting() ? 1 : 0);
-            return R::Int(0);
-        }
-        case n::PedIsRunningB: {  // running
-            const PedState* p = model_.Ped(a.Int(0));
-            if (p && model_.IsPlayer(*p)) return R::Int(model_.PlayerRunning() ? 1 : 0);
-            return R::Int(p && p->present && p->running && p->speed > 0 ? 1 : 0);
-        }
-        case n::PedSpeed: {
-            const PedState* p = model_.Ped(a.Int(0));
-            return R::Float(p && p->present ? p->speed : 0.0f);
-        }
-        case n::PedStateQuery:  // lost footing: the game's own stumble has the ped
-            return R::Int(a.Int(0) == PlayerHandle && model_.PlayerStumbling() ? 1 : 0);
-        case n::RemoveFromRoster: {  // the ped is gone from the world
-            const PedState* p = model_.Ped(a.Int(0));
-            return R::Int(p && p->present ? 0 : 1);
-        }
-
-        case n::IsSuspended: return R::Int(activity == Activity::Paused ? 1 : 0);
-        case n::IsMissionActive: return R::Int(activity == Activity::Mission ? 1 : 0);
-        case n::PlayerReadyA:  // the player has control
-            return R::Int(a.Int(0) == GameModel::PlayerIdValue && activity != Activity::Cutscene ? 1 : 0);
-        case n::PlayerReadyB:  // a cutscene holds the screen
-            return R::Int(activity == Activity::Cutscene ? 1 : 0);
-
-        case n::PedAtPosition: {
-            const PedState* p = model_.Ped(a.Int(0));
-            if (!p || !p->present) return R::Int(0);
-            float pos[3];
-            model_.PedPosition(*p, pos);
-            const bool at = std::fabs(pos[0] - a.Float(1)) <= a.Float(4) && std::fabs(pos[1] - a.Float(2)) <= a.Float(5) &&
-                            std::fabs(pos[2] - a.Float(3)) <= a.Float(6);
-            return R::Int(at ? 1 : 0);
-        }
-        case n::PlaceIdOfPed: {
-            const PedState* p = model_.Ped(a.Int(0));
-            if (!p || !p->present) return R::Int(0);
-            if (model_.IsPlayer(*p)) return R::Int(model_.PlayerPlace());
-            float pos[3];
-            model_.PedPosition(*p, pos);
-            return R::Int(model_.PlaceAt(pos[0], pos[1], pos[2]));
-        }
-        case n::PlaceIdAt: return R::Int(model_.PlaceAt(a.Float(0), a.Float(1), a.Float(2)));
-        case n::PedPosition: {
-            const PedState* p = model_.Ped(a.Int(0));
-            if (!p || !p->present) return R::Position(0, 0, 0);
-            float pos[3];
-            model_.PedPosition(*p, pos);
-            return R::Position(pos[0], pos[1], pos[2]);
-        }
-        case n::OffsetFromPed: {
-            const PedState* p = model_.Ped(a.Int(0));
-            if (!p || !p->present) return R::Position(0, 0, 0);
-            float pos[3];
-            model_.PedPosition(*p, pos);
-            // x to the ped's right, y ahead of it.
-            const float h = model_.IsPlayer(*p) ? model_.PlayerHeading() : 0.0f;
-            const float c = std::cos(h), s = std::sin(h);
-            const float ox = a.Float(1), oy = a.Float(2);
-            return R::Position(pos[0] + oy * c + ox * s, pos[1] + oy * s - ox * c, pos[2] + a.Float(3));
-        }
-        case n::GroundHeight: {
-            if (float* out = a.OutFloat(3)) *out = model_.GroundAt(a.Float(0), a.Float(1), a.Float(2));
-            return R::Int(1);
-        }
-        case n::Distance: {
-            const double dx = a.Float(3) - a.Float(0), dy = a.Float(4) - a.Float(1), dz = a.Float(5) - a.Float(2);
-            return R::Float(static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz)));
-        }
-
-        case n::ControlActive: {
-            const bool control = activity != Activity::Paused && activity != Activity::Cutscene && !model_.PlayerDown();
-            const bool moving = model_.PlayerPed().speed > 0.0f;
-            const uint32_t input = static_cast<uint32_t>(a.Int(1));
-            if (!control || a.Int(0) != 0) return R::Int(0);
-            if (input == inputUp_) return R::Int(moving ? 1 : 0);
-            if (input == inputLeft_) return R::Int(moving && model_.TurningLeft() ? 1 : 0);
-            if (input == inputRight_) return R::Int(moving && model_.TurningRight() ? 1 : 0);
-            return R::Int(0);
-        }
-        case n::ApplyForce: ++log_.Counts().pushes; return R{};
-        case n::SetFallPain: return R{};
-        case n::StopScreenEffect: ++log_.Counts().screenEffectStops; return R{};
-        case n::SaloonDining: ++log_.Counts().diningCalls; return R{};
-        case n::SetVomitPose: if (a.Int(1) != 0) ++log_.Counts().vomitPoseCalls; return R{};
-        case n::SetPedSwitchOn: {
-            PedState* p = model_.Ped(a.Int(0));
-            if (!p || !p->present) return R{};
-            log_.OnPedSwitch(*p, a.Int(1));
-            model_.SetPedSwitch(*p, a.Int(1));
-            return R{};
-        }
-
-        case n::PedIsSpeaking: {
-            const PedState* p = model_.Ped(a.Int(0));
-            return R::Int(p && p->present && p->speakingUntilMs > nowMs ? 1 : 0);
-        }
-        case n::SpeechTestA: {  // the ped can talk: it exists and is on its feet
-            const PedState* p = model_.Ped(a.Int(0));
-            return R::Int(p && p->present && !model_.Down(*p) ? 1 : 0);
-        }
-        case n::SpeechTestB: {  // the ped is already saying something
-            const PedState* p = model_.Ped(a.Int(0));
-            return R::Int(p && p->present && p->speakingUntilMs > nowMs ? 1 : 0);
-        }
-        case n::PlaySpeechLine: OnSpeech(a); return R{};
-
-        case n::RequestAnimDict: model_.RequestDictionary(a.Str(0)); return R{};
-        case n::AnimDictLoaded: return R::Int(model_.DictionaryLoaded(a.Str(0)) ? 1 : 0);
-        case n::PlayAnim: OnPlayAnim(a); return R{};
-        case n::IsPlayingAnim: {
-            const PedState* p = model_.Ped(a.Int(0));
-            if (!p || !p->present) return R::Int(0);
-            return R::Int(model_.PlayingAnim(*p, a.Str(1), a.Str(2)) ? 1 : 0);
-        }
-
-        case n::BeforeBarFall: log_.OnBeforeBarFall(); return R{};
-        case n::MakePedFall: OnFall(a); return R::Int(1);
-
-        default:
-            ++unknownCalls_;
-            return StandInHost::Answer(a);
+    // The ped a call names when it is present in the world, else nullptr.
+    static const PedState* Present(EveningHost& h, const NativeArgs& a) {
+        const PedState* p = h.model_.Ped(a.Int(0));
+        return p && p->present ? p : nullptr;
     }
+    static PedState* PresentToChange(EveningHost& h, const NativeArgs& a) {
+        PedState* p = h.model_.Ped(a.Int(0));
+        return p && p->present ? p : nullptr;
+    }
+
+    static R GameTimer(EveningHost& h, const NativeArgs&) { return R::Int(h.gameTime); }
+    static R GetPlayerPed(EveningHost&, const NativeArgs&) { return R::Int(PlayerHandle); }
+    static R GetPlayerId(EveningHost&, const NativeArgs&) { return R::Int(GameModel::PlayerIdValue); }
+    static R HashName(EveningHost& h, const NativeArgs& a) { return R::Int(static_cast<int32_t>(h.HashOf(a.Str(0)))); }
+    static R RandomInt(EveningHost& h, const NativeArgs& a) { return R::Int(h.model_.DrawGameInt(a.Int(0), a.Int(1))); }
+
+    static R PedDrunkenness(EveningHost& h, const NativeArgs& a) {
+        if (a.Int(0) == PlayerHandle) return R::Float(h.model_.PlayerDrunkenness());
+        const PedState* p = Present(h, a);
+        return R::Float(p ? p->drunkenness : 0.0f);
+    }
+    static R PedHasModel(EveningHost& h, const NativeArgs& a) {
+        const PedState* p = Present(h, a);
+        return R::Int(p && p->model == static_cast<uint32_t>(a.Int(1)) ? 1 : 0);
+    }
+    static R PedStateA(EveningHost& h, const NativeArgs& a) {  // busy with an interaction: seated at a table
+        const PedState* p = Present(h, a);
+        if (!p) return R::Int(0);
+        if (h.model_.IsPlayer(*p))
+            return R::Int(h.model_.CurrentActivity() == Activity::Seated && !h.model_.Down(*p) ? 1 : 0);
+        return R::Int(p->seated && !h.model_.Down(*p) ? 1 : 0);
+    }
+    static R PedStateB(EveningHost& h, const NativeArgs& a) {  // ragdolling: on the ground after a fall
+        const PedState* p = Present(h, a);
+        return R::Int(p && h.model_.Down(*p) ? 1 : 0);
+    }
+    static R PedStateC(EveningHost& h, const NativeArgs& a) {  // getting up after a fall
+        const PedState* p = Present(h, a);
+        return R::Int(p && h.model_.GettingUp(*p) ? 1 : 0);
+    }
+    static R PedStateD(EveningHost& h, const NativeArgs& a) {  // swimming
+        const PedState* p = h.model_.Ped(a.Int(0));
+        return R::Int(p && h.model_.IsPlayer(*p) && h.model_.CurrentActivity() == Activity::Swimming ? 1 : 0);
+    }
+    static R PedStateE(EveningHost& h, const NativeArgs& a) {  // still in the air at the start of a fall
+        const PedState* p = Present(h, a);
+        const int64_t air = static_cast<int64_t>(h.model_.Plan().world.airborneSeconds * 1000);
+        return R::Int(p && h.model_.Down(*p) && h.model_.NowMs() - p->fallStartMs < air ? 1 : 0);
+    }
+    static R PedIsRiding(EveningHost& h, const NativeArgs& a) {
+        const PedState* p = Present(h, a);
+        if (!p) return R::Int(0);
+        if (h.model_.IsPlayer(*p)) return R::Int(h.model_.PlayerRiding() ? 1 : 0);
+        return R::Int(p->riding && !h.model_.Down(*p) && !h.model_.GettingUp(*p) ? 1 : 0);
+    }
+    static R PedIsRunningA(EveningHost& h, const NativeArgs& a) {  // sprinting
+        const PedState* p = h.model_.Ped(a.Int(0));
+        if (p && h.model_.IsPlayer(*p)) return R::Int(h.model_.PlayerSprinting() ? 1 : 0);
+        return R::Int(0);
+    }
+    static R PedIsRunningB(EveningHost& h, const NativeArgs& a) {  // running
+        const PedState* p = h.model_.Ped(a.Int(0));
+        if (p && h.model_.IsPlayer(*p)) return R::Int(h.model_.PlayerRunning() ? 1 : 0);
+        return R::Int(p && p->present && p->running && p->speed > 0 ? 1 : 0);
+    }
+    static R PedSpeed(EveningHost& h, const NativeArgs& a) {
+        const PedState* p = Present(h, a);
+        return R::Float(p ? p->speed : 0.0f);
+    }
+    static R PedStateQuery(EveningHost& h, const NativeArgs& a) {  // lost footing: the game's own stumble has the ped
+        return R::Int(a.Int(0) == PlayerHandle && h.model_.PlayerStumbling() ? 1 : 0);
+    }
+    static R RemoveFromRoster(EveningHost& h, const NativeArgs& a) {  // the ped is gone from the world
+        return R::Int(Present(h, a) ? 0 : 1);
+    }
+
+    static R IsSuspended(EveningHost& h, const NativeArgs&) {
+        return R::Int(h.model_.CurrentActivity() == Activity::Paused ? 1 : 0);
+    }
+    static R IsMissionActive(EveningHost& h, const NativeArgs&) {
+        return R::Int(h.model_.CurrentActivity() == Activity::Mission ? 1 : 0);
+    }
+    static R PlayerReadyA(EveningHost& h, const NativeArgs& a) {  // the player has control
+        return R::Int(a.Int(0) == GameModel::PlayerIdValue && h.model_.CurrentActivity() != Activity::Cutscene ? 1 : 0);
+    }
+    static R PlayerReadyB(EveningHost& h, const NativeArgs&) {  // a cutscene holds the screen
+        return R::Int(h.model_.CurrentActivity() == Activity::Cutscene ? 1 : 0);
+    }
+
+    static R PedAtPosition(EveningHost& h, const NativeArgs& a) {
+        const PedState* p = Present(h, a);
+        if (!p) return R::Int(0);
+        float pos[3];
+        h.model_.PedPosition(*p, pos);
+        const bool at = std::fabs(pos[0] - a.Float(1)) <= a.Float(4) && std::fabs(pos[1] - a.Float(2)) <= a.Float(5) &&
+                        std::fabs(pos[2] - a.Float(3)) <= a.Float(6);
+        return R::Int(at ? 1 : 0);
+    }
+    static R PlaceIdOfPed(EveningHost& h, const NativeArgs& a) {
+        const PedState* p = Present(h, a);
+        if (!p) return R::Int(0);
+        if (h.model_.IsPlayer(*p)) return R::Int(h.model_.PlayerPlace());
+        float pos[3];
+        h.model_.PedPosition(*p, pos);
+        return R::Int(h.model_.PlaceAt(pos[0], pos[1], pos[2]));
+    }
+    static R PlaceIdAt(EveningHost& h, const NativeArgs& a) {
+        return R::Int(h.model_.PlaceAt(a.Float(0), a.Float(1), a.Float(2)));
+    }
+    static R PedPosition(EveningHost& h, const NativeArgs& a) {
+        const PedState* p = Present(h, a);
+        if (!p) return R::Position(0, 0, 0);
+        float pos[3];
+        h.model_.PedPosition(*p, pos);
+        return R::Position(pos[0], pos[1], pos[2]);
+    }
+    static R OffsetFromPed(EveningHost& h, const NativeArgs& a) {
+        const PedState* p = Present(h, a);
+        if (!p) return R::Position(0, 0, 0);
+        float pos[3];
+        h.model_.PedPosition(*p, pos);
+        // x to the ped's right, y ahead of it.
+        const float heading = h.model_.IsPlayer(*p) ? h.model_.PlayerHeading() : 0.0f;
+        const float c = std::cos(heading), s = std::sin(heading);
+        const float ox = a.Float(1), oy = a.Float(2);
+        return R::Position(pos[0] + oy * c + ox * s, pos[1] + oy * s - ox * c, pos[2] + a.Float(3));
+    }
+    static R GroundHeight(EveningHost& h, const NativeArgs& a) {
+        if (float* out = a.OutFloat(3)) *out = h.model_.GroundAt(a.Float(0), a.Float(1), a.Float(2));
+        return R::Int(1);
+    }
+    static R Distance(EveningHost&, const NativeArgs& a) {
+        const double dx = a.Float(3) - a.Float(0), dy = a.Float(4) - a.Float(1), dz = a.Float(5) - a.Float(2);
+        return R::Float(static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz)));
+    }
+
+    static R ControlActive(EveningHost& h, const NativeArgs& a) {
+        const Activity activity = h.model_.CurrentActivity();
+        const bool control = activity != Activity::Paused && activity != Activity::Cutscene && !h.model_.PlayerDown();
+        const bool moving = h.model_.PlayerPed().speed > 0.0f;
+        const uint32_t input = static_cast<uint32_t>(a.Int(1));
+        if (!control || a.Int(0) != 0) return R::Int(0);
+        if (input == h.inputUp_) return R::Int(moving ? 1 : 0);
+        if (input == h.inputLeft_) return R::Int(moving && h.model_.TurningLeft() ? 1 : 0);
+        if (input == h.inputRight_) return R::Int(moving && h.model_.TurningRight() ? 1 : 0);
+        return R::Int(0);
+    }
+    static R ApplyForce(EveningHost& h, const NativeArgs&) {
+        ++h.log_.Counts().pushes;
+        return R{};
+    }
+    static R SetFallPain(EveningHost&, const NativeArgs&) { return R{}; }
+    static R StopScreenEffect(EveningHost& h, const NativeArgs&) {
+        ++h.log_.Counts().screenEffectStops;
+        return R{};
+    }
+    static R SaloonDining(EveningHost& h, const NativeArgs&) {
+        ++h.log_.Counts().diningCalls;
+        return R{};
+    }
+    static R SetVomitPose(EveningHost& h, const NativeArgs& a) {
+        if (a.Int(1) != 0) ++h.log_.Counts().vomitPoseCalls;
+        return R{};
+    }
+    static R SetPedSwitchOn(EveningHost& h, const NativeArgs& a) {
+        PedState* p = PresentToChange(h, a);
+        if (!p) return R{};
+        h.log_.OnPedSwitch(*p, a.Int(1));
+        h.model_.SetPedSwitch(*p, a.Int(1));
+        return R{};
+    }
+
+    static R PedIsSpeaking(EveningHost& h, const NativeArgs& a) {
+        const PedState* p = Present(h, a);
+        return R::Int(p && p->speakingUntilMs > h.model_.NowMs() ? 1 : 0);
+    }
+    static R SpeechTestA(EveningHost& h, const NativeArgs& a) {  // the ped can talk: it exists and is on its feet
+        const PedState* p = Present(h, a);
+        return R::Int(p && !h.model_.Down(*p) ? 1 : 0);
+    }
+    static R SpeechTestB(EveningHost& h, const NativeArgs& a) {  // the ped is already saying something
+        const PedState* p = Present(h, a);
+        return R::Int(p && p->speakingUntilMs > h.model_.NowMs() ? 1 : 0);
+    }
+    static R PlaySpeechLine(EveningHost& h, const NativeArgs& a) {
+        h.OnSpeech(a);
+        return R{};
+    }
+
+    static R RequestAnimDict(EveningHost& h, const NativeArgs& a) {
+        h.model_.RequestDictionary(a.Str(0));
+        return R{};
+    }
+    static R AnimDictLoaded(EveningHost& h, const NativeArgs& a) {
+        return R::Int(h.model_.DictionaryLoaded(a.Str(0)) ? 1 : 0);
+    }
+    static R PlayAnim(EveningHost& h, const NativeArgs& a) {
+        h.OnPlayAnim(a);
+        return R{};
+    }
+    static R IsPlayingAnim(EveningHost& h, const NativeArgs& a) {
+        const PedState* p = Present(h, a);
+        if (!p) return R::Int(0);
+        return R::Int(h.model_.PlayingAnim(*p, a.Str(1), a.Str(2)) ? 1 : 0);
+    }
+
+    static R BeforeBarFall(EveningHost& h, const NativeArgs&) {
+        h.log_.OnBeforeBarFall();
+        return R{};
+    }
+    static R MakePedFall(EveningHost& h, const NativeArgs& a) {
+        h.OnFall(a);
+        return R::Int(1);
+    }
+
+    static R Unknown(EveningHost& h, const NativeArgs& a) {
+        ++h.unknownCalls_;
+        return h.StandInHost::Answer(a);
+    }
+
+    // An answer made in the host's result area itself (the script's calls: no copy on the way).
+    using InPlaceAnswer = uint64_t* (*)(EveningHost&, const NativeArgs&);
+    template <R (*Answer)(EveningHost&, const NativeArgs&)>
+    static uint64_t* InPlace(EveningHost& h, const NativeArgs& a) {
+        h.result_.~NativeResult();
+        new (&h.result_) NativeResult(Answer(h, a));
+        return h.ResultArea();
+    }
+
+    // Where each native's answer is found: one slot per native, by a multiplier found at compile
+    // time that gives every known hash a slot of its own. An empty slot answers as an unknown
+    // native, and so does a hash that is not the one its slot holds.
+    struct Route {
+        uint64_t hash = 0;
+        R (*answer)(EveningHost&, const NativeArgs&) = &Unknown;
+        InPlaceAnswer inPlace = &InPlace<&Unknown>;
+    };
+    template <R (*Answer)(EveningHost&, const NativeArgs&)>
+    static constexpr Route Way(uint64_t hash) {
+        return {hash, Answer, &InPlace<Answer>};
+    }
+    static constexpr int SlotBits = 8;
+    struct Routing {
+        uint64_t multiplier = 0;
+        std::array<Route, size_t{1} << SlotBits> slots{};
+        constexpr size_t SlotOf(uint64_t hash) const { return static_cast<size_t>((hash * multiplier) >> (64 - SlotBits)); }
+    };
+
+    static constexpr Routing MakeRouting() {
+        namespace n = wm::native;
+        const Route answers[] = {
+            Way<&GameTimer>(n::GameTimer), Way<&GetPlayerPed>(n::GetPlayerPed),
+            Way<&GetPlayerId>(n::GetPlayerId), Way<&HashName>(n::HashName),
+            Way<&RandomInt>(n::RandomInt), Way<&PedDrunkenness>(n::PedDrunkenness),
+            Way<&PedHasModel>(n::PedHasModel), Way<&PedStateA>(n::PedStateA),
+            Way<&PedStateB>(n::PedStateB), Way<&PedStateC>(n::PedStateC),
+            Way<&PedStateD>(n::PedStateD), Way<&PedStateE>(n::PedStateE),
+            Way<&PedIsRiding>(n::PedIsRiding), Way<&PedIsRunningA>(n::PedIsRunningA),
+            Way<&PedIsRunningB>(n::PedIsRunningB), Way<&PedSpeed>(n::PedSpeed),
+            Way<&PedStateQuery>(n::PedStateQuery), Way<&RemoveFromRoster>(n::RemoveFromRoster),
+            Way<&IsSuspended>(n::IsSuspended), Way<&IsMissionActive>(n::IsMissionActive),
+            Way<&PlayerReadyA>(n::PlayerReadyA), Way<&PlayerReadyB>(n::PlayerReadyB),
+            Way<&PedAtPosition>(n::PedAtPosition), Way<&PlaceIdOfPed>(n::PlaceIdOfPed),
+            Way<&PlaceIdAt>(n::PlaceIdAt), Way<&PedPosition>(n::PedPosition),
+            Way<&OffsetFromPed>(n::OffsetFromPed), Way<&GroundHeight>(n::GroundHeight),
+            Way<&Distance>(n::Distance), Way<&ControlActive>(n::ControlActive),
+            Way<&ApplyForce>(n::ApplyForce), Way<&SetFallPain>(n::SetFallPain),
+            Way<&StopScreenEffect>(n::StopScreenEffect), Way<&SaloonDining>(n::SaloonDining),
+            Way<&SetVomitPose>(n::SetVomitPose), Way<&SetPedSwitchOn>(n::SetPedSwitchOn),
+            Way<&PedIsSpeaking>(n::PedIsSpeaking), Way<&SpeechTestA>(n::SpeechTestA),
+            Way<&SpeechTestB>(n::SpeechTestB), Way<&PlaySpeechLine>(n::PlaySpeechLine),
+            Way<&RequestAnimDict>(n::RequestAnimDict), Way<&AnimDictLoaded>(n::AnimDictLoaded),
+            Way<&PlayAnim>(n::PlayAnim), Way<&IsPlayingAnim>(n::IsPlayingAnim),
+            Way<&BeforeBarFall>(n::BeforeBarFall), Way<&MakePedFall>(n::MakePedFall),
+        };
+        // Odd multipliers in turn until no two hashes share a slot (with some 50 natives in 256
+        // slots, one in fifty or so does).
+        for (uint64_t k = 0; k < 100000; ++k) {
+            Routing routing;
+            routing.multiplier = 0x9E3779B97F4A7C15ull + 2 * k;
+            // Slots taken, apart from the routes: compilers cannot always compare function
+            // addresses at compile time (GCC with the sanitizers).
+            bool taken[size_t{1} << SlotBits] = {};
+            bool clash = false;
+            for (const Route& r : answers) {
+                const size_t slot = routing.SlotOf(r.hash);
+                if (taken[slot]) clash = true;
+                taken[slot] = true;
+                routing.slots[slot] = r;
+            }
+            if (!clash) return routing;
+        }
+        throw "no multiplier gives every native a slot of its own";  // not a constant expression: fails the build
+    }
+    static const Routing Routes;
+};
+
+constexpr EveningHost::Natives::Routing EveningHost::Natives::Routes = EveningHost::Natives::MakeRouting();
+
+NativeResult EveningHost::Answer(const NativeArgs& a) {
+    if (capture_) Capture(a);
+    const Natives::Route& route = Natives::Routes.slots[Natives::Routes.SlotOf(a.hash)];
+    if (route.hash != a.hash) return Natives::Unknown(*this, a);
+    return route.answer(*this, a);
+}
+
+// The script's calls: as Answer, with the answer made in the result area itself.
+uint64_t* EveningHost::AnswerCall(const NativeArgs& a) {
+    const Natives::Route& route = Natives::Routes.slots[Natives::Routes.SlotOf(a.hash)];
+    if (capture_ || route.hash != a.hash) return AnswerCallAsAnswer(a);
+    return route.inPlace(*this, a);
+}
+
+// Kept out of AnswerCall, whose common path then needs no stack frame of its own.
+[[gnu::noinline]] uint64_t* EveningHost::AnswerCallAsAnswer(const NativeArgs& a) {
+    result_ = Answer(a);
+    return ResultArea();
+}
+
+void EveningHost::Capture(const NativeArgs& a) {
+    CapturedCall c{a.hash, static_cast<uint8_t>(std::min(a.count, 14)), {}};
+    for (int i = 0; i < c.count; ++i) c.slots[static_cast<size_t>(i)] = a.slots[i];
+    capture_->push_back(c);
 }
 
 // A fall is recognised before the model puts the ped down: its situation is how the player was

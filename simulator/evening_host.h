@@ -57,12 +57,17 @@ public:
     void Capture(std::vector<CapturedCall>* sink) { capture_ = sink; }
 
 private:
+    struct Natives;  // the answer to each native
+
     void Advance(int64_t nowMs);
     void StartSegment(size_t index);
     void PressKeys(int64_t nowMs);
     void UpdatePresence();
     void NoteScriptWrites();
     uint32_t HashOf(const char* name);
+    void Capture(const NativeArgs& a);
+    uint64_t* AnswerCall(const NativeArgs& a) override;
+    uint64_t* AnswerCallAsAnswer(const NativeArgs& a);
 
     void OnFall(const NativeArgs& a);
     void OnSpeech(const NativeArgs& a);

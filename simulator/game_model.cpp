@@ -31,7 +31,6 @@ constexpr int32_t FirstInteriorId = 101;
 constexpr const char* TownsfolkModel = "A_M_M_ValTownfolk_01";
 
 constexpr float WalkSpeed = 1.4f, RunSpeed = 4.5f, SprintSpeed = 6.5f, RideSpeed = 7.0f, SwimSpeed = 1.0f;
-constexpr float SaddleHeight = 1.2f;
 constexpr int32_t ExclamationMs = 800;
 constexpr int32_t SilentLineMs = 200;
 
@@ -279,42 +278,32 @@ void GameModel::AdvanceCrowd(int64_t dtMs) {
 float GameModel::GroundAt(float x, float y, float z) const {
     // Floors indoors are level; outdoors the ground undulates a little.
     if (PlaceAt(x, y, z) != 0) return player_.floorZ;
-    const double r = plan_.world.terrainRoughness;
-    return static_cast<float>(player_.floorZ + r * std::sin(x * 1.3) * std::cos(y * 1.1));
+    // Each pass asks about the player's spot twice (the model, then the script): the undulation
+    // there is remembered.
+    const uint32_t bx = std::bit_cast<uint32_t>(x), by = std::bit_cast<uint32_t>(y);
+    if (!wave_.known || wave_.x != bx || wave_.y != by) {
+        const double r = plan_.world.terrainRoughness;
+        wave_ = {bx, by, r * std::sin(x * 1.3) * std::cos(y * 1.1), true};
+    }
+    return static_cast<float>(player_.floorZ + wave_.height);
 }
 
-int GameModel::PlaceAt(float x, float y, float z) const {
+int GameModel::FindPlace(float x, float y, float z, PlaceMemo& memo) const {
+    int place = 0;
     const auto interiors = SwitchPlaceList();
     for (size_t k = 0; k < interiors.size(); ++k) {
-        const float dx = x - interiors[k].x, dy = y - interiors[k].y, dz = z - interiors[k].z;
-        if (dx * dx + dy * dy <= InteriorRadius * InteriorRadius && std::fabs(dz) <= InteriorHeight)
-            return FirstInteriorId + static_cast<int>(k);
+        // Most interiors are far off: when dx alone puts one out of reach, so does the whole sum.
+        const float dx = x - interiors[k].x;
+        if (!(dx * dx <= InteriorRadius * InteriorRadius)) continue;
+        const float dy = y - interiors[k].y, dz = z - interiors[k].z;
+        if (dx * dx + dy * dy <= InteriorRadius * InteriorRadius && std::fabs(dz) <= InteriorHeight) {
+            place = FirstInteriorId + static_cast<int>(k);
+            break;
+        }
     }
-    return 0;
+    memo = {std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y), std::bit_cast<uint32_t>(z), place, true};
+    return place;
 }
-
-void GameModel::PedPosition(const PedState& p, float out[3]) const {
-    if (p.handle == PlayerHandle) {
-        out[0] = playerPos_[0];
-        out[1] = playerPos_[1];
-        out[2] = playerPos_[2];
-        return;
-    }
-    // Bystanders stand about the player, in rows two metres apart.
-    const int i = p.handle - FirstBystanderHandle;
-    out[0] = playerPos_[0] + 3.0f + 2.0f * static_cast<float>(i % 7);
-    out[1] = playerPos_[1] + 2.0f * static_cast<float>(i / 7);
-    out[2] = player_.floorZ + (p.riding && !Down(p) ? SaddleHeight : 0.0f);
-}
-
-GameModel::PedState* GameModel::Ped(int32_t handle) {
-    if (handle == PlayerHandle) return &playerPed_;
-    const int64_t i = static_cast<int64_t>(handle) - FirstBystanderHandle;
-    if (i >= 0 && i < static_cast<int64_t>(crowd_.size())) return &crowd_[static_cast<size_t>(i)];
-    return nullptr;
-}
-
-const GameModel::PedState* GameModel::Ped(int32_t handle) const { return const_cast<GameModel*>(this)->Ped(handle); }
 
 // ---------------------------------------------------------------------------------------------
 // What the script makes happen

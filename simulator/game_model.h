@@ -8,6 +8,8 @@
 // What each ped-state test means here is written down in docs/simulator.md.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -98,8 +100,13 @@ public:
 
     // ---- Peds ----
     // The player or a bystander (present or not) by handle; nullptr for any other handle.
-    PedState* Ped(int32_t handle);
-    const PedState* Ped(int32_t handle) const;
+    PedState* Ped(int32_t handle) {
+        if (handle == PlayerHandle) return &playerPed_;
+        const int64_t i = static_cast<int64_t>(handle) - FirstBystanderHandle;
+        if (i >= 0 && i < static_cast<int64_t>(crowd_.size())) return &crowd_[static_cast<size_t>(i)];
+        return nullptr;
+    }
+    const PedState* Ped(int32_t handle) const { return const_cast<GameModel*>(this)->Ped(handle); }
     const std::vector<PedState>& Crowd() const { return crowd_; }
     bool Down(const PedState& p) const { return p.downUntilMs > nowMs_; }
     bool GettingUp(const PedState& p) const { return !Down(p) && p.upUntilMs > nowMs_; }
@@ -107,8 +114,27 @@ public:
 
     // ---- Places ----
     float GroundAt(float x, float y, float z) const;
-    int PlaceAt(float x, float y, float z) const;
-    void PedPosition(const PedState& p, float out[3]) const;
+    int PlaceAt(float x, float y, float z) const {
+        // The script asks for the place at the same listed spots on every drunk pass: answers are
+        // remembered by the exact position (the answer depends on nothing else).
+        const uint32_t bx = std::bit_cast<uint32_t>(x), by = std::bit_cast<uint32_t>(y), bz = std::bit_cast<uint32_t>(z);
+        PlaceMemo& memo = placeMemo_[((bx * 0x9E3779B1u) ^ (by * 0x85EBCA77u) ^ (bz * 0xC2B2AE3Du)) >> (32 - PlaceMemoBits)];
+        if (memo.known && memo.x == bx && memo.y == by && memo.z == bz) return memo.place;
+        return FindPlace(x, y, z, memo);
+    }
+    void PedPosition(const PedState& p, float out[3]) const {
+        if (p.handle == PlayerHandle) {
+            out[0] = playerPos_[0];
+            out[1] = playerPos_[1];
+            out[2] = playerPos_[2];
+            return;
+        }
+        // Bystanders stand about the player, in rows two metres apart.
+        const int i = p.handle - FirstBystanderHandle;
+        out[0] = playerPos_[0] + 3.0f + 2.0f * static_cast<float>(i % 7);
+        out[1] = playerPos_[1] + 2.0f * static_cast<float>(i / 7);
+        out[2] = player_.floorZ + (p.riding && !Down(p) ? SaddleHeight : 0.0f);
+    }
 
     // ---- What the script makes happen ----
     // How long a fall asked for with these durations keeps its ped down (a draw when the second
@@ -128,6 +154,14 @@ public:
     int32_t DrawGameInt(int32_t min, int32_t max);
 
 private:
+    static constexpr float SaddleHeight = 1.2f;
+
+    struct PlaceMemo {
+        uint32_t x = 0, y = 0, z = 0;
+        int place = 0;
+        bool known = false;
+    };
+
     struct Dictionary {
         std::string name;
         int64_t loadedAtMs = -1;      // -1: not requested
@@ -135,6 +169,8 @@ private:
     };
 
     bool OnFootMoving() const;
+    // The place at this position, also noted in `memo`.
+    int FindPlace(float x, float y, float z, PlaceMemo& memo) const;
     void AdvancePlayer(int64_t dtMs);
     void AdvanceCrowd(int64_t dtMs);
     int DictionaryIndex(const char* name);
@@ -168,6 +204,17 @@ private:
     uint64_t lastWorldValue_ = 0;
 
     std::vector<PedState> crowd_;    // handle FirstBystanderHandle + index
+
+    // PlaceAt's answers by position (the float bits).
+    static constexpr int PlaceMemoBits = 8;
+    mutable std::array<PlaceMemo, size_t{1} << PlaceMemoBits> placeMemo_{};
+    // GroundAt's undulation outdoors at the last position asked.
+    struct Wave {
+        uint32_t x = 0, y = 0;  // float bits
+        double height = 0.0;
+        bool known = false;
+    };
+    mutable Wave wave_;
     std::vector<Dictionary> dictionaries_;
     std::vector<std::pair<std::string, std::string>> anims_;
 };

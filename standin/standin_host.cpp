@@ -171,33 +171,13 @@ void StandInHost::ScriptWait(uint32_t ms) {
     if (fiber_ && fiber_->InFiber()) fiber_->Yield();
 }
 
-void StandInHost::NativeInit(uint64_t hash) {
-    pendingHash_ = hash;
-    pendingCount_ = 0;
-}
-
-void StandInHost::NativePush64(uint64_t value) {
-    if (pendingCount_ < static_cast<int>(pendingArgs_.size())) pendingArgs_[pendingCount_] = value;
-    ++pendingCount_;
-}
-
-uint64_t* StandInHost::NativeCall() {
+uint64_t* StandInHost::NativeCallInFull() {
     ++nativeCallCount;
-    const int count = pendingCount_ < static_cast<int>(pendingArgs_.size()) ? pendingCount_ : static_cast<int>(pendingArgs_.size());
-    NativeArgs args{pendingHash_, pendingArgs_.data(), count};
-    if (!recording && !checkCalls) {
-        // The simulator's path: answer and nothing else.
-        if (!InScript()) ++callsOutsideScript;
-        bool nullResult = false;
-        const NativeResult result = LayeredAnswer(args, layer ? FindNative(pendingHash_) : nullptr, nullResult);
-        resultSlots_[0] = result.slots[0];
-        resultSlots_[1] = result.slots[1];
-        resultSlots_[2] = result.slots[2];
-        return nullResult ? nullptr : resultSlots_;
-    }
+    const int count = pending_.count;
+    const NativeArgs& args = pending_;
     const NativeInfo* info = nullptr;
     if (recording || checkCalls) {
-        info = FindNative(pendingHash_);
+        info = FindNative(pending_.hash);
         if (!info) {
             ++unknownNatives;
         } else {
@@ -209,13 +189,15 @@ uint64_t* StandInHost::NativeCall() {
             if (static_cast<size_t>(count) != n) ++malformedSlots;
             CheckPointerArguments(args, *info);
         }
+    } else if (layer) {
+        info = FindNative(pending_.hash);  // the layer is told which native it sees
     }
     if (!InScript()) ++callsOutsideScript;
 
     HostCall c;
     if (recording) {
         c.kind = HostCall::Kind::Native;
-        c.hash = pendingHash_;
+        c.hash = pending_.hash;
         c.info = info;
         c.raw.assign(pendingArgs_.begin(), pendingArgs_.begin() + count);
         // Strings and records are decoded now: the record lives on the script's stack only for
@@ -244,9 +226,7 @@ uint64_t* StandInHost::NativeCall() {
 
     bool nullResult = false;
     const NativeResult result = LayeredAnswer(args, info, nullResult);
-    resultSlots_[0] = result.slots[0];
-    resultSlots_[1] = result.slots[1];
-    resultSlots_[2] = result.slots[2];
+    result_ = result;
 
     if (recording) {
         c.result = result;
@@ -254,7 +234,12 @@ uint64_t* StandInHost::NativeCall() {
         NoteGlobalChanges();
         calls.push_back(std::move(c));
     }
-    return nullResult ? nullptr : resultSlots_;
+    return nullResult ? nullptr : result_.slots;
+}
+
+uint64_t* StandInHost::AnswerCall(const NativeArgs& args) {
+    result_ = Answer(args);
+    return ResultArea();
 }
 
 NativeResult StandInHost::LayeredAnswer(const NativeArgs& args, const NativeInfo* info, bool& nullResult) {
@@ -297,10 +282,12 @@ NativeResult StandInHost::Answer(const NativeArgs& args) {
 }
 
 uint64_t* StandInHost::GetGlobalPtr(int32_t index) {
-    HostCall c;
-    c.kind = HostCall::Kind::GetGlobalPtr;
-    c.value = index;
-    Record(std::move(c));
+    if (recording) {  // nothing else to note: only natives and waits count calls from outside the script
+        HostCall c;
+        c.kind = HostCall::Kind::GetGlobalPtr;
+        c.value = index;
+        Record(std::move(c));
+    }
     if (nullGlobalPointer) return nullptr;
     return &globals[index];
 }

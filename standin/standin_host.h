@@ -120,9 +120,22 @@ public:
     void KeyboardHandlerRegister(KeyboardHandler handler);
     void KeyboardHandlerUnregister(KeyboardHandler handler);
     void ScriptWait(uint32_t ms);
-    void NativeInit(uint64_t hash);
-    void NativePush64(uint64_t value);
-    uint64_t* NativeCall();
+    // Init and push are the most frequent host calls of all (the simulator makes some 70 natives
+    // and 330 pushes a pass), so they are inline, and so is the plain call below: when nothing is
+    // recorded, checked or layered, a native is its answer and nothing else.
+    void NativeInit(uint64_t hash) {
+        pending_.hash = hash;
+        pending_.count = 0;
+    }
+    // Slots past the 32 the host keeps are dropped.
+    void NativePush64(uint64_t value) {
+        if (pending_.count < static_cast<int>(pendingArgs_.size())) pendingArgs_[static_cast<size_t>(pending_.count++)] = value;
+    }
+    uint64_t* NativeCall() {
+        if (recording || checkCalls || layer || !InScript()) return NativeCallInFull();
+        ++nativeCallCount;
+        return AnswerCall(pending_);
+    }
     uint64_t* GetGlobalPtr(int32_t index);
     int32_t WorldGetAllPeds(int32_t* buffer, int32_t capacity);
     uint32_t GetTickCount() { return tickCount; }
@@ -180,11 +193,21 @@ public:
     std::vector<std::string> TraceLines() const;
 
 protected:
+    // A plain call (nothing recorded, checked or layered, from the script): answers it into the
+    // result area and returns the area, or null when nullResultPointer says so. A subclass that
+    // answers every native itself may override this to skip Answer's result copy.
+    virtual uint64_t* AnswerCall(const NativeArgs& args);
+    uint64_t* ResultArea() { return nullResultPointer ? nullptr : result_.slots; }
+    NativeResult result_;  // the result area the script reads
+
     // Hook for subclasses: called at every scriptWait before control returns to the host.
     virtual void OnScriptWait(uint32_t /*ms*/) {}
 
 private:
     static void FiberEntry(void* self);
+    // NativeCall with everything else a call can mean here: the catalog look-up, the checks, the
+    // record, the layer, a call from outside the script.
+    uint64_t* NativeCallInFull();
     void NoteGlobalChanges();
     void Record(HostCall&& call);
     void CheckPointerArguments(const NativeArgs& args, const NativeInfo& info);
@@ -194,10 +217,10 @@ private:
     ScriptEntry entry_ = nullptr;
     KeyboardHandler keyboard_ = nullptr;
     std::unique_ptr<Fiber> fiber_;
-    uint64_t pendingHash_ = 0;
+    // The native being called: its hash and the slots pushed so far, kept as the arguments the
+    // answer reads.
     std::array<uint64_t, 32> pendingArgs_{};
-    int pendingCount_ = 0;
-    uint64_t resultSlots_[3] = {};
+    NativeArgs pending_{0, pendingArgs_.data(), 0};
     std::map<int32_t, uint64_t> lastSeenGlobals_;
 };
 

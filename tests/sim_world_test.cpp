@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,10 +11,12 @@
 #include "config/settings.h"
 #include "host/script.h"
 #include "player/bar_counters.h"
+#include "player/stumble_steering.h"
 #include "host/wrappers.h"
 #include "simulator/evening.h"
 #include "simulator/report.h"
 #include "simulator/evening_host.h"
+#include "standin/native_catalog.h"
 
 namespace wm::sim {
 namespace {
@@ -255,6 +258,53 @@ TEST_F(WorldNatives, TheBarSpotTestHitsOnlyTheSpotThePlayerStandsAt) {
     EXPECT_EQ(at(35), 0);
     Wait(100);
     EXPECT_FALSE(ClearOfBarCounters);  // what the script sampled
+}
+
+TEST_F(WorldNatives, EveryNativeTheScriptKnowsHasAnAnswerAndAnyOtherIsCountedUnknown) {
+    Start(R"({ "timeline": [ { "activity": "standing", "for": "1:00" } ] })");
+    // Ped 0 and null pointers: every answer copes with a ped that does not exist.
+    const uint64_t zeros[32] = {};
+    for (const NativeInfo& n : standin::AllNatives()) {
+        const int64_t before = host_->UnknownCalls();
+        host_->Answer(NativeArgs{n.hash, zeros, static_cast<int>(std::strlen(n.args))});
+        EXPECT_EQ(host_->UnknownCalls(), before) << n.name << " is not answered by the simulated world";
+    }
+    for (const uint64_t stranger : {uint64_t{0}, uint64_t{0x0123456789ABCDEF}, native::GameTimer ^ 1}) {
+        const int64_t before = host_->UnknownCalls();
+        EXPECT_EQ(host_->Answer(NativeArgs{stranger, zeros, 0}).slots[0], 0u);
+        EXPECT_EQ(host_->UnknownCalls(), before + 1) << std::hex << stranger;
+    }
+}
+
+TEST(SimWorld, ThePlaceAtAPositionIsTheSameHoweverOftenAndInWhateverOrderItIsAsked) {
+    uint64_t level = 0;
+    const GameModel model(DefaultEveningPlan(), level);
+    // The places' own rule, worked out here: within 15 m across and 6 m up or down of a listed
+    // place, the first such place.
+    auto expected = [](float x, float y, float z) {
+        const auto places = SwitchPlaceList();
+        for (size_t k = 0; k < places.size(); ++k) {
+            const float dx = x - places[k].x, dy = y - places[k].y, dz = z - places[k].z;
+            if (dx * dx + dy * dy <= 225.0f && std::fabs(dz) <= 6.0f) return 101 + static_cast<int>(k);
+        }
+        return 0;
+    };
+    // Lines through every place along each axis, across its edge: far more points than answers
+    // remembered, so points that differ in one coordinate only share memory slots.
+    std::vector<Vector3> points;
+    for (const Vector3& p : SwitchPlaceList())
+        for (int step = -200; step <= 200; ++step) {
+            const float d = 0.1f * static_cast<float>(step);  // -20 to 20 m
+            points.push_back({p.x + d, p.y + 1.0f, p.z});
+            points.push_back({p.x - 2.0f, p.y + d, p.z + 1.0f});
+            points.push_back({p.x + 3.0f, p.y - 4.0f, p.z + d / 2.0f});
+        }
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < points.size(); ++i) {
+            const Vector3& p = round == 0 ? points[i] : points[points.size() - 1 - i];
+            ASSERT_EQ(model.PlaceAt(p.x, p.y, p.z), expected(p.x, p.y, p.z)) << p.x << " " << p.y << " " << p.z;
+        }
+    }
 }
 
 TEST_F(WorldNatives, TheDrunkLevelGlobalDrivesDrunkennessAndDecays) {
