@@ -17,11 +17,7 @@ files=${1:-2500}
 seed=${2:-1}
 batch=${WOBBLEMERE_PARITY_BATCH:-2500}
 
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 2 ] && jobs=2
-
-stamp() { date +%s.%N; }
-since() { awk -v a="$1" -v b="$(stamp)" 'BEGIN { printf "%.1f", b - a }'; }
+source scripts/timing.sh
 
 t0=$(stamp)
 cmake --preset win64 >/dev/null

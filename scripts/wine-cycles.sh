@@ -11,11 +11,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 cycles=${1:-100}
 
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 2 ] && jobs=2
-
-stamp() { date +%s.%N; }
-since() { awk -v a="$1" -v b="$(stamp)" 'BEGIN { printf "%.1f", b - a }'; }
+source scripts/timing.sh
 
 t0=$(stamp)
 cmake --preset win64 >/dev/null
