@@ -218,15 +218,7 @@ void WriteJson(std::ostream& out, const Report& r) {
     }
     doc["events"] = std::move(events);
     Json summary = Json::array();
-    for (const SummaryRow& row : Summarise(*r.with)) {
-        Json j;
-        j["group"] = row.group;
-        j["label"] = row.label;
-        j["count"] = row.count;
-        j["mean_interval_s"] = row.meanIntervalSeconds < 0 ? Json(nullptr) : Json(row.meanIntervalSeconds);
-        j["mean_ms"] = row.meanMs < 0 ? Json(nullptr) : Json(row.meanMs);
-        summary.push_back(std::move(j));
-    }
+    for (const SummaryRow& row : Summarise(*r.with)) summary.push_back(SummaryRowJson(row));
     doc["summary"] = std::move(summary);
     Json bands = Json::array();
     for (int b = 0; b < BandCount; ++b) {

@@ -110,20 +110,22 @@ EveningFigures FiguresOf(const RunResult& run, uint32_t seed, int64_t durationMs
     return f;
 }
 
+Json SummaryRowJson(const SummaryRow& r) {
+    Json row;
+    row["group"] = r.group;
+    row["label"] = r.label;
+    row["count"] = r.count;
+    row["mean_interval_s"] = r.meanIntervalSeconds < 0 ? Json(nullptr) : Json(r.meanIntervalSeconds);
+    row["mean_ms"] = r.meanMs < 0 ? Json(nullptr) : Json(r.meanMs);
+    return row;
+}
+
 nlohmann::ordered_json FiguresJson(const EveningFigures& f) {
     Json j;
     j["seed"] = f.seed;
     j["duration_ms"] = f.durationMs;
     Json rows = Json::array();
-    for (const SummaryRow& r : f.rows) {
-        Json row;
-        row["group"] = r.group;
-        row["label"] = r.label;
-        row["count"] = r.count;
-        row["mean_interval_s"] = r.meanIntervalSeconds < 0 ? Json(nullptr) : Json(r.meanIntervalSeconds);
-        row["mean_ms"] = r.meanMs < 0 ? Json(nullptr) : Json(r.meanMs);
-        rows.push_back(std::move(row));
-    }
+    for (const SummaryRow& r : f.rows) rows.push_back(SummaryRowJson(r));
     j["summary"] = std::move(rows);
     j["bands_ms"] = f.bandMs;
     j["drunk_bystander_ms"] = {{"moderately drunk", f.drunkBystanderMs[0]}, {"very drunk", f.drunkBystanderMs[1]}};

@@ -30,6 +30,8 @@ struct EveningFigures {
 EveningFigures FiguresOf(const RunResult& run, uint32_t seed, int64_t durationMs);
 // The figures as JSON and back (how an evening run in a child process reports); the numbers
 // come back exactly. FiguresFromJson throws nlohmann::json::exception on anything malformed.
+// One summary row as the JSON outputs write it: no interval or length is null.
+nlohmann::ordered_json SummaryRowJson(const SummaryRow& row);
 nlohmann::ordered_json FiguresJson(const EveningFigures& f);
 EveningFigures FiguresFromJson(const nlohmann::json& j);
 
