@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# How long wobblemere-sim takes for many evenings: builds it with the bench preset (Release flags)
-# and times `--runs N` of the built-in evening (one hour of game time at 60 passes a second) with
-# the shipped settings, as a whole process, several times; prints wall and CPU seconds of each try
+# How long wobblemere-sim takes for many evenings: builds it as scripts/main.sh does (the dev
+# preset, which takes the script's native calls whole; the bench preset is built for the script's
+# own cost, without that) and times `--runs N` of the built-in evening (one hour of game time at
+# 60 passes a second) with the shipped settings, as a whole process, several times; prints wall
+# and CPU seconds of each try
 # and the median wall and CPU times, and the machine's load before each try (the machine is shared:
 # a load above its core count stretches the wall time; the CPU time moves much less).
 #
@@ -12,10 +14,10 @@ cd "$(dirname "$0")/.."
 runs=${1:-100}
 tries=${2:-3}
 
-cmake --preset bench >/dev/null
-cmake --build --preset bench -j"$(nproc)" --target wobblemere-sim >/dev/null
-sim=build/bench/simulator/wobblemere-sim
-out=build/bench/results
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j"$(nproc)" --target wobblemere-sim >/dev/null
+sim=build/dev/simulator/wobblemere-sim
+out=build/dev/results
 mkdir -p "$out"
 
 echo "cores: $(nproc); $(lscpu | sed -n 's/^Model name: *//p')"

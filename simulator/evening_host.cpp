@@ -19,6 +19,7 @@ constexpr int64_t KeyRepeatMs = 500;
 
 EveningHost::EveningHost(const EveningPlan& plan) : model_(plan, globals[DrunkLevelGlobalIndex]), log_(model_) {
     recording = false;
+    wholeCalls = &EveningHost::CallWhole;
     const int rate = std::max(1, plan.world.passRate);
     totalPasses_ = plan.durationMs * rate / 1000;
     globals[ClearedGlobalIndex] = 0;
@@ -352,11 +353,12 @@ struct EveningHost::Natives {
     }
 
     // An answer made in the host's result area itself (the script's calls: no copy on the way).
-    using InPlaceAnswer = uint64_t* (*)(EveningHost&, const NativeArgs&);
+    // The arguments come in registers, so that the call to it can be the caller's last act.
+    using InPlaceAnswer = uint64_t* (*)(EveningHost&, uint64_t hash, const uint64_t* slots, int32_t count);
     template <R (*Answer)(EveningHost&, const NativeArgs&)>
-    static uint64_t* InPlace(EveningHost& h, const NativeArgs& a) {
+    static uint64_t* InPlace(EveningHost& h, uint64_t hash, const uint64_t* slots, int32_t count) {
         h.result_.~NativeResult();
-        new (&h.result_) NativeResult(Answer(h, a));
+        new (&h.result_) NativeResult(Answer(h, NativeArgs{hash, slots, count}));
         return h.ResultArea();
     }
 
@@ -441,7 +443,17 @@ NativeResult EveningHost::Answer(const NativeArgs& a) {
 uint64_t* EveningHost::AnswerCall(const NativeArgs& a) {
     const Natives::Route& route = Natives::Routes.slots[Natives::Routes.SlotOf(a.hash)];
     if (capture_ || route.hash != a.hash) return AnswerCallAsAnswer(a);
-    return route.inPlace(*this, a);
+    return route.inPlace(*this, a.hash, a.slots, a.count);
+}
+
+// The script's calls, whole: from the script's slots straight to the native's answer when nothing
+// else is asked of the call.
+uint64_t* EveningHost::CallWhole(void* self, uint64_t hash, const uint64_t* slots, int32_t count) {
+    auto& h = static_cast<EveningHost&>(*static_cast<StandInHost*>(self));
+    const Natives::Route& route = Natives::Routes.slots[Natives::Routes.SlotOf(hash)];
+    if (route.hash != hash || h.capture_ || count > MaxSlots || !h.PlainCall()) return h.NativeCallWhole(hash, slots, count);
+    ++h.nativeCallCount;
+    return route.inPlace(h, hash, slots, count);
 }
 
 // Kept out of AnswerCall, whose common path then needs no stack frame of its own.

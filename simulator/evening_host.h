@@ -67,6 +67,7 @@ private:
     uint32_t HashOf(const char* name);
     void Capture(const NativeArgs& a);
     uint64_t* AnswerCall(const NativeArgs& a) override;
+    static uint64_t* CallWhole(void* self, uint64_t hash, const uint64_t* slots, int32_t count);
     uint64_t* AnswerCallAsAnswer(const NativeArgs& a);
 
     void OnFall(const NativeArgs& a);

@@ -36,6 +36,8 @@ void LoadLinkedScript(StandInHost& host) {
     Host.nativeInit = &TrNativeInit;
     Host.nativePush64 = &TrNativePush64;
     Host.nativeCall = &TrNativeCall;
+    Host.nativeCallWhole = host.wholeCalls;
+    Host.nativeCallWholeContext = &host;
     Host.getGlobalPtr = &TrGetGlobalPtr;
     Host.worldGetAllPeds = &TrWorldGetAllPeds;
     Host.getTickCount = &TrGetTickCount;

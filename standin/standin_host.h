@@ -109,6 +109,8 @@ uint32_t NameHash(const char* name);
 
 class StandInHost {
 public:
+    static constexpr int MaxSlots = 32;  // argument slots the host keeps for one native
+
     StandInHost();
     virtual ~StandInHost();
     StandInHost(const StandInHost&) = delete;
@@ -127,14 +129,28 @@ public:
         pending_.hash = hash;
         pending_.count = 0;
     }
-    // Slots past the 32 the host keeps are dropped.
+    // Slots past the MaxSlots the host keeps are dropped.
     void NativePush64(uint64_t value) {
-        if (pending_.count < static_cast<int>(pendingArgs_.size())) pendingArgs_[static_cast<size_t>(pending_.count++)] = value;
+        if (pending_.count < MaxSlots) pendingArgs_[static_cast<size_t>(pending_.count++)] = value;
     }
     uint64_t* NativeCall() {
-        if (recording || checkCalls || layer || !InScript()) return NativeCallInFull();
+        if (!PlainCall()) return NativeCallInFull();
         ++nativeCallCount;
         return AnswerCall(pending_);
+    }
+    // The whole call at once: the same as init, the pushes and the call, without a host call per
+    // slot. Slots past MaxSlots are dropped, as pushed ones would be.
+    uint64_t* NativeCallWhole(uint64_t hash, const uint64_t* slots, int32_t count) {
+        if (!PlainCall() || count > MaxSlots) {
+            NativeInit(hash);
+            for (int32_t i = 0; i < count; ++i) NativePush64(slots[i]);
+            return NativeCallInFull();
+        }
+        ++nativeCallCount;
+        return AnswerCall(NativeArgs{hash, slots, count});
+    }
+    static uint64_t* CallWhole(void* self, uint64_t hash, const uint64_t* slots, int32_t count) {
+        return static_cast<StandInHost*>(self)->NativeCallWhole(hash, slots, count);
     }
     uint64_t* GetGlobalPtr(int32_t index);
     int32_t WorldGetAllPeds(int32_t* buffer, int32_t capacity);
@@ -170,6 +186,11 @@ public:
     bool overridePedCount = false;       // report pedCount rather than the number copied
     int32_t pedCount = 0;
     ProfileFile profile;                 // the settings file the script reads
+    // Where the script hands over a native call whole (the host linked to it as the context), or
+    // null for init, each push and the call, as the game's host has them. Set before
+    // LoadLinkedScript. Null by default: tests, the Wine check and the benchmark see the calls as
+    // the game's host does; the simulator takes them whole.
+    uint64_t* (*wholeCalls)(void* self, uint64_t hash, const uint64_t* slots, int32_t count) = nullptr;
 
     // ---- Recording ----
     bool recording = true;
@@ -193,6 +214,8 @@ public:
     std::vector<std::string> TraceLines() const;
 
 protected:
+    // Nothing to record, check or layer, and made from the script: the call is its answer alone.
+    bool PlainCall() const { return !recording && !checkCalls && !layer && InScript(); }
     // A plain call (nothing recorded, checked or layered, from the script): answers it into the
     // result area and returns the area, or null when nullResultPointer says so. A subclass that
     // answers every native itself may override this to skip Answer's result copy.
@@ -219,7 +242,7 @@ private:
     std::unique_ptr<Fiber> fiber_;
     // The native being called: its hash and the slots pushed so far, kept as the arguments the
     // answer reads.
-    std::array<uint64_t, 32> pendingArgs_{};
+    std::array<uint64_t, MaxSlots> pendingArgs_{};
     NativeArgs pending_{0, pendingArgs_.data(), 0};
     std::map<int32_t, uint64_t> lastSeenGlobals_;
 };

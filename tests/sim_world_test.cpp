@@ -129,6 +129,31 @@ TEST(SimWorld, SameSeedAndInputsGiveTheSameEveningAndAnotherSeedAnother) {
     EXPECT_NE(Lines(RunEvening(other, ini, true)), Lines(a));
 }
 
+// The simulator takes each native call whole from the script; the game's host gets it slot by slot.
+// Both must make the same evening.
+TEST(SimWorld, NativesHandedOverWholeMakeTheSameEveningAsSlotBySlot) {
+    const EveningPlan plan = ParseScenario(ShortEvening);
+    auto run = [&](bool whole) {
+        EveningHost host(plan);
+        host.profile = ProfileFile::FromText(TunedIni);
+        if (!whole) host.wholeCalls = nullptr;
+        LoadLinkedScript(host);
+        EXPECT_EQ(Host.nativeCallWhole != nullptr, whole);
+        host.Begin();
+        while (host.Step()) {
+        }
+        host.Finish();
+        UnloadLinkedScript(host);
+        std::vector<std::string> lines;
+        for (const Event& e : host.Log().Events()) lines.push_back(Clock(e.atMs) + " " + Describe(e));
+        lines.push_back("native calls: " + std::to_string(host.NativeCalls()) + ", unknown: " + std::to_string(host.UnknownCalls()));
+        return lines;
+    };
+    const std::vector<std::string> whole = run(true);
+    ASSERT_GT(whole.size(), 20u);
+    EXPECT_EQ(whole, run(false));
+}
+
 // A simulated evening with the script loaded and sober, so the script changes nothing while the
 // test asks the natives itself between passes.
 class WorldNatives : public ::testing::Test {

@@ -27,6 +27,13 @@ struct HostApi {
     uint64_t* (*nativeCall)() = nullptr;
     uint64_t* (*getGlobalPtr)(int32_t index) = nullptr;
     int32_t (*worldGetAllPeds)(int32_t* buffer, int32_t capacity) = nullptr;
+    // A host linked into the same program as the script may take a native call whole: its hash and
+    // the slots as they would have been pushed, with a context of the host's choosing. When this is
+    // set the script makes one call here in place of init, a push per slot and the call, which would
+    // otherwise be most of the host's work in the simulator. The real host has nothing like it and
+    // the Windows entry never sets it, so the game always sees init, each push and the call.
+    uint64_t* (*nativeCallWhole)(void* context, uint64_t hash, const uint64_t* slots, int32_t count) = nullptr;
+    void* nativeCallWholeContext = nullptr;
 
     uint32_t (*getTickCount)() = nullptr;
     // GetPrivateProfileIntA: the platform answers an unsigned value; the script keeps its bits.

@@ -119,6 +119,16 @@ inline Vector3 Decode<Vector3>(const uint64_t* r) {
             std::bit_cast<float>(static_cast<uint32_t>(r[2]))};
 }
 
+#ifdef WOBBLEMERE_WHOLE_NATIVE_CALLS
+// A native call handed over whole. Out of line, so that the usual path's slots never need an
+// address and stay in registers.
+template <class... Args>
+[[gnu::noinline]] uint64_t* CallWhole(uint64_t hash, Args... args) {
+    const uint64_t slots[sizeof...(Args) + 1] = {Encode(args)..., 0};
+    return Host.nativeCallWhole(Host.nativeCallWholeContext, hash, slots, static_cast<int32_t>(sizeof...(Args)));
+}
+#endif
+
 }  // namespace detail
 
 // Calls a native and reads its result at once, as the type its declaration names (none: the
@@ -129,10 +139,25 @@ inline Vector3 Decode<Vector3>(const uint64_t* r) {
 // nativeInit: a float then travels as its bit pattern in an integer register instead of being
 // parked on the stack across each host call, and the pushes are a straight run of calls through one
 // register. The host still sees init, each slot in order, then the call.
+//
+// Built with WOBBLEMERE_WHOLE_NATIVE_CALLS (the Linux builds, not the benchmarks' nor the DLL's), a
+// host that takes whole calls gets the same slots in one call instead. That test costs the script
+// some five instructions a native, a third more of its own work, so the DLL is built without it.
 template <ResultKind Result, KindString Kinds, class... Args>
     requires(detail::ArgumentsMatch<Kinds, Args...>())
 typename detail::ResultOf<Result>::type Call(Native<Result, Kinds> called, Args... args) {
     using R = typename detail::ResultOf<Result>::type;
+#ifdef WOBBLEMERE_WHOLE_NATIVE_CALLS
+    if (Host.nativeCallWhole) {
+        uint64_t* result = detail::CallWhole(called.hash, args...);
+        if constexpr (std::is_void_v<R>) {
+            (void)result;
+            return;
+        } else {
+            return detail::Decode<R>(result);
+        }
+    }
+#endif
     const uint64_t slots[sizeof...(Args) + 1] = {detail::Encode(args)..., 0};
     Host.nativeInit(called.hash);
     const auto push = Host.nativePush64;
