@@ -36,6 +36,7 @@ void EveningHost::Begin() {
     singKey_ = GENERAL.SING_KEY;
     UpdatePresence();
     if (!model_.Plan().segments.empty()) StartSegment(0);
+    NoteStraightCalls();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -46,6 +47,7 @@ bool EveningHost::Step() {
     const int rate = std::max(1, model_.Plan().world.passRate);
     NoteScriptWrites();  // anything written into the global between passes counts as well
     Advance(pass_ * 1000 / rate);
+    NoteStraightCalls();
     const int64_t now = model_.NowMs();
     gameTime = static_cast<int32_t>(static_cast<uint32_t>(startGameTime_) + static_cast<uint32_t>(now));
     tickCount = startTick_ + static_cast<uint32_t>(now);
@@ -353,13 +355,15 @@ struct EveningHost::Natives {
     }
 
     // An answer made in the host's result area itself (the script's calls: no copy on the way).
-    // The arguments come in registers, so that the call to it can be the caller's last act.
-    using InPlaceAnswer = uint64_t* (*)(EveningHost&, uint64_t hash, const uint64_t* slots, int32_t count);
-    template <R (*Answer)(EveningHost&, const NativeArgs&)>
-    static uint64_t* InPlace(EveningHost& h, uint64_t hash, const uint64_t* slots, int32_t count) {
+    // The arguments come in registers, so that the call to it can be the caller's last act. It is
+    // reached only with as many slots as the native takes (`Slots`), so the answer's reads of its
+    // arguments need no test of the count.
+    using InPlaceAnswer = uint64_t* (*)(EveningHost&, uint64_t hash, const uint64_t* slots);
+    template <R (*Answer)(EveningHost&, const NativeArgs&), int Slots>
+    static uint64_t* InPlace(EveningHost& h, uint64_t hash, const uint64_t* slots) {
         h.result_.~NativeResult();
-        new (&h.result_) NativeResult(Answer(h, NativeArgs{hash, slots, count}));
-        return h.ResultArea();
+        new (&h.result_) NativeResult(Answer(h, NativeArgs{hash, slots, Slots}));
+        return h.result_.slots;
     }
 
     // Where each native's answer is found: one slot per native, by a multiplier found at compile
@@ -368,11 +372,13 @@ struct EveningHost::Natives {
     struct Route {
         uint64_t hash = 0;
         R (*answer)(EveningHost&, const NativeArgs&) = &Unknown;
-        InPlaceAnswer inPlace = &InPlace<&Unknown>;
+        InPlaceAnswer inPlace = &InPlace<&Unknown, 0>;
+        int32_t slots = -1;  // the native's argument slots
     };
-    template <R (*Answer)(EveningHost&, const NativeArgs&)>
-    static constexpr Route Way(uint64_t hash) {
-        return {hash, Answer, &InPlace<Answer>};
+    template <R (*Answer)(EveningHost&, const NativeArgs&), ResultKind Result, KindString Kinds>
+    static constexpr Route Way(Native<Result, Kinds> native) {
+        constexpr int slots = static_cast<int>(Kinds.size());
+        return {native.hash, Answer, &InPlace<Answer, slots>, slots};
     }
     static constexpr int SlotBits = 8;
     struct Routing {
@@ -442,8 +448,8 @@ NativeResult EveningHost::Answer(const NativeArgs& a) {
 // The script's calls: as Answer, with the answer made in the result area itself.
 uint64_t* EveningHost::AnswerCall(const NativeArgs& a) {
     const Natives::Route& route = Natives::Routes.slots[Natives::Routes.SlotOf(a.hash)];
-    if (capture_ || route.hash != a.hash) return AnswerCallAsAnswer(a);
-    return route.inPlace(*this, a.hash, a.slots, a.count);
+    if (capture_ || nullResultPointer || route.hash != a.hash || route.slots != a.count) return AnswerCallAsAnswer(a);
+    return route.inPlace(*this, a.hash, a.slots);
 }
 
 // The script's calls, whole: from the script's slots straight to the native's answer when nothing
@@ -451,9 +457,16 @@ uint64_t* EveningHost::AnswerCall(const NativeArgs& a) {
 uint64_t* EveningHost::CallWhole(void* self, uint64_t hash, const uint64_t* slots, int32_t count) {
     auto& h = static_cast<EveningHost&>(*static_cast<StandInHost*>(self));
     const Natives::Route& route = Natives::Routes.slots[Natives::Routes.SlotOf(hash)];
-    if (route.hash != hash || h.capture_ || count > MaxSlots || !h.PlainCall()) return h.NativeCallWhole(hash, slots, count);
+    if (route.hash != hash || route.slots != count || !h.straight_) return h.NativeCallWhole(hash, slots, count);
     ++h.nativeCallCount;
-    return route.inPlace(h, hash, slots, count);
+    return route.inPlace(h, hash, slots);
+}
+
+// Whether the script's calls may go straight to their answers: nothing to record, check, layer or
+// capture, and a result area to answer in. Looked at once a pass, not at every call; a call made
+// from outside the script (a test asking the world between passes) is answered the same way.
+void EveningHost::NoteStraightCalls() {
+    straight_ = !recording && !checkCalls && !layer && !capture_ && !nullResultPointer;
 }
 
 // Kept out of AnswerCall, whose common path then needs no stack frame of its own.

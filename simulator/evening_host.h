@@ -54,7 +54,10 @@ public:
     int32_t SingKey() const { return singKey_; }
 
     // Records every native call into `sink` (nullptr: stop).
-    void Capture(std::vector<CapturedCall>* sink) { capture_ = sink; }
+    void Capture(std::vector<CapturedCall>* sink) {
+        capture_ = sink;
+        NoteStraightCalls();
+    }
 
 private:
     struct Natives;  // the answer to each native
@@ -68,6 +71,7 @@ private:
     void Capture(const NativeArgs& a);
     uint64_t* AnswerCall(const NativeArgs& a) override;
     static uint64_t* CallWhole(void* self, uint64_t hash, const uint64_t* slots, int32_t count);
+    void NoteStraightCalls();
     uint64_t* AnswerCallAsAnswer(const NativeArgs& a);
 
     void OnFall(const NativeArgs& a);
@@ -99,6 +103,7 @@ private:
 
     int64_t unknownCalls_ = 0;
     std::vector<CapturedCall>* capture_ = nullptr;
+    bool straight_ = false;  // see NoteStraightCalls
 };
 
 }  // namespace wm::sim

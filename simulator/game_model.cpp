@@ -186,7 +186,10 @@ void GameModel::AdvancePlayer(int64_t dtMs) {
     const double dt = static_cast<double>(dtMs);
     if (dtMs > 0) {
         player_.level = static_cast<float>(std::max(0.0, player_.level - w.decayPerMinute * dt / 60000.0));
-        const double k = w.followSeconds > 0 ? 1.0 - std::exp(-dt / (w.followSeconds * 1000.0)) : 1.0;
+        // A pass is 16 or 17 ms at 60 a second: the factor for each is worked out once.
+        if (dtMs != follow_.dtMs || w.followSeconds != follow_.seconds)
+            follow_ = {dtMs, w.followSeconds, w.followSeconds > 0 ? 1.0 - std::exp(-dt / (w.followSeconds * 1000.0)) : 1.0};
+        const double k = follow_.factor;
         player_.drunkenness =
             static_cast<float>(player_.drunkenness + (static_cast<double>(player_.level) - player_.drunkenness) * k);
     }
@@ -216,8 +219,11 @@ void GameModel::AdvancePlayer(int64_t dtMs) {
             if (turn > 0.1) turnRightUntilMs_ = nowMs_ + 700;
         }
         const float step = speed * static_cast<float>(dt / 1000.0);
-        player_.x += std::cos(player_.heading) * step;
-        player_.y += std::sin(player_.heading) * step;
+        // The heading changes every few seconds; its cosine and sine are kept until it does.
+        if (!heading_.known || heading_.radians != player_.heading)
+            heading_ = {player_.heading, std::cos(player_.heading), std::sin(player_.heading), true};
+        player_.x += heading_.cos * step;
+        player_.y += heading_.sin * step;
     }
 
     // Losing one's footing: on foot, moving and drunk, more often the drunker.

@@ -215,6 +215,16 @@ private:
         bool known = false;
     };
     mutable Wave wave_;
+    // AdvancePlayer's drunkenness lag factor for the last pass length, and the cosine and sine of
+    // the last heading.
+    struct Follow {
+        int64_t dtMs = -1;
+        double seconds = 0.0, factor = 0.0;
+    } follow_;
+    struct Heading {
+        float radians = 0.0f, cos = 1.0f, sin = 0.0f;
+        bool known = false;
+    } heading_;
     std::vector<Dictionary> dictionaries_;
     std::vector<std::pair<std::string, std::string>> anims_;
 };
