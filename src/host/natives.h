@@ -120,13 +120,17 @@ inline Vector3 Decode<Vector3>(const uint64_t* r) {
 }
 
 #ifdef WOBBLEMERE_WHOLE_NATIVE_CALLS
-// A native call handed over whole. Out of line, so that the usual path's slots never need an
-// address and stay in registers.
+// Where calls are handed over whole, each is a few stores and one call through a pointer: made in
+// place, not in a function of its own.
+#define WM_WHOLE_CALLS_INLINE [[gnu::always_inline]] inline
+// A native call handed over whole.
 template <class... Args>
-[[gnu::noinline]] uint64_t* CallWhole(uint64_t hash, Args... args) {
+[[gnu::always_inline]] inline uint64_t* CallWhole(uint64_t hash, Args... args) {
     const uint64_t slots[sizeof...(Args) + 1] = {Encode(args)..., 0};
     return Host.nativeCallWhole(Host.nativeCallWholeContext, hash, slots, static_cast<int32_t>(sizeof...(Args)));
 }
+#else
+#define WM_WHOLE_CALLS_INLINE
 #endif
 
 }  // namespace detail
@@ -145,7 +149,7 @@ template <class... Args>
 // some five instructions a native, a third more of its own work, so the DLL is built without it.
 template <ResultKind Result, KindString Kinds, class... Args>
     requires(detail::ArgumentsMatch<Kinds, Args...>())
-typename detail::ResultOf<Result>::type Call(Native<Result, Kinds> called, Args... args) {
+WM_WHOLE_CALLS_INLINE typename detail::ResultOf<Result>::type Call(Native<Result, Kinds> called, Args... args) {
     using R = typename detail::ResultOf<Result>::type;
 #ifdef WOBBLEMERE_WHOLE_NATIVE_CALLS
     if (Host.nativeCallWhole) {
