@@ -149,9 +149,6 @@ public:
         ++nativeCallCount;
         return AnswerCall(NativeArgs{hash, slots, count});
     }
-    static uint64_t* CallWhole(void* self, uint64_t hash, const uint64_t* slots, int32_t count) {
-        return static_cast<StandInHost*>(self)->NativeCallWhole(hash, slots, count);
-    }
     uint64_t* GetGlobalPtr(int32_t index);
     int32_t WorldGetAllPeds(int32_t* buffer, int32_t capacity);
     uint32_t GetTickCount() { return tickCount; }

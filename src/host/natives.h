@@ -120,20 +120,23 @@ inline Vector3 Decode<Vector3>(const uint64_t* r) {
 }
 
 #ifdef WOBBLEMERE_WHOLE_NATIVE_CALLS
-// Where calls are handed over whole, each is a few stores and one call through a pointer: made in
-// place, not in a function of its own.
-#define WM_WHOLE_CALLS_INLINE [[gnu::always_inline]] inline
-// A native call handed over whole.
+// A native call handed over whole: the slots in an array, then one call through a pointer.
 template <class... Args>
 [[gnu::always_inline]] inline uint64_t* CallWhole(uint64_t hash, Args... args) {
     const uint64_t slots[sizeof...(Args) + 1] = {Encode(args)..., 0};
     return Host.nativeCallWhole(Host.nativeCallWholeContext, hash, slots, static_cast<int32_t>(sizeof...(Args)));
 }
-#else
-#define WM_WHOLE_CALLS_INLINE
 #endif
 
 }  // namespace detail
+
+// Where calls may be handed over whole, Call is made in place rather than in a function of its own:
+// its common path is then a few stores and one call.
+#ifdef WOBBLEMERE_WHOLE_NATIVE_CALLS
+#define WM_WHOLE_CALLS_INLINE [[gnu::always_inline]] inline
+#else
+#define WM_WHOLE_CALLS_INLINE
+#endif
 
 // Calls a native and reads its result at once, as the type its declaration names (none: the
 // result is ignored). A null result area reads as zero. A call whose arguments differ from the
@@ -145,8 +148,9 @@ template <class... Args>
 // register. The host still sees init, each slot in order, then the call.
 //
 // Built with WOBBLEMERE_WHOLE_NATIVE_CALLS (the Linux builds, not the benchmarks' nor the DLL's), a
-// host that takes whole calls gets the same slots in one call instead. That test costs the script
-// some five instructions a native, a third more of its own work, so the DLL is built without it.
+// host that takes whole calls gets the same slots in one call instead. Testing for such a host costs
+// the script some five instructions a native, a fifth or more of its own work, so the DLL is built
+// without the test.
 template <ResultKind Result, KindString Kinds, class... Args>
     requires(detail::ArgumentsMatch<Kinds, Args...>())
 WM_WHOLE_CALLS_INLINE typename detail::ResultOf<Result>::type Call(Native<Result, Kinds> called, Args... args) {
