@@ -237,21 +237,26 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
     return ok;
 }
 
+// Writes all of `text` at the file's position, in chunks; false when a write fails or stops short.
+// Windows reserves the space at each write, so a full disk shows here; no flush to the disk is worth
+// its time for a log.
+bool WriteAll(HANDLE f, const std::string& text) {
+    size_t at = 0;
+    while (at < text.size()) {
+        DWORD done = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(text.size() - at, 1u << 20));
+        if (!WriteFile(f, text.data() + at, chunk, &done, nullptr) || done == 0) return false;
+        at += done;
+    }
+    return true;
+}
+
 // Replaces the file at `path` with `text`, or leaves no file there.
 void WriteWholeFile(const std::string& path, const std::string& text) {
     HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
     if (f == INVALID_HANDLE_VALUE) return;
-    size_t at = 0;
-    while (at < text.size()) {
-        DWORD done = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(text.size() - at, 1u << 20));
-        if (!WriteFile(f, text.data() + at, chunk, &done, nullptr) || done == 0) break;
-        at += done;
-    }
-    // Windows reserves the space at each write, so a full disk shows here; no flush to the disk is
-    // worth its time for a log.
-    const bool whole = at == text.size();
+    const bool whole = WriteAll(f, text);
     CloseHandle(f);
     if (!whole) DeleteFileA(path.c_str());
 }
@@ -268,17 +273,7 @@ void AppendToFile(const std::string& path, const std::string& header, const std:
         CloseHandle(f);
         return;
     }
-    const std::string& first = created ? header : std::string();
-    bool whole = true;
-    for (const std::string* part : {&first, &text}) {
-        size_t at = 0;
-        while (whole && at < part->size()) {
-            DWORD done = 0;
-            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(part->size() - at, 1u << 20));
-            if (!WriteFile(f, part->data() + at, chunk, &done, nullptr) || done == 0) whole = false;
-            at += done;
-        }
-    }
+    const bool whole = (!created || WriteAll(f, header)) && WriteAll(f, text);
     if (!whole && !created && SetFilePointerEx(f, end, nullptr, FILE_BEGIN)) SetEndOfFile(f);
     CloseHandle(f);
     if (!whole && created) DeleteFileA(path.c_str());
