@@ -161,7 +161,7 @@ void WriteSummary(std::ostream& out, const Report& r) {
     std::string group;
     for (const SummaryRow& row : Summarise(w)) {
         const std::optional<double> perHour = PerBystanderPerHour(row, w.drunkBystanderMs);
-        const std::string every = !perHour ? "" : *perHour > 0 ? "every " + SpanText(3600.0 / *perHour) : "never";
+        const std::string every = perHour ? EveryText(*perHour) : "";
         std::snprintf(buf, sizeof buf, "  %-14s %-28s %6d %14s %12s  %s", row.group == group ? "" : row.group.c_str(),
                       row.label.c_str(), row.count, SpanText(row.meanIntervalSeconds).c_str(),
                       row.meanMs < 0 ? "-" : SecondsText(static_cast<int64_t>(std::llround(row.meanMs))).c_str(),

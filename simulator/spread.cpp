@@ -30,12 +30,20 @@ std::string LengthText(const Spread& s) {
     return SecondsText(std::llround(s.median));
 }
 
-// A rate per hour as "every 7:30"; the range of a rate turned into times runs the other way.
-std::string EveryText(double perHour) { return perHour > 0 ? SpanText(3600.0 / perHour) : "never"; }
+// The time between events at a rate per hour, "never" for none.
+std::string TimeBetween(double perHour) { return perHour > 0 ? SpanText(3600.0 / perHour) : "never"; }
+
+}  // namespace
+
+std::string EveryText(double perHour) { return perHour > 0 ? "every " + TimeBetween(perHour) : "never"; }
+
 std::string PerBystanderText(const Spread& s) {
     if (s.n == 0) return "";
-    return "every " + EveryText(s.median) + " (" + EveryText(s.high) + "-" + EveryText(s.low) + ")";
+    // The range of a rate turned into times runs the other way.
+    return EveryText(s.median) + " (" + TimeBetween(s.high) + "-" + TimeBetween(s.low) + ")";
 }
+
+namespace {
 
 Json SpreadJson(const Spread& s) {
     if (s.n == 0) return Json(nullptr);

@@ -42,6 +42,9 @@ std::optional<int> BystanderLevelOf(const SummaryRow& row);
 // that level; none when no bystander was at that level.
 std::optional<double> PerBystanderPerHour(const SummaryRow& row, const std::array<int64_t, 2>& drunkBystanderMs);
 
+// How often a rate per hour comes round: "every 7:30", or "never" at 0.
+std::string EveryText(double perHour);
+
 // The value below which `share` (0 to 1) of `values` lie, interpolated linearly between the two
 // nearest ranks (the first value for 0, the last for 1). `values` must not be empty.
 double Percentile(std::vector<double> values, double share);
@@ -51,6 +54,9 @@ struct Spread {
     double median = 0, low = 0, high = 0;  // low: 10th percentile, high: 90th
 };
 Spread SpreadOf(const std::vector<double>& values);
+
+// A per-bystander rate over many evenings: "every 6:45 (5:49-7:13)"; empty when no evening has it.
+std::string PerBystanderText(const Spread& s);
 
 // One row of the table over many evenings.
 struct SpreadRow {

@@ -94,6 +94,11 @@ TEST(Spread, BystanderRowsAreRatedPerHourOfDrunkBystanderTimeAtTheirLevel) {
     row.label = "falls, very drunk";
     row.count = 2;
     EXPECT_EQ(PerBystanderPerHour(row, {3600000, 0}), std::nullopt);  // nobody was very drunk
+
+    // As shown: a higher rate is a shorter time, and no event at all is "never", with no "every".
+    EXPECT_EQ(PerBystanderText(SpreadOf({4.0, 8.0, 12.0})), "every 7:30 (5:21-12:30)");
+    EXPECT_EQ(PerBystanderText(SpreadOf({0.0, 0.0, 6.0})), "never (12:30-never)");
+    EXPECT_EQ(PerBystanderText(SpreadOf({})), "");
 }
 
 EveningFigures Figures(uint32_t seed, int falls, double interval) {
