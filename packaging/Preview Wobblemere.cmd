@@ -17,6 +17,7 @@ if not exist "%ini%" goto no_ini
 
 echo Checking "%ini%"
 "%sim%" --check "%ini%"
+rem A file that cannot be read is one of the check's findings (1); 2 is a command the tool refused.
 if errorlevel 2 goto cannot_read
 if errorlevel 1 echo The preview shows what the game would make of the file as it is.
 echo.
@@ -60,7 +61,7 @@ goto fail
 :no_page
 if exist "%errors%" type "%errors%"
 if exist "%errors%" del "%errors%"
-echo The preview page could not be written: see the message above.
+echo No preview page was made: see the message above.
 goto fail
 
 :no_browser

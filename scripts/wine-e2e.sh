@@ -44,8 +44,10 @@ done
 
 trace=$root/build/dev/tools/e2e/wobblemere-e2e-trace
 work=$win/e2e
-# An earlier run stopped half-way may have left the read-only folder immutable.
-chattr -i "$work/settings/readonly" 2>/dev/null || true
+# An earlier run stopped half-way may have left a read-only folder immutable.
+unlock_readonly() { chattr -i "$work/settings/readonly" "$work/players/readonly" 2>/dev/null || true; }
+unlock_readonly
+trap unlock_readonly EXIT
 rm -rf "$work"
 mkdir -p "$work/linux" "$work/wine" "$work/settings"
 
@@ -85,7 +87,6 @@ if touch "$readonly_dir/.probe" 2>/dev/null; then
   chmod 755 "$readonly_dir"
   if chattr +i "$readonly_dir" 2>/dev/null; then
     readonly_how="chattr +i (root ignores chmod 555)"
-    trap 'chattr -i "$readonly_dir" 2>/dev/null || true' EXIT
   else
     mkdir "$readonly_dir/Wobblemere.log"
     readonly_how="a folder named Wobblemere.log (root ignores chmod 555, chattr not allowed)"
@@ -279,7 +280,8 @@ echo "wine-e2e: Wobblemere.log: with the host, without it, with a host missing a
 rlog=$reload/wine/Wobblemere.log
 [ -f "$rlog" ] || fail "no Wobblemere.log in the reload scenario's folder"
 tr -d '\r' <"$rlog" >"$reload/log"
-headers=$(grep '^Reload [0-9]* of the settings (RELOAD_KEY) at ' "$reload/log" | cut -d' ' -f2 | tr '\n' ' ')
+# No section at all must reach the message below, not stop the script (pipefail).
+headers=$(grep '^Reload [0-9]* of the settings (RELOAD_KEY) at ' "$reload/log" | cut -d' ' -f2 | tr '\n' ' ' || true)
 [ "$headers" = "1 2 3 4 " ] || { cat "$reload/log" >&2; fail "the reload log's sections are \"$headers\", not 1 to 4"; }
 section() { awk -v n="$1" '/^Reload [0-9]+ of the settings/ { on = ($2 == n) } on' "$reload/log"; }
 # grep -q would stop reading at the first match and fail the pipeline (pipefail) with a broken pipe.
@@ -322,7 +324,7 @@ same_output() {  # what args...
   tr -d '\r' <"$work/sim.wine.crlf" >"$work/sim.wine"
   [ "$linux_rc" = "$wine_rc" ] || fail "wobblemere-sim.exe $what: exit status $wine_rc, Linux $linux_rc"
   cmp -s "$work/sim.linux" "$work/sim.wine" ||
-    { diff "$work/sim.linux" "$work/sim.wine" | head -n 20 >&2; fail "wobblemere-sim.exe $what differs from Linux"; }
+    { diff "$work/sim.linux" "$work/sim.wine" | head -n 20 >&2 || true; fail "wobblemere-sim.exe $what differs from Linux"; }
   echo "$linux_rc"
 }
 [ "$(same_output --version --version)" = 0 ] && grep -qxF "wobblemere-sim $version" "$work/sim.linux" ||
@@ -387,12 +389,13 @@ preview "$players/shipped"
 page="$players/shipped/Wobblemere preview.html"
 preview_said "the shipped file" "no problems found" "The preview page is \"$(winpath "$page")\""
 [ -f "$page" ] || fail "Preview Wobblemere.cmd wrote no page beside itself"
-"$sim" --ini "$players/shipped/Wobblemere.ini" --no-plot --timeline none --report "$work/preview.linux.html" >/dev/null 2>&1
+"$sim" --ini "$players/shipped/Wobblemere.ini" --no-plot --timeline none --report "$work/preview.linux.html" >/dev/null ||
+  fail "wobblemere-sim could not write the Linux page to compare the Windows preview with"
 sed_literal() { printf '%s' "$1" | sed 's/[\\|&]/\\&/g'; }
 sed "s|$(sed_literal "$(winpath "$players/shipped/Wobblemere.ini")")|$players/shipped/Wobblemere.ini|g" "$page" \
   >"$work/preview.wine.html"
 cmp -s "$work/preview.linux.html" "$work/preview.wine.html" ||
-  { diff "$work/preview.linux.html" "$work/preview.wine.html" | head -n 20 >&2; fail "the Windows preview page differs from Linux"; }
+  { diff "$work/preview.linux.html" "$work/preview.wine.html" | head -n 20 >&2 || true; fail "the Windows preview page differs from Linux"; }
 
 # A file with mistakes: listed in the window and at the top of the page, and the page still comes.
 preview "$players/broken"
