@@ -448,7 +448,7 @@ NativeResult EveningHost::Answer(const NativeArgs& a) {
 // The script's calls: as Answer, with the answer made in the result area itself.
 uint64_t* EveningHost::AnswerCall(const NativeArgs& a) {
     const Natives::Route& route = Natives::Routes.slots[Natives::Routes.SlotOf(a.hash)];
-    if (capture_ || nullResultPointer || route.hash != a.hash || route.slots != a.count) return AnswerCallAsAnswer(a);
+    if (capture_ || nullResultPointer || route.hash != a.hash || route.slots != a.count) return StandInHost::AnswerCall(a);  // as any stand-in host answers
     return route.inPlace(*this, a.hash, a.slots);
 }
 
@@ -467,12 +467,6 @@ uint64_t* EveningHost::CallWhole(void* self, uint64_t hash, const uint64_t* slot
 // from outside the script (a test asking the world between passes) is answered the same way.
 void EveningHost::NoteStraightCalls() {
     straight_ = !recording && !checkCalls && !layer && !capture_ && !nullResultPointer;
-}
-
-// Kept out of AnswerCall, whose common path then needs no stack frame of its own.
-[[gnu::noinline]] uint64_t* EveningHost::AnswerCallAsAnswer(const NativeArgs& a) {
-    result_ = Answer(a);
-    return ResultArea();
 }
 
 void EveningHost::Capture(const NativeArgs& a) {

@@ -72,7 +72,6 @@ private:
     uint64_t* AnswerCall(const NativeArgs& a) override;
     static uint64_t* CallWhole(void* self, uint64_t hash, const uint64_t* slots, int32_t count);
     void NoteStraightCalls();
-    uint64_t* AnswerCallAsAnswer(const NativeArgs& a);
 
     void OnFall(const NativeArgs& a);
     void OnSpeech(const NativeArgs& a);

@@ -11,7 +11,8 @@ namespace wm::sim {
 
 namespace {
 
-constexpr char32_t Replacement = 0xFFFD;
+// U+FFFD, the replacement character, in UTF-8: what stands in for a character not shown.
+constexpr std::string_view Replacement = "\xEF\xBF\xBD";
 
 // Walks UTF-8 text, calling emit(code point, bytes) for each well-formed character and
 // emit(-1, bytes) for each ill-formed piece. A piece is the longest start of a valid sequence (at
@@ -66,24 +67,6 @@ void DecodeUtf8(std::string_view s, Emit&& emit) {
         }
         emit(whole ? cp : -1L, s.substr(i, j - i));
         i = j;
-    }
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
 
@@ -390,7 +373,7 @@ std::string ValidUtf8(std::string_view text) {
     out.reserve(text.size());
     DecodeUtf8(text, [&](long cp, std::string_view bytes) {
         if (Shown(cp)) out += bytes;
-        else AppendUtf8(out, Replacement);
+        else out += Replacement;
     });
     return out;
 }
@@ -408,7 +391,7 @@ std::string HtmlText(std::string_view text) {
             default: break;
         }
         if (Shown(cp)) out += bytes;
-        else AppendUtf8(out, Replacement);
+        else out += Replacement;
     });
     return out;
 }

@@ -346,7 +346,7 @@ int CheckMode(const Options& o, std::ostream& out) {
 }
 
 // The evening of one seed in this process, for a child of --runs: its figures go to `file`.
-int OneEvening(const Options& o, const EveningPlan& plan, const LoadedSettings& settings, const std::string& file,
+int OneEvening(const EveningPlan& plan, const LoadedSettings& settings, const std::string& file,
                std::ostream& err) {
     const RunResult run = RunEvening(plan, settings.profile, true);
     std::string why;
@@ -354,7 +354,6 @@ int OneEvening(const Options& o, const EveningPlan& plan, const LoadedSettings& 
         err << file << ": cannot write the evening's figures (--one-evening): " << why << "\n";
         return 2;
     }
-    (void)o;
     return 0;
 }
 
@@ -490,7 +489,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         }
         files.push_back(*settings);
     }
-    if (o.oneEvening.size() == 2) return OneEvening(o, plan, files.front(), o.oneEvening[1], err);
+    if (o.oneEvening.size() == 2) return OneEvening(plan, files.front(), o.oneEvening[1], err);
 
     std::vector<std::pair<std::string, std::string>> outputs;  // option, path
     if (!o.noPlot && !spread) outputs.emplace_back("--plot", o.plotPath);

@@ -174,21 +174,32 @@ std::optional<double> PerBystanderPerHour(const SummaryRow& row, const std::arra
     return static_cast<double>(row.count) * MsPerHour / static_cast<double>(ms);
 }
 
-double Percentile(std::vector<double> values, double share) {
-    std::sort(values.begin(), values.end());
+namespace {
+
+// Percentile of values already in order.
+double PercentileOfSorted(const std::vector<double>& values, double share) {
     const double rank = std::clamp(share, 0.0, 1.0) * static_cast<double>(values.size() - 1);
     const size_t below = static_cast<size_t>(std::floor(rank));
     const size_t above = std::min(below + 1, values.size() - 1);
     return values[below] + (values[above] - values[below]) * (rank - static_cast<double>(below));
 }
 
+}  // namespace
+
+double Percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    return PercentileOfSorted(values, share);
+}
+
 Spread SpreadOf(const std::vector<double>& values) {
     Spread s;
     s.n = static_cast<int>(values.size());
     if (values.empty()) return s;
-    s.median = Percentile(values, 0.5);
-    s.low = Percentile(values, 0.1);
-    s.high = Percentile(values, 0.9);
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    s.median = PercentileOfSorted(sorted, 0.5);
+    s.low = PercentileOfSorted(sorted, 0.1);
+    s.high = PercentileOfSorted(sorted, 0.9);
     return s;
 }
 

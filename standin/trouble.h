@@ -38,8 +38,9 @@ struct TroubleTables {
     std::span<const int32_t> noPed;     // handles that stand for nobody (beside 0)
 };
 
-// The tables the Wine check's hostile trace draws from. That trace is compared with a recording,
-// so these never change: add values to WideTrouble instead.
+// The tables the Wine check's hostile trace draws from. That trace's values are what its Linux and
+// Wine runs are compared on; keep them as they are and add values to WideTrouble, so a new value
+// widens the soak without changing which trouble the trace meets.
 const TroubleTables& StandardTrouble();
 // The standard tables and further edges, a bigger handle pool and half-width random globals.
 const TroubleTables& WideTrouble();
