@@ -317,12 +317,20 @@ void Summary(std::string& out, const ReportPage& p) {
     out += "<thead><tr><th>Band</th><th class=\"num\">With the holds</th>";
     if (without) out += "<th class=\"num\">Without</th><th class=\"num\">Difference</th>";
     Line(out, "</tr></thead>\n<tbody>");
+    // Whole seconds that add up to the evening in each column, as in the text summary.
+    std::vector<int64_t> withMs, withoutMs;
     for (const ReportBand& b : p.bands) {
-        out += "<tr><td>" + HtmlText(b.label) + "</td><td class=\"num\">" + Clock(b.withMs) + "</td>";
+        withMs.push_back(b.withMs);
+        withoutMs.push_back(b.withoutMs.value_or(0));
+    }
+    const std::vector<int64_t> withS = WholeSecondsAddingUp(withMs), withoutS = WholeSecondsAddingUp(withoutMs);
+    for (size_t i = 0; i < p.bands.size(); ++i) {
+        const ReportBand& b = p.bands[i];
+        out += "<tr><td>" + HtmlText(b.label) + "</td><td class=\"num\">" + Clock(withS[i] * 1000) + "</td>";
         if (without) {
             if (b.withoutMs) {
-                const int64_t d = b.withMs - *b.withoutMs;
-                out += "<td class=\"num\">" + Clock(*b.withoutMs) + "</td><td class=\"num " +
+                const int64_t d = (withS[i] - withoutS[i]) * 1000;
+                out += "<td class=\"num\">" + Clock(withoutS[i] * 1000) + "</td><td class=\"num " +
                        (d > 0 ? "plus" : d < 0 ? "minus" : "") + "\">" + SignedClock(d) + "</td>";
             } else {
                 out += "<td class=\"num\">&ndash;</td><td class=\"num\">&ndash;</td>";
@@ -334,6 +342,10 @@ void Summary(std::string& out, const ReportPage& p) {
     if (without)
         Line(out, "<p class=\"note\">&ldquo;Without&rdquo; is the same evening with the five ADD_DRUNK_TIME_LEVEL "
                   "settings at 0: how much longer the holds keep the player in each band.</p>");
+    if (p.runs > 1)
+        Line(out, "<p class=\"note\">The band times are those of the first evening (seed " + std::to_string(p.seed) +
+                  "), as are the plot and the timeline; the table above gives the medians of all " +
+                  std::to_string(p.runs) + ".</p>");
     Line(out, "</div>\n</div>\n</section>");
 }
 

@@ -154,6 +154,17 @@ TEST(ReportHtmlPage, SpreadColumnsAppearOnlyWhenTheFiguresHaveOne) {
         EXPECT_NE(page.find(cell), std::string::npos) << cell;
 }
 
+TEST(ReportHtmlPage, BandTimesAreWholeSecondsThatAddUpToTheEvening) {
+    ReportPage p = Sample();
+    // 90.6 s of an evening: cut to whole seconds, 30.3 + 30.3 + 30 shows 1:30, a second short.
+    p.bands = {{"below 0.5", 30300, 30000}, {"band 1 (0.5-0.6)", 30300, 30000}, {"band 2 (0.6-0.7)", 30000, 30600}};
+    const std::string page = RenderReportPage(p);
+    for (const char* row : {"<td>below 0.5</td><td class=\"num\">0:31</td><td class=\"num\">0:30</td><td class=\"num plus\">+0:01</td>",
+                            "<td>band 1 (0.5-0.6)</td><td class=\"num\">0:30</td><td class=\"num\">0:30</td><td class=\"num \">+0:00</td>",
+                            "<td>band 2 (0.6-0.7)</td><td class=\"num\">0:30</td><td class=\"num\">0:31</td><td class=\"num minus\">&minus;0:01</td>"})
+        EXPECT_NE(page.find(row), std::string::npos) << row;
+}
+
 TEST(ReportHtmlPage, ARunGivesTheFilesFindingsItsDifferencesAndOnlyThePlayersEvents) {
     const EveningPlan plan = ParseScenario(R"({
       "name": "short",
