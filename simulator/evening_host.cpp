@@ -8,6 +8,7 @@
 
 #include "config/settings.h"
 #include "host/natives.h"
+#include "standin/hash_buckets.h"
 
 namespace wm::sim {
 
@@ -366,9 +367,9 @@ struct EveningHost::Natives {
         return h.result_.slots;
     }
 
-    // Where each native's answer is found: one slot per native, by a multiplier found at compile
-    // time that gives every known hash a slot of its own. An empty slot answers as an unknown
-    // native, and so does a hash that is not the one its slot holds.
+    // Where each native's answer is found: one slot per native, by a perfect hash found at compile
+    // time (standin/hash_buckets.h). An empty slot answers as an unknown native, and so does a hash
+    // that is not the one its slot holds.
     struct Route {
         uint64_t hash = 0;
         R (*answer)(EveningHost&, const NativeArgs&) = &Unknown;
@@ -380,11 +381,10 @@ struct EveningHost::Natives {
         constexpr int slots = static_cast<int>(Kinds.size());
         return {native.hash, Answer, &InPlace<Answer, slots>, slots};
     }
-    static constexpr int SlotBits = 8;
     struct Routing {
         uint64_t multiplier = 0;
-        std::array<Route, size_t{1} << SlotBits> slots{};
-        constexpr size_t SlotOf(uint64_t hash) const { return static_cast<size_t>((hash * multiplier) >> (64 - SlotBits)); }
+        std::array<Route, standin::HashBuckets> slots{};
+        constexpr size_t SlotOf(uint64_t hash) const { return standin::HashBucket(hash, multiplier); }
     };
 
     static constexpr Routing MakeRouting() {
@@ -414,24 +414,12 @@ struct EveningHost::Natives {
             Way<&PlayAnim>(n::PlayAnim), Way<&IsPlayingAnim>(n::IsPlayingAnim),
             Way<&BeforeBarFall>(n::BeforeBarFall), Way<&MakePedFall>(n::MakePedFall),
         };
-        // Odd multipliers in turn until no two hashes share a slot (with some 50 natives in 256
-        // slots, one in fifty or so does).
-        for (uint64_t k = 0; k < 100000; ++k) {
-            Routing routing;
-            routing.multiplier = 0x9E3779B97F4A7C15ull + 2 * k;
-            // Slots taken, apart from the routes: compilers cannot always compare function
-            // addresses at compile time (GCC with the sanitizers).
-            bool taken[size_t{1} << SlotBits] = {};
-            bool clash = false;
-            for (const Route& r : answers) {
-                const size_t slot = routing.SlotOf(r.hash);
-                if (taken[slot]) clash = true;
-                taken[slot] = true;
-                routing.slots[slot] = r;
-            }
-            if (!clash) return routing;
-        }
-        throw "no multiplier gives every native a slot of its own";  // not a constant expression: fails the build
+        uint64_t hashes[std::size(answers)] = {};
+        for (size_t i = 0; i < std::size(answers); ++i) hashes[i] = answers[i].hash;
+        Routing routing;
+        routing.multiplier = standin::SeparatingMultiplier(hashes);
+        for (const Route& r : answers) routing.slots[routing.SlotOf(r.hash)] = r;
+        return routing;
     }
     static const Routing Routes;
 };

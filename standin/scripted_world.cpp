@@ -6,6 +6,8 @@
 #include <iterator>
 #include <utility>
 
+#include "standin/hash_buckets.h"
+
 namespace wm::standin {
 
 namespace {
@@ -23,39 +25,30 @@ constexpr uint64_t Answered[] = {
 };
 
 // The world answers tens of thousands of natives in a pass over a crowd, so it finds a native's
-// case with one multiply and one table look-up instead of a chain of 64-bit comparisons: the
-// multiplier, found at compile time, puts every answered native in a bucket of its own.
-constexpr size_t Buckets = 256;
-
-constexpr size_t BucketOf(uint64_t hash, uint64_t multiplier) { return (hash * multiplier) >> 56; }
-
+// case through a perfect hash (standin/hash_buckets.h).
 struct Dispatch {
     uint64_t multiplier = 0;
-    std::array<uint64_t, Buckets> hashes{};
-    std::array<int8_t, Buckets> which{};  // the native's position in Answered, -1 for an empty bucket
+    std::array<uint64_t, HashBuckets> hashes{};
+    std::array<int8_t, HashBuckets> which{};  // the native's position in Answered, -1 for an empty bucket
 };
 
 constexpr Dispatch MakeDispatch() {
-    for (uint64_t m = 0x9E3779B97F4A7C15ull;; m += 2) {
-        Dispatch d;
-        d.multiplier = m;
-        d.which.fill(-1);
-        bool clash = false;
-        for (size_t i = 0; i < std::size(Answered) && !clash; ++i) {
-            const size_t b = BucketOf(Answered[i], m);
-            clash = d.which[b] >= 0;
-            d.hashes[b] = Answered[i];
-            d.which[b] = static_cast<int8_t>(i);
-        }
-        if (!clash) return d;
+    Dispatch d;
+    d.multiplier = SeparatingMultiplier(Answered);
+    d.which.fill(-1);
+    for (size_t i = 0; i < std::size(Answered); ++i) {
+        const size_t b = HashBucket(Answered[i], d.multiplier);
+        d.hashes[b] = Answered[i];
+        d.which[b] = static_cast<int8_t>(i);
     }
+    return d;
 }
 
 constexpr Dispatch Table = MakeDispatch();
 
 // The native's position in Answered, -1 for a native the world does not answer.
 constexpr int Which(uint64_t hash) {
-    const size_t b = BucketOf(hash, Table.multiplier);
+    const size_t b = HashBucket(hash, Table.multiplier);
     return Table.hashes[b] == hash ? Table.which[b] : -1;
 }
 
