@@ -20,7 +20,7 @@ endfunction()
 
 # ---- Wobblemere.asi ----
 # A plugin DLL with a different extension; MODULE, since nothing links against it.
-add_library(Wobblemere MODULE src/host/windows_entry.cpp src/host/windows_runtime.cpp)
+add_library(Wobblemere MODULE src/host/windows_entry.cpp src/host/windows_log.cpp src/host/windows_runtime.cpp)
 target_link_libraries(Wobblemere PRIVATE wobblemere_script wobblemere_settings_log wobblemere_version)
 # Function-local statics without thread-safe guards. With this toolchain the guards go through
 # winpthread, whose first use on a thread leaves a record there (a thread handle, an event and some
@@ -40,6 +40,19 @@ set_target_properties(Wobblemere PROPERTIES
   SUFFIX ".asi"
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 wobblemere_version_resource(Wobblemere "Wobblemere: drunkenness for Red Dead Redemption 2" Wobblemere.asi VFT_DLL)
+
+# The same DLL writing its log slowly, in small pieces with a pause after each, so that the load and
+# unload cycles can unload it, and stop a process, while a log is being written. Never shipped.
+add_library(Wobblemere_slowlog MODULE src/host/windows_entry.cpp src/host/windows_log.cpp src/host/windows_runtime.cpp)
+target_link_libraries(Wobblemere_slowlog PRIVATE wobblemere_script wobblemere_settings_log wobblemere_version)
+target_compile_definitions(Wobblemere_slowlog PRIVATE WOBBLEMERE_SLOW_LOG_FOR_TESTS)
+target_compile_options(Wobblemere_slowlog PRIVATE -fno-threadsafe-statics)
+target_link_options(Wobblemere_slowlog PRIVATE ${WOBBLEMERE_STATIC_RUNTIME} -Wl,--exclude-all-symbols)
+set_target_properties(Wobblemere_slowlog PROPERTIES
+  PREFIX ""
+  OUTPUT_NAME Wobblemere
+  SUFFIX ".asi"
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/slowlog)
 
 # The entry's static initialiser loads the module (and so writes the whole script's state) before
 # DllMain. The mingw-w64 runtime runs the constructors of the .ctors list last to first, and the
@@ -133,7 +146,7 @@ add_executable(wobblemere-load-cycles tools/win/load_cycles.cpp tools/e2e/scenar
 target_link_libraries(wobblemere-load-cycles PRIVATE wobblemere_standin_win wobblemere_script)
 target_link_options(wobblemere-load-cycles PRIVATE ${WOBBLEMERE_STATIC_RUNTIME})
 set_target_properties(wobblemere-load-cycles PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
-add_dependencies(wobblemere-load-cycles Wobblemere wobblemere_standin_dll_full)
+add_dependencies(wobblemere-load-cycles Wobblemere Wobblemere_slowlog wobblemere_standin_dll_full)
 
 # ---- What a player downloads: cmake --build --preset win64 --target package ----
 install(TARGETS Wobblemere LIBRARY DESTINATION .)

@@ -1,8 +1,7 @@
 // The text of Wobblemere.log: what the module found when it loaded, in words a player can act on.
 //
 // Composing the text is plain C++ over facts gathered by the platform entry; only writing the file
-// is platform code. It runs at load, and for a reload of the settings, on a thread of the
-// platform's, never in a pass.
+// is platform code. It runs at load, and for a reload of the settings in the pass that reloads.
 #pragma once
 
 #include <cstdint>
