@@ -74,9 +74,10 @@ for i in nohost partial nolog readonly diskfull; do
 done
 sed -i 's/^WRITE_LOG=1/WRITE_LOG=0/' "$work/settings/nolog/Wobblemere.ini"
 grep -q '^WRITE_LOG=0' "$work/settings/nolog/Wobblemere.ini"
-# Writing to /dev/full fails as a full disk does (ERROR_DISK_FULL). Wine cannot delete a device, so
-# the link stays where a real disk would lose the half-written log.
-ln -s /dev/full "$work/settings/diskfull/Wobblemere.log"
+# Writing to /dev/full fails as a full disk does (ERROR_DISK_FULL). The log is written under a
+# temporary name and then renamed, so that name is the one to fill; Wine cannot delete a device, so
+# the link stays where a real disk would lose the half-written file, and no log takes its place.
+ln -s /dev/full "$work/settings/diskfull/Wobblemere.log.tmp"
 # Wine maps Unix permissions, but root writes anyway: then the folder is made immutable, and where
 # that is not allowed either, a folder takes the log's name so that the file cannot be created.
 readonly_dir=$work/settings/readonly
@@ -152,8 +153,6 @@ if ! timeout 300 "$wine" "$win/standin/wobblemere-runner.exe" "${wine_args[@]}" 
   exit 1
 fi
 grep -E "inert check \(" "$work/runner.log" | sed 's/^/wine-e2e: /'
-outlived=$(grep -c "stayed loaded" "$work/runner.log" || true)
-echo "wine-e2e: the script outlived FreeLibrary while its log was being written in $outlived of the runner's jobs"
 echo "wine-e2e: Wine traces in $(since "$t0") s"
 if [ "$readonly_how" != "chmod 555" ] && [ -d "$readonly_dir" ]; then chattr -i "$readonly_dir" 2>/dev/null || true; fi
 chmod 755 "$readonly_dir"
@@ -271,6 +270,9 @@ for i in nolog readonly diskfull; do
   [ ! -f "$work/settings/$i/Wobblemere.log" ] || fail "a Wobblemere.log in the $i folder"
 done
 [ ! -f "$long_dir/Wobblemere.log" ] || fail "a Wobblemere.log at a path longer than MAX_PATH"
+# A log is written under a temporary name and renamed; only the full disk's device link may stay.
+leftover=$(find "$work/settings" -name 'Wobblemere.log.tmp' ! -path '*/diskfull/*' | head -n 3)
+[ -z "$leftover" ] || fail "a temporary log left behind: $leftover"
 echo "wine-e2e: Wobblemere.log: with the host, without it, with a host missing a function, with and" \
      "without a settings file; none with WRITE_LOG=0, in a read-only folder ($readonly_how), on a full disk or at a path too long"
 

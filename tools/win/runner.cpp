@@ -25,6 +25,7 @@
 #include "config/settings.h"
 #include "e2e/scenarios.h"
 #include "win/standin_access.h"
+#include "win/unload_check.h"
 
 namespace {
 
@@ -54,27 +55,6 @@ private:
     char previous_[MAX_PATH * 4] = {};
     bool ok_ = false;
 };
-
-// The script can outlive FreeLibrary by the moment its load log takes to be written: the log's
-// thread holds a reference of its own, and the last reference detaches the module. A job reads the
-// host's record, and loads the script again, only once the module is gone; false if it never goes.
-bool WaitUntilUnloaded(HMODULE script, const char* job) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        HMODULE still = nullptr;
-        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                reinterpret_cast<LPCWSTR>(script), &still)) {
-            const DWORD waited = GetTickCount() - start;
-            if (waited > 0) std::printf("%s: the script stayed loaded %lu ms after FreeLibrary (its load log)\n", job, waited);
-            return true;
-        }
-        if (GetTickCount() - start > 10000) {
-            std::fprintf(stderr, "%s: the script is still loaded 10 s after FreeLibrary\n", job);
-            return false;
-        }
-        Sleep(1);
-    }
-}
 
 struct LoadedHost {
     HMODULE module = nullptr;
@@ -118,9 +98,10 @@ int RunTrace(const std::string& hostPath, const std::string& scriptPath, const c
     }
     if (!host.ScriptRegistered()) std::fprintf(stderr, "%s: the script did not register\n", name);
     wm::e2e::Drive(*scenario);
-    // DllMain withdraws the script and the keyboard handler; the stand-in records both.
-    FreeLibrary(script);
-    if (!WaitUntilUnloaded(script, name)) {
+    // DllMain withdraws the script and the keyboard handler inside FreeLibrary; the stand-in records both.
+    const std::string unloadFault = wm::win::FreeScript(script, wm::win::HostWithdrawals(loaded.module), true);
+    if (!unloadFault.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name, unloadFault.c_str());
         FreeLibrary(loaded.module);
         return 1;
     }
@@ -157,10 +138,9 @@ int RunInert(const std::string& hostPath, const std::string& scriptPath, const s
         std::fprintf(stderr, "inert check: the script registered with an incomplete host\n");
         ok = false;
     }
-    if (!FreeLibrary(script)) {
-        std::fprintf(stderr, "inert check: FreeLibrary failed (error %lu)\n", GetLastError());
-        ok = false;
-    } else if (!WaitUntilUnloaded(script, "inert check")) {
+    const std::string unloadFault = wm::win::FreeScript(script, wm::win::HostWithdrawals(loaded.module), false);
+    if (!unloadFault.empty()) {
+        std::fprintf(stderr, "inert check: %s\n", unloadFault.c_str());
         ok = false;
     }
     if (loaded.host && !loaded.host->calls.empty()) {

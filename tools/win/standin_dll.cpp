@@ -18,6 +18,7 @@ using HostKeyboardHandler = void (*)(DWORD key, WORD repeats, BYTE scanCode, BOO
                                      BOOL wasDown, BOOL isUp);
 
 wm::standin::StandInHost TheHost;
+WobblemereWithdrawals Withdrawals;
 
 // The script's keyboard handler; the stand-in calls KeyToScript, which has the seam's signature.
 HostKeyboardHandler ScriptKeyHandler = nullptr;
@@ -33,7 +34,11 @@ extern "C" {
 
 void StandInScriptRegister(HMODULE module, void (*entry)()) { TheHost.ScriptRegister(module, entry); }
 
-void StandInScriptUnregister(HMODULE module) { TheHost.ScriptUnregister(module); }
+void StandInScriptUnregister(HMODULE module) {
+    ++Withdrawals.scriptUnregisters;
+    Withdrawals.scriptThread = GetCurrentThreadId();
+    TheHost.ScriptUnregister(module);
+}
 
 void StandInKeyboardHandlerRegister(HostKeyboardHandler handler) {
     ScriptKeyHandler = handler;
@@ -41,6 +46,8 @@ void StandInKeyboardHandlerRegister(HostKeyboardHandler handler) {
 }
 
 void StandInKeyboardHandlerUnregister(HostKeyboardHandler handler) {
+    ++Withdrawals.keyboardUnregisters;
+    Withdrawals.keyboardThread = GetCurrentThreadId();
     const bool known = handler != nullptr && handler == ScriptKeyHandler;
     TheHost.KeyboardHandlerUnregister(known ? &KeyToScript : nullptr);
     if (known) ScriptKeyHandler = nullptr;
@@ -59,5 +66,7 @@ UINT64* StandInGetGlobalPtr(int index) { return TheHost.GetGlobalPtr(index); }
 int StandInWorldGetAllPeds(int* buffer, int capacity) { return TheHost.WorldGetAllPeds(buffer, capacity); }
 
 wm::standin::StandInHost* WobblemereStandInHost() { return &TheHost; }
+
+WobblemereWithdrawals* WobblemereStandInWithdrawals() { return &Withdrawals; }
 
 }  // extern "C"
