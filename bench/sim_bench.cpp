@@ -85,7 +85,7 @@ WindowCost MeasureWindow(const ProfileFile& ini, int64_t fromMs, int64_t toMs, i
     std::vector<CapturedCall> calls;
     EveningHost host(OneHour());
     host.profile = ini;
-    LoadLinkedScript(host);
+    LoadScriptBeside(host);
     host.Begin();
     while (host.NowMs() + 17 < fromMs && host.Step()) {
     }
@@ -96,8 +96,8 @@ WindowCost MeasureWindow(const ProfileFile& ini, int64_t fromMs, int64_t toMs, i
     // The same stretch again, recorded (recording costs, so it is timed apart).
     EveningHost twin(OneHour());
     twin.profile = ini;
-    UnloadLinkedScript(host);
-    LoadLinkedScript(twin);
+    UnloadScriptBeside(host);
+    LoadScriptBeside(twin);
     twin.Begin();
     while (twin.NowMs() + 17 < fromMs && twin.Step()) {
     }
@@ -129,7 +129,7 @@ WindowCost MeasureWindow(const ProfileFile& ini, int64_t fromMs, int64_t toMs, i
         for (const CapturedCall& c : calls) sum += twin.Answer(NativeArgs{c.hash, c.slots.data(), c.count}).slots[0];
     }
     cost.answers = (CpuSeconds() - t2) / rounds + static_cast<double>(sum % 2) * 1e-12;
-    UnloadLinkedScript(twin);
+    UnloadScriptBeside(twin);
     return cost;
 }
 

@@ -28,6 +28,7 @@ target_link_libraries(Wobblemere PRIVATE wobblemere_script wobblemere_settings_l
 # load of the script would leave two handles behind. No guard is needed: script code runs on the
 # loading thread while the module loads and then on the script's own thread, one after the other;
 # the keyboard handler, the only script code on another thread, has no such statics.
+target_compile_options(wobblemere_config PRIVATE -fno-threadsafe-statics)
 target_compile_options(wobblemere_script PRIVATE -fno-threadsafe-statics)
 target_compile_options(wobblemere_settings_check PRIVATE -fno-threadsafe-statics)
 target_compile_options(wobblemere_settings_log PRIVATE -fno-threadsafe-statics)

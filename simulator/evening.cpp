@@ -66,7 +66,7 @@ RunResult RunEvening(const EveningPlan& plan, const ProfileFile& settings, bool 
     const double start = CpuSeconds();
     EveningHost host(plan);
     host.profile = settings;
-    LoadLinkedScript(host);
+    LoadScriptBeside(host);
     if (!regulation) {
         GENERAL.ADD_DRUNK_TIME_LEVEL_1 = 0;
         GENERAL.ADD_DRUNK_TIME_LEVEL_2 = 0;
@@ -81,7 +81,7 @@ RunResult RunEvening(const EveningPlan& plan, const ProfileFile& settings, bool 
         if (progress && host.PassCount() % every == 0) progress(static_cast<double>(host.PassCount()) / static_cast<double>(total));
     }
     host.Finish();
-    UnloadLinkedScript(host);
+    UnloadScriptBeside(host);
 
     const EventLog& log = host.Log();
     RunResult r;

@@ -8,6 +8,7 @@
 
 #include "config/settings.h"
 #include "host/natives.h"
+#include "simulator/whole_native_calls.h"
 #include "standin/hash_buckets.h"
 
 namespace wm::sim {
@@ -493,6 +494,16 @@ void EveningHost::OnPlayAnim(const NativeArgs& a) {
     const int32_t duration = a.Int(5);
     const bool loaded = model_.PlayAnim(*p, dictionary, a.Str(2), duration);
     log_.OnPlayAnim(*p, dictionary, duration, loaded);
+}
+
+void LoadScriptBeside(standin::StandInHost& host) {
+    WholeNativeCalls = {host.wholeCalls, &host};
+    standin::LoadLinkedScript(host);
+}
+
+void UnloadScriptBeside(standin::StandInHost& host) {
+    standin::UnloadLinkedScript(host);
+    WholeNativeCalls = {};
 }
 
 }  // namespace wm::sim

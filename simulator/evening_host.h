@@ -105,4 +105,10 @@ private:
     bool straight_ = false;  // see NoteStraightCalls
 };
 
+// Loads the simulator's build of the script beside `host`, as the stand-in's LoadLinkedScript does,
+// and hands it every native call whole when the host takes whole calls (an EveningHost does, unless
+// its wholeCalls is cleared). Unload puts both back.
+void LoadScriptBeside(standin::StandInHost& host);
+void UnloadScriptBeside(standin::StandInHost& host);
+
 }  // namespace wm::sim

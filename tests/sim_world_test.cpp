@@ -11,6 +11,7 @@
 #include "config/settings.h"
 #include "host/script.h"
 #include "player/bar_counters.h"
+#include "simulator/whole_native_calls.h"
 #include "player/stumble_steering.h"
 #include "host/wrappers.h"
 #include "simulator/evening.h"
@@ -137,13 +138,13 @@ TEST(SimWorld, NativesHandedOverWholeMakeTheSameEveningAsSlotBySlot) {
         EveningHost host(plan);
         host.profile = ProfileFile::FromText(TunedIni);
         if (!whole) host.wholeCalls = nullptr;
-        LoadLinkedScript(host);
-        EXPECT_EQ(Host.nativeCallWhole != nullptr, whole);
+        LoadScriptBeside(host);
+        EXPECT_EQ(WholeNativeCalls.call != nullptr, whole);
         host.Begin();
         while (host.Step()) {
         }
         host.Finish();
-        UnloadLinkedScript(host);
+        UnloadScriptBeside(host);
         std::vector<std::string> lines;
         for (const Event& e : host.Log().Events()) lines.push_back(Clock(e.atMs) + " " + Describe(e));
         lines.push_back("native calls: " + std::to_string(host.NativeCalls()) + ", unknown: " + std::to_string(host.UnknownCalls()));
@@ -161,12 +162,12 @@ protected:
     void Start(const std::string& scenarioJson) {
         plan_ = ParseScenario(scenarioJson);
         host_ = std::make_unique<EveningHost>(plan_);
-        LoadLinkedScript(*host_);
+        LoadScriptBeside(*host_);
         host_->Begin();
         host_->Step();
     }
     ~WorldNatives() override {
-        if (host_) UnloadLinkedScript(*host_);
+        if (host_) UnloadScriptBeside(*host_);
     }
     // Runs passes until `ms` of game time have gone by.
     void Wait(int64_t ms) {

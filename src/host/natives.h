@@ -14,10 +14,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-#include <utility>
 
 #include "host/host_api.h"
 #include "host/native_table.h"
+#include "host/native_transport.h"
 
 namespace wm {
 
@@ -119,58 +119,21 @@ inline Vector3 Decode<Vector3>(const uint64_t* r) {
             std::bit_cast<float>(static_cast<uint32_t>(r[2]))};
 }
 
-#ifdef WOBBLEMERE_WHOLE_NATIVE_CALLS
-// A native call handed over whole: the slots in an array, then one call through a pointer.
-template <class... Args>
-[[gnu::always_inline]] inline uint64_t* CallWhole(uint64_t hash, Args... args) {
-    const uint64_t slots[sizeof...(Args) + 1] = {Encode(args)..., 0};
-    return Host.nativeCallWhole(Host.nativeCallWholeContext, hash, slots, static_cast<int32_t>(sizeof...(Args)));
-}
-#endif
-
 }  // namespace detail
-
-// Where calls may be handed over whole, Call is made in place rather than in a function of its own:
-// its common path is then a few stores and one call.
-#ifdef WOBBLEMERE_WHOLE_NATIVE_CALLS
-#define WM_WHOLE_CALLS_INLINE [[gnu::always_inline]] inline
-#else
-#define WM_WHOLE_CALLS_INLINE
-#endif
 
 // Calls a native and reads its result at once, as the type its declaration names (none: the
 // result is ignored). A null result area reads as zero. A call whose arguments differ from the
 // declaration in number or in kind does not compile.
 //
-// Every slot is encoded before the first host call, and the push function is read once after
-// nativeInit: a float then travels as its bit pattern in an integer register instead of being
-// parked on the stack across each host call, and the pushes are a straight run of calls through one
-// register. The host still sees init, each slot in order, then the call.
-//
-// Built with WOBBLEMERE_WHOLE_NATIVE_CALLS (the Linux builds, not the benchmarks' nor the DLL's), a
-// host that takes whole calls gets the same slots in one call instead. Testing for such a host costs
-// the script some five instructions a native, a fifth or more of its own work, so the DLL is built
-// without the test.
+// Every slot is encoded before the first host call: a float then travels as its bit pattern in an
+// integer register instead of being parked on the stack across each host call. How the slots reach
+// the host is host/native_transport.h's business.
 template <ResultKind Result, KindString Kinds, class... Args>
     requires(detail::ArgumentsMatch<Kinds, Args...>())
-WM_WHOLE_CALLS_INLINE typename detail::ResultOf<Result>::type Call(Native<Result, Kinds> called, Args... args) {
+WM_NATIVE_CALL_INLINE typename detail::ResultOf<Result>::type Call(Native<Result, Kinds> called, Args... args) {
     using R = typename detail::ResultOf<Result>::type;
-#ifdef WOBBLEMERE_WHOLE_NATIVE_CALLS
-    if (Host.nativeCallWhole) {
-        uint64_t* result = detail::CallWhole(called.hash, args...);
-        if constexpr (std::is_void_v<R>) {
-            (void)result;
-            return;
-        } else {
-            return detail::Decode<R>(result);
-        }
-    }
-#endif
     const uint64_t slots[sizeof...(Args) + 1] = {detail::Encode(args)..., 0};
-    Host.nativeInit(called.hash);
-    const auto push = Host.nativePush64;
-    [&]<std::size_t... I>(std::index_sequence<I...>) { (push(slots[I]), ...); }(std::index_sequence_for<Args...>{});
-    uint64_t* result = Host.nativeCall();
+    uint64_t* result = detail::TransmitNative<sizeof...(Args)>(called.hash, slots);
     if constexpr (std::is_void_v<R>) {
         (void)result;
     } else {
