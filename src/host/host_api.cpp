@@ -5,10 +5,9 @@ namespace wm {
 HostApi Host;
 
 bool HostIsComplete(const HostApi& api) {
-    return api.scriptRegister && api.scriptUnregister && api.keyboardHandlerRegister &&
-           api.keyboardHandlerUnregister && api.scriptWait && api.nativeInit && api.nativePush64 &&
-           api.nativeCall && api.getGlobalPtr && api.worldGetAllPeds && api.getTickCount &&
-           api.getProfileInt;
+#define WM_HOST_PRESENT(name, type, exported) api.name != nullptr &&
+    return WM_HOST_FUNCTIONS(WM_HOST_PRESENT) api.getTickCount != nullptr && api.getProfileInt != nullptr;
+#undef WM_HOST_PRESENT
 }
 
 }  // namespace wm

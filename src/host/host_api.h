@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace wm {
 
@@ -16,24 +17,27 @@ using KeyboardHandler = void (*)(uint32_t key, uint16_t repeats, uint8_t scanCod
                                  int32_t alt, int32_t wasDown, int32_t isUp);
 using ScriptEntry = void (*)();
 
+// The ten functions of the script host, each once: its name here (the host's own), its type as
+// the script calls it, and the name the host exports it under. The host is a C++ DLL built with
+// MSVC, so its exports carry decorated names. Every list of the host's functions - the table below,
+// the completeness test, the Windows binding and the stand-in's - is made from this one.
+//   name                         type                                                  exported as
+#define WM_HOST_FUNCTIONS(X)                                                                                    \
+    X(scriptRegister,            void (*)(void* module, ScriptEntry entry),           "?scriptRegister@@YAXPEAUHINSTANCE__@@P6AXXZ@Z") \
+    X(scriptUnregister,          void (*)(void* module),                              "?scriptUnregister@@YAXPEAUHINSTANCE__@@@Z") \
+    X(keyboardHandlerRegister,   void (*)(KeyboardHandler handler),                   "?keyboardHandlerRegister@@YAXP6AXKGEHHHH@Z@Z") \
+    X(keyboardHandlerUnregister, void (*)(KeyboardHandler handler),                   "?keyboardHandlerUnregister@@YAXP6AXKGEHHHH@Z@Z") \
+    X(scriptWait,                void (*)(uint32_t ms),                               "?scriptWait@@YAXK@Z") \
+    X(nativeInit,                void (*)(uint64_t hash),                             "?nativeInit@@YAX_K@Z") \
+    X(nativePush64,              void (*)(uint64_t value),                            "?nativePush64@@YAX_K@Z") \
+    X(nativeCall,                uint64_t* (*)(),                                     "?nativeCall@@YAPEA_KXZ") \
+    X(getGlobalPtr,              uint64_t* (*)(int32_t index),                        "?getGlobalPtr@@YAPEA_KH@Z") \
+    X(worldGetAllPeds,           int32_t (*)(int32_t* buffer, int32_t capacity),      "?worldGetAllPeds@@YAHPEAHH@Z")
+
 struct HostApi {
-    void (*scriptRegister)(void* module, ScriptEntry entry) = nullptr;
-    void (*scriptUnregister)(void* module) = nullptr;
-    void (*keyboardHandlerRegister)(KeyboardHandler handler) = nullptr;
-    void (*keyboardHandlerUnregister)(KeyboardHandler handler) = nullptr;
-    void (*scriptWait)(uint32_t ms) = nullptr;
-    void (*nativeInit)(uint64_t hash) = nullptr;
-    void (*nativePush64)(uint64_t value) = nullptr;
-    uint64_t* (*nativeCall)() = nullptr;
-    uint64_t* (*getGlobalPtr)(int32_t index) = nullptr;
-    int32_t (*worldGetAllPeds)(int32_t* buffer, int32_t capacity) = nullptr;
-    // A host linked into the same program as the script may take a native call whole: its hash and
-    // the slots as they would have been pushed, with a context of the host's choosing. When this is
-    // set the script makes one call here in place of init, a push per slot and the call, which would
-    // otherwise be most of the host's work in the simulator. The real host has nothing like it and
-    // the Windows entry never sets it, so the game always sees init, each push and the call.
-    uint64_t* (*nativeCallWhole)(void* context, uint64_t hash, const uint64_t* slots, int32_t count) = nullptr;
-    void* nativeCallWholeContext = nullptr;
+#define WM_HOST_MEMBER(name, type, exported) std::type_identity_t<type> name = nullptr;
+    WM_HOST_FUNCTIONS(WM_HOST_MEMBER)
+#undef WM_HOST_MEMBER
 
     uint32_t (*getTickCount)() = nullptr;
     // GetPrivateProfileIntA: the platform answers an unsigned value; the script keeps its bits.

@@ -17,7 +17,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "config/settings.h"
@@ -31,31 +30,27 @@ namespace {
 // ---- The script host's functions, with the host's own types ----
 using HostKeyboardHandler = void (*)(DWORD key, WORD repeats, BYTE scanCode, BOOL extended, BOOL alt,
                                      BOOL wasDown, BOOL isUp);
-using HostScriptRegister = void (*)(HMODULE module, void (*entry)());
-using HostScriptUnregister = void (*)(HMODULE module);
-using HostKeyboardHandlerRegister = void (*)(HostKeyboardHandler handler);
-using HostKeyboardHandlerUnregister = void (*)(HostKeyboardHandler handler);
-using HostScriptWait = void (*)(DWORD ms);
-using HostNativeInit = void (*)(UINT64 hash);
-using HostNativePush64 = void (*)(UINT64 value);
-using HostNativeCall = UINT64* (*)();
-using HostGetGlobalPtr = UINT64* (*)(int index);
-using HostWorldGetAllPeds = int (*)(int* buffer, int capacity);
+
+// Each host function's type as the host declares it, under the function's own name.
+namespace host_type {
+using scriptRegister = void (*)(HMODULE module, void (*entry)());
+using scriptUnregister = void (*)(HMODULE module);
+using keyboardHandlerRegister = void (*)(HostKeyboardHandler handler);
+using keyboardHandlerUnregister = void (*)(HostKeyboardHandler handler);
+using scriptWait = void (*)(DWORD ms);
+using nativeInit = void (*)(UINT64 hash);
+using nativePush64 = void (*)(UINT64 value);
+using nativeCall = UINT64* (*)();
+using getGlobalPtr = UINT64* (*)(int index);
+using worldGetAllPeds = int (*)(int* buffer, int capacity);
+}  // namespace host_type
 
 constexpr const char* HostModuleName = "ScriptHookRDR2.dll";
 
-// The exported names are the decorated names of the host's C++ functions.
 struct HostFunctions {
-    HostScriptRegister scriptRegister = nullptr;
-    HostScriptUnregister scriptUnregister = nullptr;
-    HostKeyboardHandlerRegister keyboardHandlerRegister = nullptr;
-    HostKeyboardHandlerUnregister keyboardHandlerUnregister = nullptr;
-    HostScriptWait scriptWait = nullptr;
-    HostNativeInit nativeInit = nullptr;
-    HostNativePush64 nativePush64 = nullptr;
-    HostNativeCall nativeCall = nullptr;
-    HostGetGlobalPtr getGlobalPtr = nullptr;
-    HostWorldGetAllPeds worldGetAllPeds = nullptr;
+#define WM_HOST_MEMBER(name, type, exported) host_type::name name = nullptr;
+    WM_HOST_FUNCTIONS(WM_HOST_MEMBER)
+#undef WM_HOST_MEMBER
 };
 
 HostFunctions HostFns;
@@ -70,7 +65,6 @@ wm::KeyboardHandler ScriptKeyboardHandler = nullptr;
 // registered.
 bool Attached = false;
 
-// ---- Forwarders: seam types in, host types out ----
 void KeyEventFromHost(DWORD key, WORD repeats, BYTE scanCode, BOOL extended, BOOL alt, BOOL wasDown,
                       BOOL isUp) {
     if (ScriptKeyboardHandler) {
@@ -81,29 +75,30 @@ void KeyEventFromHost(DWORD key, WORD repeats, BYTE scanCode, BOOL extended, BOO
     }
 }
 
-void ForwardScriptRegister(void* module, wm::ScriptEntry entry) {
-    HostFns.scriptRegister(static_cast<HMODULE>(module), entry);
-}
-void ForwardScriptUnregister(void* module) { HostFns.scriptUnregister(static_cast<HMODULE>(module)); }
-void ForwardKeyboardHandlerRegister(wm::KeyboardHandler handler) {
+// ---- Forwarders: seam types in, host types out, each named after the function it forwards to ----
+namespace forward {
+void scriptRegister(void* module, wm::ScriptEntry entry) { HostFns.scriptRegister(static_cast<HMODULE>(module), entry); }
+void scriptUnregister(void* module) { HostFns.scriptUnregister(static_cast<HMODULE>(module)); }
+void keyboardHandlerRegister(wm::KeyboardHandler handler) {
     ScriptKeyboardHandler = handler;
     HostFns.keyboardHandlerRegister(&KeyEventFromHost);
 }
-void ForwardKeyboardHandlerUnregister(wm::KeyboardHandler handler) {
+void keyboardHandlerUnregister(wm::KeyboardHandler handler) {
     // The host knows only the forwarder; withdrawing it stops every key message.
     HostFns.keyboardHandlerUnregister(&KeyEventFromHost);
     if (handler == ScriptKeyboardHandler) ScriptKeyboardHandler = nullptr;
 }
-void ForwardScriptWait(uint32_t ms) { HostFns.scriptWait(static_cast<DWORD>(ms)); }
-void ForwardNativeInit(uint64_t hash) { HostFns.nativeInit(static_cast<UINT64>(hash)); }
-void ForwardNativePush64(uint64_t value) { HostFns.nativePush64(static_cast<UINT64>(value)); }
-uint64_t* ForwardNativeCall() { return reinterpret_cast<uint64_t*>(HostFns.nativeCall()); }
-uint64_t* ForwardGetGlobalPtr(int32_t index) {
+void scriptWait(uint32_t ms) { HostFns.scriptWait(static_cast<DWORD>(ms)); }
+void nativeInit(uint64_t hash) { HostFns.nativeInit(static_cast<UINT64>(hash)); }
+void nativePush64(uint64_t value) { HostFns.nativePush64(static_cast<UINT64>(value)); }
+uint64_t* nativeCall() { return reinterpret_cast<uint64_t*>(HostFns.nativeCall()); }
+uint64_t* getGlobalPtr(int32_t index) {
     return reinterpret_cast<uint64_t*>(HostFns.getGlobalPtr(static_cast<int>(index)));
 }
-int32_t ForwardWorldGetAllPeds(int32_t* buffer, int32_t capacity) {
+int32_t worldGetAllPeds(int32_t* buffer, int32_t capacity) {
     return static_cast<int32_t>(HostFns.worldGetAllPeds(reinterpret_cast<int*>(buffer), static_cast<int>(capacity)));
 }
+}  // namespace forward
 
 uint32_t SystemTickCount() { return static_cast<uint32_t>(GetTickCount()); }
 uint32_t SystemProfileInt(const char* section, const char* key, int32_t defaultValue, const char* path) {
@@ -122,51 +117,22 @@ void BindHost() {
     HostFns = HostFunctions{};
     HMODULE host = GetModuleHandleA(HostModuleName);
     HostModuleFound = host != nullptr;
-    if (host) {
-        HostFns.scriptRegister = Lookup<HostScriptRegister>(host, "?scriptRegister@@YAXPEAUHINSTANCE__@@P6AXXZ@Z");
-        HostFns.scriptUnregister = Lookup<HostScriptUnregister>(host, "?scriptUnregister@@YAXPEAUHINSTANCE__@@@Z");
-        HostFns.keyboardHandlerRegister =
-            Lookup<HostKeyboardHandlerRegister>(host, "?keyboardHandlerRegister@@YAXP6AXKGEHHHH@Z@Z");
-        HostFns.keyboardHandlerUnregister =
-            Lookup<HostKeyboardHandlerUnregister>(host, "?keyboardHandlerUnregister@@YAXP6AXKGEHHHH@Z@Z");
-        HostFns.scriptWait = Lookup<HostScriptWait>(host, "?scriptWait@@YAXK@Z");
-        HostFns.nativeInit = Lookup<HostNativeInit>(host, "?nativeInit@@YAX_K@Z");
-        HostFns.nativePush64 = Lookup<HostNativePush64>(host, "?nativePush64@@YAX_K@Z");
-        HostFns.nativeCall = Lookup<HostNativeCall>(host, "?nativeCall@@YAPEA_KXZ");
-        HostFns.getGlobalPtr = Lookup<HostGetGlobalPtr>(host, "?getGlobalPtr@@YAPEA_KH@Z");
-        HostFns.worldGetAllPeds = Lookup<HostWorldGetAllPeds>(host, "?worldGetAllPeds@@YAHPEAHH@Z");
-    }
     wm::HostApi& api = wm::Host;
-    api.scriptRegister = HostFns.scriptRegister ? &ForwardScriptRegister : nullptr;
-    api.scriptUnregister = HostFns.scriptUnregister ? &ForwardScriptUnregister : nullptr;
-    api.keyboardHandlerRegister = HostFns.keyboardHandlerRegister ? &ForwardKeyboardHandlerRegister : nullptr;
-    api.keyboardHandlerUnregister = HostFns.keyboardHandlerUnregister ? &ForwardKeyboardHandlerUnregister : nullptr;
-    api.scriptWait = HostFns.scriptWait ? &ForwardScriptWait : nullptr;
-    api.nativeInit = HostFns.nativeInit ? &ForwardNativeInit : nullptr;
-    api.nativePush64 = HostFns.nativePush64 ? &ForwardNativePush64 : nullptr;
-    api.nativeCall = HostFns.nativeCall ? &ForwardNativeCall : nullptr;
-    api.getGlobalPtr = HostFns.getGlobalPtr ? &ForwardGetGlobalPtr : nullptr;
-    api.worldGetAllPeds = HostFns.worldGetAllPeds ? &ForwardWorldGetAllPeds : nullptr;
+#define WM_BIND(name, type, exported)                                   \
+    HostFns.name = host ? Lookup<host_type::name>(host, exported) : nullptr; \
+    api.name = HostFns.name ? &forward::name : nullptr;
+    WM_HOST_FUNCTIONS(WM_BIND)
+#undef WM_BIND
 }
 
 // The host functions that were not found, by the host's own names: the load log lists them.
 std::vector<std::string_view> MissingHostFunctions() {
     std::vector<std::string_view> missing;
     if (!HostModuleFound) return missing;  // a host that is not there lacks everything: one line says so
-    const std::pair<std::string_view, bool> functions[] = {
-        {"scriptRegister", HostFns.scriptRegister != nullptr},
-        {"scriptUnregister", HostFns.scriptUnregister != nullptr},
-        {"keyboardHandlerRegister", HostFns.keyboardHandlerRegister != nullptr},
-        {"keyboardHandlerUnregister", HostFns.keyboardHandlerUnregister != nullptr},
-        {"scriptWait", HostFns.scriptWait != nullptr},
-        {"nativeInit", HostFns.nativeInit != nullptr},
-        {"nativePush64", HostFns.nativePush64 != nullptr},
-        {"nativeCall", HostFns.nativeCall != nullptr},
-        {"getGlobalPtr", HostFns.getGlobalPtr != nullptr},
-        {"worldGetAllPeds", HostFns.worldGetAllPeds != nullptr},
-    };
-    for (const auto& [name, present] : functions)
-        if (!present) missing.push_back(name);
+#define WM_MISSING(name, type, exported) \
+    if (!HostFns.name) missing.push_back(#name);
+    WM_HOST_FUNCTIONS(WM_MISSING)
+#undef WM_MISSING
     return missing;
 }
 
