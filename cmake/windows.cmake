@@ -153,6 +153,9 @@ install(TARGETS Wobblemere LIBRARY DESTINATION .)
 install(TARGETS wobblemere-sim RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/Wobblemere.ini ${PROJECT_SOURCE_DIR}/packaging/INSTALL.txt DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+# Wobblemere's own licence, under a name Windows opens with a double-click: whoever passes the zip
+# on passes the notice the MIT licence asks for with it.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 # Two more tunings beside the shipped one, for players to copy over Wobblemere.ini.
 install(FILES ${PROJECT_SOURCE_DIR}/presets/mild.ini ${PROJECT_SOURCE_DIR}/presets/wild.ini DESTINATION presets)
 # The players' double-click: checks the Wobblemere.ini beside it and opens the preview page.
