@@ -714,11 +714,11 @@ def notices_for(build: Path, binaries: list[str], shipped: dict[str, bytes] | No
     """The notices for the named binaries; with shipped, each must be the build's binary."""
     binaries = sorted(binaries, key=str.lower)
     contents = [derive(build, b) for b in binaries]
+    uses = collect(contents)
     for c in contents:
         if shipped is not None and c.binary.read_bytes() != shipped[c.name]:
             raise Unnamed(f"{c.name} in the zip is not {c.binary}, whose link map was read "
                           f"(build, then package again)")
-    uses = collect(contents)
     for c in contents:
         print(describe(c, uses))
     return render(binaries, uses)
