@@ -122,7 +122,8 @@ PIECES = [
     ),
     Piece(
         key="mingw-w64",
-        name="mingw-w64 runtime (CRT startup code, C runtime libraries, import libraries, Windows headers)",
+        name=("mingw-w64 runtime (CRT startup code, C runtime libraries, import libraries, "
+              "Windows headers)"),
         packages=["mingw-w64-x86-64-dev", "mingw-w64-common"],
         files=[f"{MINGW_LIB}/*", f"{MINGW_INCLUDE}/*"],
         not_files=[f"{MINGW_LIB}/*pthread*"] + WINPTHREADS_HEADERS,
@@ -224,7 +225,7 @@ def copyright_file(package: str) -> Path:
     return path
 
 
-# ---- The machine-readable copyright format (DEP-5) ------------------------------------------------
+# ---- The machine-readable copyright format (DEP-5) -----------------------------------------------
 
 @dataclass
 class Stanza:
@@ -419,7 +420,7 @@ def derive(build: Path, name: str) -> Contents:
             continue
         depfile = obj.with_name(obj.name + ".d")
         if not depfile.is_file():
-            raise Unnamed(f"{name}: {obj} has no dependency file, so what it includes cannot be told")
+            raise Unnamed(f"{name}: {obj} has no dependency file: what it includes cannot be told")
         contents.own_objects += 1
         contents.headers.update(read_depfile(depfile, target_dir_of(obj).parent.parent))
     # The files of this repository are Wobblemere's own: outside code copied into it would need a
@@ -430,7 +431,7 @@ def derive(build: Path, name: str) -> Contents:
     return contents
 
 
-# ---- From files to pieces and stanzas -------------------------------------------------------------
+# ---- From files to pieces and stanzas ------------------------------------------------------------
 
 def glob_match(pattern: str, path: str) -> bool:
     return fnmatch.fnmatchcase(path, pattern)
@@ -574,7 +575,7 @@ def collect(contents_list: list[Contents]) -> list[Use]:
     return sorted(uses.values(), key=lambda u: order.index(u.piece.key))
 
 
-# ---- The notices ----------------------------------------------------------------------------------
+# ---- The notices ---------------------------------------------------------------------------------
 
 RULE = "=" * 100
 
@@ -591,7 +592,8 @@ def indent(text: str, by: str = "    ") -> str:
 def stanza_text(chosen: Chosen) -> str:
     """The stanza as the copyright file has it, its Files field cut to the patterns that apply."""
     more = len(chosen.stanza.files) - len(chosen.patterns)
-    lines = ["Files: " + " ".join(chosen.patterns) + (f"  (and {more} more in the file)" if more else "")]
+    lines = ["Files: " + " ".join(chosen.patterns)
+             + (f"  (and {more} more in the file)" if more else "")]
     in_files = False
     for line in chosen.stanza.raw.splitlines():
         if line.startswith("Files:"):
@@ -695,8 +697,9 @@ def render(binaries: list[str], uses: list[Use]) -> str:
 
 
 def describe(contents: Contents, uses: list[Use]) -> str:
-    lines = [f"notices: {contents.name} (linked with {' '.join(contents.flags) or 'no -static flag'}): "
-             f"{contents.own_objects} objects and {contents.own_resources} resource of ours"]
+    flags = " ".join(contents.flags) or "no -static flag"
+    lines = [f"notices: {contents.name} (linked with {flags}): {contents.own_objects} objects "
+             f"and {contents.own_resources} resource of ours"]
     for use in uses:
         files = [f for f in use.files if f in contents.outside]
         heads = [h for h in use.headers if h in contents.headers]
@@ -724,7 +727,7 @@ def notices_for(build: Path, binaries: list[str], shipped: dict[str, bytes] | No
     return render(binaries, uses)
 
 
-# ---- Commands -------------------------------------------------------------------------------------
+# ---- Commands ------------------------------------------------------------------------------------
 
 def generate(args) -> None:
     out = Path(args.out)
