@@ -149,11 +149,44 @@ target_link_options(wobblemere-load-cycles PRIVATE ${WOBBLEMERE_STATIC_RUNTIME})
 set_target_properties(wobblemere-load-cycles PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
 add_dependencies(wobblemere-load-cycles Wobblemere Wobblemere_slowlog wobblemere_standin_dll_full)
 
+# ---- What the shipped binaries hold: THIRD-PARTY-NOTICES.txt ----
+# Each binary a player gets is linked with a map of every object and archive member that went into
+# it. scripts/notices.py reads those maps, the compiler's dependency files of our objects and the
+# Debian packages the rest comes from, and writes the notices the outside code needs, quoted from
+# the copyright files Debian installs with it. It stops the build when something is linked or
+# included that it cannot name, so no zip goes out without a notice it owes. A binary added to the
+# zip belongs in this list; the tuner page, when it ships, needs a derivation of its own there
+# (scripts/notices.py check stops at its files until then).
+set(WOBBLEMERE_LINK_MAPS ${CMAKE_BINARY_DIR}/link-maps)
+file(MAKE_DIRECTORY ${WOBBLEMERE_LINK_MAPS})
+set(WOBBLEMERE_SHIPPED_BINARIES Wobblemere wobblemere-sim)
+set(shipped_files)
+foreach(target IN LISTS WOBBLEMERE_SHIPPED_BINARIES)
+  target_link_options(${target} PRIVATE "-Wl,-Map=${WOBBLEMERE_LINK_MAPS}/$<TARGET_FILE_NAME:${target}>.map")
+  list(APPEND shipped_files $<TARGET_FILE_NAME:${target}>)
+endforeach()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(WOBBLEMERE_NOTICES ${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
+add_custom_command(
+  OUTPUT ${WOBBLEMERE_NOTICES}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/notices.py generate ${CMAKE_BINARY_DIR}
+          ${WOBBLEMERE_NOTICES} ${shipped_files}
+  # dpkg's status changes with every package installed or upgraded: the versions and copyright
+  # files quoted may have changed with it.
+  DEPENDS ${WOBBLEMERE_SHIPPED_BINARIES} ${PROJECT_SOURCE_DIR}/scripts/notices.py /var/lib/dpkg/status
+  COMMENT "Naming the outside code in the shipped binaries: THIRD-PARTY-NOTICES.txt"
+  VERBATIM)
+add_custom_target(wobblemere_notices ALL DEPENDS ${WOBBLEMERE_NOTICES})
+
 # ---- What a player downloads: cmake --build --preset win64 --target package ----
 install(TARGETS Wobblemere LIBRARY DESTINATION .)
 install(TARGETS wobblemere-sim RUNTIME DESTINATION .)
+install(FILES ${WOBBLEMERE_NOTICES} DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/Wobblemere.ini ${PROJECT_SOURCE_DIR}/packaging/INSTALL.txt DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+# Wobblemere's own licence, under a name Windows opens with a double-click: whoever passes the zip
+# on passes the notice the MIT licence asks for with it.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 # Two more tunings beside the shipped one, for players to copy over Wobblemere.ini.
 install(FILES ${PROJECT_SOURCE_DIR}/presets/mild.ini ${PROJECT_SOURCE_DIR}/presets/wild.ini DESTINATION presets)
 # The players' double-click: checks the Wobblemere.ini beside it and opens the preview page.

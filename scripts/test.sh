@@ -2,8 +2,9 @@
 # Sets up, builds and runs every test: the native suite, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the keyboard tests under ThreadSanitizer, the report page in a
 # browser, the cost of a pass against its baseline, a short run of the settings fuzzers, and (when
-# the Windows build is present) the end-to-end check of the real DLL under Wine, the settings
-# reader against the platform's on generated files, and load and unload cycles of the DLL.
+# the Windows build is present) the end-to-end check of the real DLL under Wine, the notices of
+# the outside code in the zip's binaries, the settings reader against the platform's on generated
+# files, and load and unload cycles of the DLL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -38,6 +39,10 @@ bash scripts/fuzz.sh 200000 60
 
 if [ -f scripts/wine-e2e.sh ]; then
   bash scripts/wine-e2e.sh
+  # Everything linked into or included in the zip's binaries named in its THIRD-PARTY-NOTICES.txt,
+  # derived again from the link maps, the dependency files and the Debian packages (wine-e2e.sh
+  # has just built the win64 preset and the zip).
+  python3 scripts/notices.py check build/win64
   # The settings reader against the platform's on generated files; the DLL loaded and unloaded.
   bash scripts/ini-parity.sh
   bash scripts/wine-cycles.sh

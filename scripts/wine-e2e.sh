@@ -353,7 +353,7 @@ cmake --build --preset win64 --target package >"$work/package.log" 2>&1 || { cat
 zip=$win/Wobblemere-$version-win64.zip
 [ -f "$zip" ] || fail "no $zip"
 listing=$(unzip -Z1 "$zip")
-for f in Wobblemere.asi Wobblemere.ini wobblemere-sim.exe INSTALL.txt CHANGELOG.md "Preview Wobblemere.cmd" presets/mild.ini presets/wild.ini; do
+for f in Wobblemere.asi Wobblemere.ini wobblemere-sim.exe INSTALL.txt CHANGELOG.md LICENSE.txt THIRD-PARTY-NOTICES.txt "Preview Wobblemere.cmd" presets/mild.ini presets/wild.ini; do
   grep -qxF "$f" <<<"$listing" || fail "$(basename "$zip") lacks $f"
 done
 grep -qF "## $version" CHANGELOG.md || fail "CHANGELOG.md has no entry for $version"
