@@ -178,19 +178,49 @@ add_custom_command(
   VERBATIM)
 add_custom_target(wobblemere_notices ALL DEPENDS ${WOBBLEMERE_NOTICES})
 
+# ---- The players' texts, made from the README: the guide, the changelog, the FOMOD installer ----
+# scripts/release_texts.py writes the guide from the README's part for players, the changelog as
+# text, and the installer that mod managers read (fomod/), whose descriptions of its choices are
+# the guide's own words; so none of them can say something else than the README.
+set(WOBBLEMERE_RELEASE_TEXTS ${CMAKE_BINARY_DIR}/release-texts)
+set(release_texts
+  ${WOBBLEMERE_RELEASE_TEXTS}/Guide.txt ${WOBBLEMERE_RELEASE_TEXTS}/CHANGELOG.txt
+  ${WOBBLEMERE_RELEASE_TEXTS}/fomod/info.xml ${WOBBLEMERE_RELEASE_TEXTS}/fomod/ModuleConfig.xml)
+add_custom_command(
+  OUTPUT ${release_texts}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/release_texts.py generate
+          ${WOBBLEMERE_RELEASE_TEXTS} ${PROJECT_VERSION}
+  DEPENDS ${PROJECT_SOURCE_DIR}/scripts/release_texts.py ${PROJECT_SOURCE_DIR}/README.md
+          ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  COMMENT "Writing the guide, the changelog and the FOMOD installer from README.md and CHANGELOG.md"
+  VERBATIM)
+add_custom_target(wobblemere_release_texts ALL DEPENDS ${release_texts})
+
 # ---- What a player downloads: cmake --build --preset win64 --target package ----
+# At the top only the two files that go into the game folder, and INSTALL.txt that says so; the
+# rest in folders named for what they hold, so that neither a player unpacking it nor a mod manager
+# scatters tools and texts into the game folder. The installer (fomod/) installs Wobblemere.asi and
+# the chosen settings as Wobblemere.ini, nothing else. scripts/release_texts.py check-zip holds the
+# zip to this layout (TOP_FILES and FOLDERS there).
 install(TARGETS Wobblemere LIBRARY DESTINATION .)
-install(TARGETS wobblemere-sim RUNTIME DESTINATION .)
-install(FILES ${WOBBLEMERE_NOTICES} DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/Wobblemere.ini ${PROJECT_SOURCE_DIR}/packaging/INSTALL.txt DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
-# Wobblemere's own licence, under a name Windows opens with a double-click: whoever passes the zip
-# on passes the notice the MIT licence asks for with it.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
-# Two more tunings beside the shipped one, for players to copy over Wobblemere.ini.
-install(FILES ${PROJECT_SOURCE_DIR}/presets/mild.ini ${PROJECT_SOURCE_DIR}/presets/wild.ini DESTINATION presets)
-# The players' double-click: checks the Wobblemere.ini beside it and opens the preview page.
-install(FILES "${PROJECT_SOURCE_DIR}/packaging/Preview Wobblemere.cmd" DESTINATION .)
+# Two more tunings beside the shipped one, for the installer or for players to copy over
+# Wobblemere.ini.
+install(FILES ${PROJECT_SOURCE_DIR}/presets/mild.ini ${PROJECT_SOURCE_DIR}/presets/wild.ini DESTINATION Presets)
+# The preview and checker, where players double-click it: a folder of its own, one below the
+# Wobblemere.ini it previews by default. For now the double-click is Preview Wobblemere.cmd beside
+# it, which looks for ..\Wobblemere.ini; a wobblemere-sim.exe that does the same when started
+# without arguments replaces it by dropping the .cmd's line here.
+install(TARGETS wobblemere-sim RUNTIME DESTINATION Preview)
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/Preview Wobblemere.cmd" DESTINATION Preview)
+# The texts: the guide, the changes, Wobblemere's own licence under a name Windows opens with a
+# double-click (whoever passes the zip on passes the notice the MIT licence asks for with it), and
+# the notices of the code by others in the binaries, which names LICENSE.txt as beside it.
+install(FILES ${WOBBLEMERE_RELEASE_TEXTS}/Guide.txt ${WOBBLEMERE_RELEASE_TEXTS}/CHANGELOG.txt ${WOBBLEMERE_NOTICES}
+        DESTINATION Docs)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION Docs RENAME LICENSE.txt)
+install(FILES ${WOBBLEMERE_RELEASE_TEXTS}/fomod/info.xml ${WOBBLEMERE_RELEASE_TEXTS}/fomod/ModuleConfig.xml
+        DESTINATION fomod)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Wobblemere)
 set(CPACK_PACKAGE_VENDOR Wobblemere)

@@ -1,10 +1,13 @@
 @echo off
-rem Preview Wobblemere: checks the Wobblemere.ini beside this file (or a settings file dropped on
-rem it), writes the preview page and opens it in the default browser.
+rem Preview Wobblemere: checks the Wobblemere.ini of the unpacked zip (or a settings file dropped on
+rem it), writes the preview page and opens it in the default browser. This file and
+rem wobblemere-sim.exe are in the zip's Preview folder; the Wobblemere.ini they preview is one
+rem folder up, beside Wobblemere.asi.
 setlocal
 set "here=%~dp0"
 set "sim=%here%wobblemere-sim.exe"
-set "ini=%here%Wobblemere.ini"
+for %%I in ("%here%..") do set "top=%%~fI"
+set "ini=%top%\Wobblemere.ini"
 if not "%~1"=="" set "ini=%~f1"
 set "page=%here%Wobblemere preview.html"
 
@@ -46,12 +49,14 @@ goto done
 
 :no_sim
 echo wobblemere-sim.exe is not in "%here%"
-echo Unpack the whole Wobblemere zip into one folder and start Preview Wobblemere.cmd there.
+echo Unpack the whole Wobblemere zip into one folder and start Preview Wobblemere.cmd in its
+echo Preview folder.
 goto fail
 
 :no_ini
 echo There is no settings file at "%ini%"
-echo Put your Wobblemere.ini beside Preview Wobblemere.cmd, or drag a settings file onto it.
+echo Put your Wobblemere.ini there, beside Wobblemere.asi one folder up from Preview Wobblemere.cmd,
+echo or drag a settings file onto Preview Wobblemere.cmd.
 goto fail
 
 :cannot_read

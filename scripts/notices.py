@@ -40,7 +40,7 @@ import tempfile
 import textwrap
 import zipfile
 from dataclasses import dataclass, field
-from pathlib import Path
+from pathlib import Path, PurePosixPath
 
 NOTICES_NAME = "THIRD-PARTY-NOTICES.txt"
 
@@ -754,13 +754,15 @@ def check(args) -> None:
         for entry in entries:
             data = z.read(entry)
             kind = code_kind(entry, data[:4])
+            # The notices name each binary by its file name, whichever folder of the zip holds it.
             if kind == "windows":
-                binaries[entry] = data
+                binaries[PurePosixPath(entry).name] = data
             elif kind == "web":
                 derive_web_page(entry)
-        if NOTICES_NAME not in entries:
-            raise Unnamed(f"{path.name} has no {NOTICES_NAME}")
-        shipped = z.read(NOTICES_NAME).decode("utf-8")
+        notices = [e for e in entries if PurePosixPath(e).name == NOTICES_NAME]
+        if len(notices) != 1:
+            raise Unnamed(f"{path.name} has {len(notices) or 'no'} {NOTICES_NAME}")
+        shipped = z.read(notices[0]).decode("utf-8")
     if not binaries:
         raise Unnamed(f"{path.name} holds no Windows binary")
     expected = notices_for(build, list(binaries), binaries)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the native suite, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the keyboard tests under ThreadSanitizer, the report page in a
-# browser, the cost of a pass against its baseline, a short run of the settings fuzzers, and (when
-# the Windows build is present) the end-to-end check of the real DLL under Wine, the notices of
-# the outside code in the zip's binaries, the settings reader against the platform's on generated
-# files, and load and unload cycles of the DLL.
+# Sets up, builds and runs every test: the native suite, the players' texts and the presets against
+# what they say, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, the keyboard
+# tests under ThreadSanitizer, the report page in a browser, the cost of a pass against its
+# baseline, a short run of the settings fuzzers, and (when the Windows build is present) the
+# end-to-end check of the real DLL under Wine and of the release zip, the notices of the outside
+# code in the zip's binaries, the settings reader against the platform's on generated files, and
+# load and unload cycles of the DLL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -14,6 +15,12 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset dev
 cmake --build --preset dev -j"$jobs"
 ctest --preset dev -j"$jobs"
+
+# The players' texts agree (one promise for the shipped settings, as docs/tuning.md measures it;
+# each preset's words; the files to delete on uninstalling), and the presets do what they say over
+# 20 simulated evenings on the same seeds as the shipped file (about 20 s).
+python3 scripts/release_texts.py check-sources
+python3 scripts/presets-check.py --runs 20
 
 # wobblemere-sim's report page opened in headless Chromium: the parts a reader needs are there and
 # laid out, nothing fetched, no error (screenshots left in build/dev/report-check/).

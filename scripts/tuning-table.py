@@ -2,14 +2,17 @@
 """How a settings file feels over many simulated evenings, against the targets the shipped file is
 tuned to (docs/tuning.md).
 
-    python3 scripts/tuning-table.py [-i Wobblemere.ini] [--runs 50] [--sim build/dev/simulator/wobblemere-sim]
+    python3 scripts/tuning-table.py [-i Wobblemere.ini] [--runs 50] [--targets shipped|mild|wild]
+                                    [--sim build/dev/simulator/wobblemere-sim]
 
 The summary's mean intervals measure the time between two events of a row, which spans whatever
 the player did between them. The targets are about the situation itself ("a fall every 2 to 4
 minutes of walking very drunk"), so this script reads each evening's events and drunkenness
 samples (wobblemere-sim --json) and divides the time the player spent in each situation by what
-happened in it. Each figure is the median over the evenings; bystanders' rates come from
-wobblemere-sim --runs, which counts each drunk bystander's own time.
+happened in it: the median over the evenings, and the figure over all evenings taken together (for
+events that come once or not at all in an evening, where the median evening says little; the
+targets are judged on it). Bystanders' rates come from wobblemere-sim --runs, which counts each
+drunk bystander's own time. A preset's targets say what it changes against the shipped file.
 """
 import argparse
 import concurrent.futures
@@ -75,47 +78,78 @@ def situation_seconds(d):
 
 
 def figures(d):
+    """Each row's two sums for one evening: (what happened, the time it happened in)."""
     sec = situation_seconds(d)
     falls = {}
-    down_on_foot_ms = 0
+    down_on_foot_s = 0.0
     vomits_very = 0
     sounds = 0
     for e in d["events"]:
         if e["kind"] == "fall":
             falls[e["situation"]] = falls.get(e["situation"], 0) + 1
             if e["situation"].startswith("very drunk"):
-                down_on_foot_ms += e["ms"]
+                down_on_foot_s += e["ms"] / 1000.0
         elif e["kind"] == "vomit" and e["drunkenness"] >= VERY:
             vomits_very += 1
         elif e["kind"] == "sound":
             sounds += 1
-
-    def every(seconds, count):  # minutes between events in the situation
-        return seconds / 60.0 / count if count else float("inf") if seconds > 0 else None
-
     return {
-        "very drunk, walking": every(sec["very_walk"], falls.get("very drunk, walking", 0)),
-        "very drunk, running": every(sec["very_run"], falls.get("very drunk, running", 0)),
-        "moderately drunk, walking": every(sec["moderate_walk"], falls.get("moderately drunk, walking", 0)),
-        "riding drunk": every(sec["riding"], falls.get("riding", 0)),
-        "at the bar counter above 0.91": every(sec["bar"], falls.get("at the bar", 0)),
-        "time down, very drunk on foot": 100.0 * down_on_foot_ms / 1000.0 / sec["very_foot"] if sec["very_foot"] else None,
-        "vomiting while very drunk": vomits_very / (sec["very"] / 3600.0) if sec["very"] else None,
-        "drunk sounds": sec["drunk"] / sounds if sounds else None,
+        "very drunk, walking": (falls.get("very drunk, walking", 0), sec["very_walk"]),
+        "very drunk, running": (falls.get("very drunk, running", 0), sec["very_run"]),
+        "moderately drunk, walking": (falls.get("moderately drunk, walking", 0), sec["moderate_walk"]),
+        "riding drunk": (falls.get("riding", 0), sec["riding"]),
+        "at the bar counter above 0.91": (falls.get("at the bar", 0), sec["bar"]),
+        "time down, very drunk on foot": (down_on_foot_s, sec["very_foot"]),
+        "vomiting while very drunk": (vomits_very, sec["very"]),
+        "drunk sounds": (sounds, sec["drunk"]),
         "_seconds": sec,
     }
 
 
-TARGETS = [
-    ("very drunk, walking", "a fall every 2 to 4 minutes", 2, 4, "min"),
-    ("very drunk, running", "a fall every 1.5 to 3 minutes", 1.5, 3, "min"),
-    ("moderately drunk, walking", "a fall every 4 to 8 minutes", 4, 8, "min"),
-    ("riding drunk", "a fall every 3 to 6 minutes", 3, 6, "min"),
-    ("at the bar counter above 0.91", "a fall every 2 to 5 minutes", 2, 5, "min"),
-    ("time down, very drunk on foot", "at most 10%", 0, 10, "%"),
-    ("vomiting while very drunk", "2 to 4 bouts an hour", 2, 4, "/h"),
-    ("drunk sounds", "one every 40 to 90 seconds", 40, 90, "s"),
+def value(unit, amount, seconds):
+    """A row's figure from its sums: minutes or seconds between events, a share of the time, or
+    events an hour; None when the situation never came up, inf when nothing happened in it."""
+    if not seconds:
+        return None
+    if unit == "%":
+        return 100.0 * amount / seconds
+    if unit == "/h":
+        return amount / (seconds / 3600.0)
+    if not amount:
+        return float("inf")
+    return seconds / amount / (60.0 if unit == "min" else 1.0)
+
+
+# The targets: the shipped file's, and each preset's, which say what the preset changes. Mild: falls,
+# vomiting and sounds about 40% less often (the times between them about 1.5 to 2 times as long)
+# and shorter on the ground. Wild: about twice as often and longer on the ground.
+ROWS = [
+    ("very drunk, walking", "min"),
+    ("very drunk, running", "min"),
+    ("moderately drunk, walking", "min"),
+    ("riding drunk", "min"),
+    ("at the bar counter above 0.91", "min"),
+    ("time down, very drunk on foot", "%"),
+    ("vomiting while very drunk", "/h"),
+    ("drunk sounds", "s"),
 ]
+TARGETS = {
+    "shipped": [(2, 4), (1.5, 3), (4, 8), (3, 6), (2, 5), (0, 10), (2, 4), (40, 90)],
+    "mild": [(3, 6), (2.5, 5), (6, 12), (5, 10), (3.5, 8), (0, 6), (1, 2.5), (60, 150)],
+    "wild": [(1, 2), (0.75, 1.5), (2, 4), (1.5, 3), (1, 2.5), (0, 20), (4, 8), (20, 45)],
+}
+# Each drunk bystander: falls, then vomiting, minutes between.
+BYSTANDER_TARGETS = {"shipped": ((5, 12), (8, 20)), "mild": ((7, 20), (10, 33)), "wild": ((2.5, 6), (4, 10))}
+
+
+def target_text(unit, lo, hi):
+    if unit == "min":
+        return f"a fall every {lo:g} to {hi:g} minutes"
+    if unit == "%":
+        return f"at most {hi:g}%"
+    if unit == "/h":
+        return f"{lo:g} to {hi:g} bouts an hour"
+    return f"one every {lo:g} to {hi:g} seconds"
 
 
 def median(values):
@@ -145,7 +179,12 @@ def main():
     p.add_argument("--runs", type=int, default=50)
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--sim", default="build/dev/simulator/wobblemere-sim")
+    p.add_argument("--targets", choices=sorted(TARGETS),
+                   help="whose targets to measure against; default: mild or wild for presets/mild.ini or "
+                        "presets/wild.ini, else the shipped file's")
     a = p.parse_args()
+    stem = os.path.splitext(os.path.basename(a.ini))[0].lower()
+    targets = a.targets or (stem if stem in TARGETS and stem != "shipped" else "shipped")
     if not os.access(a.sim, os.X_OK):
         sys.exit(f"tuning-table: {a.sim} is not there: build it first (cmake --build --preset dev --target wobblemere-sim)")
     if not os.path.isfile(a.ini):
@@ -156,23 +195,29 @@ def main():
         evenings = list(pool.map(lambda s: figures(evening(a.sim, a.ini, s, scenario)), seeds))
     spread = json.loads(subprocess.run([a.sim, *scenario, "-i", a.ini, "--runs", str(a.runs), "--seed", str(a.seed), "--json"],
                                        check=True, capture_output=True, text=True).stdout)
-    print(f"{a.ini}: medians over {a.runs} evenings (seeds {a.seed} to {a.seed + a.runs - 1}) of "
-          f"{a.scenario or 'the built-in evening'}")
-    print(f"  {'what':34} {'target':32} {'median':>12}  in range")
-    for key, target, lo, hi, unit in TARGETS:
-        m = median([e[key] for e in evenings])
-        ok = m is not None and lo <= (m if m != float("inf") else 1e9) <= hi
-        print(f"  {key:34} {target:32} {show(m, unit):>12}  {'yes' if ok else 'NO'}")
-    # Each drunk bystander: events per hour of its own drunk time, from --runs.
+    print(f"{a.ini}: {a.runs} evenings (seeds {a.seed} to {a.seed + a.runs - 1}) of "
+          f"{a.scenario or 'the built-in evening'}, against the {targets} targets")
+    print(f"  {'what':34} {'target':32} {'median':>12} {'all evenings':>12}  in range")
+    for (key, unit), (lo, hi) in zip(ROWS, TARGETS[targets]):
+        m = median([value(unit, *e[key]) for e in evenings])
+        # All evenings as one long one: the rate of events that come once or not at all in an
+        # evening, where the median evening says little. In range is judged on it.
+        pooled = value(unit, sum(e[key][0] for e in evenings), sum(e[key][1] for e in evenings))
+        ok = pooled is not None and lo <= (pooled if pooled != float("inf") else 1e9) <= hi
+        print(f"  {key:34} {target_text(unit, lo, hi):32} {show(m, unit):>12} {show(pooled, unit):>12}  "
+              f"{'yes' if ok else 'NO'}")
+    # Each drunk bystander: events per hour of its own drunk time, from --runs (a median only).
+    falls_range, vomits_range = BYSTANDER_TARGETS[targets]
     for row in spread["summary"]:
         if row.get("group") != "bystanders":
             continue
         rate = row.get("per_drunk_bystander_per_hour") or {}
         med = rate.get("median")
-        lo, hi = (5, 12) if row["label"].startswith("falls") else (8, 20)
+        lo, hi = falls_range if row["label"].startswith("falls") else vomits_range
         every = 60.0 / med if med else None
         ok = every is not None and lo <= every <= hi
-        print(f"  {'bystander ' + row['label']:34} {f'every {lo} to {hi} minutes':32} {show(every, 'min'):>12}  {'yes' if ok else 'NO'}")
+        print(f"  {'bystander ' + row['label']:34} {f'every {lo:g} to {hi:g} minutes':32} {show(every, 'min'):>12} "
+              f"{'':>12}  {'yes' if ok else 'NO'}")
     time = {k: median([e['_seconds'][k] for e in evenings]) for k in evenings[0]["_seconds"]}
     print("  time in each situation (median, minutes): " +
           ", ".join(f"{k} {v / 60:.1f}" for k, v in time.items()))

@@ -8,7 +8,8 @@
 # situation, with the traces the same with the log on and off, the reload key (a scenario that
 # rewrites its settings file and presses the key, read again through the real GetPrivateProfileIntA,
 # and the sections it adds to the log), the version in every binary, and wobblemere-sim.exe against
-# the Linux wobblemere-sim.
+# the Linux wobblemere-sim. Then the release zip: its layout, its FOMOD installer and what each
+# choice installs, its texts against the README, and Preview Wobblemere.cmd run from it unpacked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -45,7 +46,7 @@ done
 trace=$root/build/dev/tools/e2e/wobblemere-e2e-trace
 work=$win/e2e
 # An earlier run stopped half-way may have left a read-only folder immutable.
-unlock_readonly() { chattr -i "$work/settings/readonly" "$work/players/readonly" 2>/dev/null || true; }
+unlock_readonly() { chattr -i "$work/settings/readonly" "$work/players/readonly/Preview" 2>/dev/null || true; }
 unlock_readonly
 trap unlock_readonly EXIT
 rm -rf "$work"
@@ -353,19 +354,27 @@ cmake --build --preset win64 --target package >"$work/package.log" 2>&1 || { cat
 zip=$win/Wobblemere-$version-win64.zip
 [ -f "$zip" ] || fail "no $zip"
 listing=$(unzip -Z1 "$zip")
-for f in Wobblemere.asi Wobblemere.ini wobblemere-sim.exe INSTALL.txt CHANGELOG.md LICENSE.txt THIRD-PARTY-NOTICES.txt "Preview Wobblemere.cmd" presets/mild.ini presets/wild.ini; do
+for f in Wobblemere.asi Wobblemere.ini INSTALL.txt Preview/wobblemere-sim.exe "Preview/Preview Wobblemere.cmd" \
+         Presets/mild.ini Presets/wild.ini Docs/Guide.txt Docs/CHANGELOG.txt Docs/LICENSE.txt \
+         Docs/THIRD-PARTY-NOTICES.txt fomod/info.xml fomod/ModuleConfig.xml; do
   grep -qxF "$f" <<<"$listing" || fail "$(basename "$zip") lacks $f"
 done
 grep -qF "## $version" CHANGELOG.md || fail "CHANGELOG.md has no entry for $version"
 echo "wine-e2e: $(basename "$zip"):" $listing
+# Its layout, the FOMOD installer and what each of its choices puts into a game folder (each
+# settings file checked with wobblemere-sim --check), and its texts made from the README as it is.
+python3 scripts/release_texts.py check-zip "$zip" "$sim" >"$work/zip-check.txt" 2>&1 ||
+  { cat "$work/zip-check.txt" >&2; fail "the zip's layout, installer or texts (scripts/release_texts.py check-zip)"; }
+sed 's/^release_texts: /wine-e2e: /' "$work/zip-check.txt"
 
 # ---- Preview Wobblemere.cmd, double-clicked in the unpacked zip ----
-# Run by cmd.exe as Explorer would, with no browser opened (WOBBLEMERE_PREVIEW_NO_BROWSER) and no
-# one at the keyboard: a pause on error reads the end of the input and goes on.
+# Run by cmd.exe as Explorer would, in the zip's Preview folder, with no browser opened
+# (WOBBLEMERE_PREVIEW_NO_BROWSER) and no one at the keyboard: a pause on error reads the end of the
+# input and goes on. The settings it previews are the Wobblemere.ini at the top of the zip.
 t0=$(stamp)
 players=$work/players
-preview() {  # folder [args...]: sets preview_rc; what the window said is in $work/preview.txt
-  local dir=$1; shift
+preview() {  # unpacked zip [args...]: sets preview_rc; what the window said is in $work/preview.txt
+  local dir=$1/Preview; shift
   preview_rc=0
   (cd "$dir" && WOBBLEMERE_PREVIEW_NO_BROWSER=1 timeout 300 "$wine" cmd /c "Preview Wobblemere.cmd" "$@" \
      </dev/null >"$work/preview.crlf" 2>&1) || preview_rc=$?
@@ -388,7 +397,7 @@ rm "$players/missing/Wobblemere.ini"
 # file but for the file's path.
 preview "$players/shipped"
 [ "$preview_rc" = 0 ] || { cat "$work/preview.txt" >&2; fail "Preview Wobblemere.cmd with the shipped file: exit status $preview_rc"; }
-page="$players/shipped/Wobblemere preview.html"
+page="$players/shipped/Preview/Wobblemere preview.html"
 preview_said "the shipped file" "no problems found" "The preview page is \"$(winpath "$page")\""
 [ -f "$page" ] || fail "Preview Wobblemere.cmd wrote no page beside itself"
 "$sim" --ini "$players/shipped/Wobblemere.ini" --no-plot --timeline none --report "$work/preview.linux.html" >/dev/null ||
@@ -403,7 +412,7 @@ cmp -s "$work/preview.linux.html" "$work/preview.wine.html" ||
 preview "$players/broken"
 [ "$preview_rc" = 0 ] || { cat "$work/preview.txt" >&2; fail "Preview Wobblemere.cmd with a broken file: exit status $preview_rc"; }
 preview_said "a broken file" ": error: " "The preview shows what the game would make of the file as it is."
-grep -qF '<section id="findings" class="errors">' "$players/broken/Wobblemere preview.html" ||
+grep -qF '<section id="findings" class="errors">' "$players/broken/Preview/Wobblemere preview.html" ||
   fail "the page for a broken file does not open with its errors"
 
 # A settings file dropped on the .cmd is the one checked.
@@ -415,27 +424,28 @@ preview "$players/shipped" "$(winpath "$players/broken/Wobblemere.ini")"
 preview "$players/missing"
 [ "$preview_rc" = 1 ] || { cat "$work/preview.txt" >&2; fail "Preview Wobblemere.cmd without a settings file: exit status $preview_rc"; }
 preview_said "no settings file" "There is no settings file at \"$(winpath "$players/missing")\\Wobblemere.ini\"" "Press any key"
-[ ! -f "$players/missing/Wobblemere preview.html" ] || fail "a page without a settings file"
+[ ! -f "$players/missing/Preview/Wobblemere preview.html" ] || fail "a page without a settings file"
 
 # A folder that cannot be written: the page goes to the temporary folder. As root only an immutable
 # folder refuses writes.
 readonly_note="not tried: chattr +i not allowed here"
-chmod 555 "$players/readonly"
-if touch "$players/readonly/.probe" 2>/dev/null; then
-  rm -f "$players/readonly/.probe"
-  chattr +i "$players/readonly" 2>/dev/null && readonly_note=ok
+readonly_preview=$players/readonly/Preview
+chmod 555 "$readonly_preview"
+if touch "$readonly_preview/.probe" 2>/dev/null; then
+  rm -f "$readonly_preview/.probe"
+  chattr +i "$readonly_preview" 2>/dev/null && readonly_note=ok
 else
   readonly_note=ok
 fi
 if [ "$readonly_note" = ok ]; then
   preview "$players/readonly"
-  chattr -i "$players/readonly" 2>/dev/null || true
-  chmod 755 "$players/readonly"
+  chattr -i "$readonly_preview" 2>/dev/null || true
+  chmod 755 "$readonly_preview"
   [ "$preview_rc" = 0 ] || { cat "$work/preview.txt" >&2; fail "Preview Wobblemere.cmd in a read-only folder: exit status $preview_rc"; }
   temp_page=$(sed -n 's/^The preview page is "\(.*\)"$/\1/p' "$work/preview.txt")
   case "$temp_page" in *\\Temp\\"Wobblemere preview.html") ;; *) cat "$work/preview.txt" >&2; fail "the page of a read-only folder is not in %TEMP%: $temp_page";; esac
   [ -f "$("$wine" winepath -u "$temp_page" 2>/dev/null | tr -d '\r')" ] || fail "no page at $temp_page"
-  [ ! -f "$players/readonly/Wobblemere preview.html" ] || fail "a page in the read-only folder"
+  [ ! -f "$readonly_preview/Wobblemere preview.html" ] || fail "a page in the read-only folder"
   readonly_note="the page in %TEMP%"
 fi
 chmod -R u+w "$players" 2>/dev/null || true

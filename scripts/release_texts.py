@@ -1,0 +1,472 @@
+#!/usr/bin/env python3
+"""The texts of the release zip, made from the README so that they say what it says, and the checks
+that they, and the zip, still do.
+
+    release_texts.py generate OUT_DIR VERSION   write OUT_DIR/Guide.txt, OUT_DIR/CHANGELOG.txt and
+                                                OUT_DIR/fomod/{info.xml,ModuleConfig.xml} (the
+                                                win64 build does, for the zip)
+    release_texts.py check-sources              the players' texts in the checkout agree: one
+                                                promise for the shipped settings, the presets'
+                                                words, the files to delete on uninstalling
+    release_texts.py check-zip ZIP SIM          the zip: its layout, the FOMOD installer (well
+                                                formed, the FOMOD 5.0 content model, every file it
+                                                names there), every choice's files in a game
+                                                folder checked with SIM --check, and its texts
+                                                what the README makes now
+
+The guide is the README's part for players ("## For players" up to the next "## " heading) as
+plain text. The installer's descriptions of its choices are the items of the guide's "Choosing
+your settings" list, word for word. Python 3, standard library only.
+"""
+import argparse
+import re
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+import zipfile
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+
+# ---- The zip's layout ---------------------------------------------------------------------------
+# At the top only what a player copies into the game folder and the text that says so; the rest in
+# folders named for what they hold. cmake/windows.cmake installs to these places.
+TOP_FILES = {"INSTALL.txt", "Wobblemere.asi", "Wobblemere.ini"}
+FOLDERS = {"Docs", "Preview", "Presets", "fomod"}
+GUIDE = "Docs/Guide.txt"
+CHANGELOG = "Docs/CHANGELOG.txt"
+GAME_FILES = {"Wobblemere.asi", "Wobblemere.ini"}  # all an installer may put into the game folder
+
+# The installer's choices: the label of each item of the guide's "Choosing your settings" list, the
+# file in the zip it installs as Wobblemere.ini (None: no settings file), its condition flag and
+# how the installer marks it.
+CHOICES = [
+    ("The shipped settings (recommended)", "Wobblemere.ini", "shipped", "Recommended"),
+    ("Mild", "Presets\\mild.ini", "mild", "Optional"),
+    ("Wild", "Presets\\wild.ini", "wild", "Optional"),
+    ("Keep my current Wobblemere.ini", None, "kept", "Optional"),
+]
+KEEP = next(label for label, source, _, _ in CHOICES if source is None)
+PRESET_FILES = {"Mild": "presets/mild.ini", "Wild": "presets/wild.ini"}
+# What a player must be able to find in the guide: its section, and words it must hold.
+GUIDE_TOPICS = (
+    ("What you need", "story mode only"),
+    ("Installing with a mod manager", "FOMOD"),
+    ("Installing by hand", "Wobblemere.asi and Wobblemere.ini"),
+    ("Updating Wobblemere without losing your settings", "Keep my current Wobblemere.ini"),
+    ("After a game update", "ScriptHookRDR2 must be updated"),
+    ("Uninstalling", "Wobblemere.log"),
+)
+UNINSTALL = ("Wobblemere.asi", "Wobblemere.ini", "Wobblemere.log")
+
+
+class Failed(Exception):
+    pass
+
+
+# ---- The README's part for players --------------------------------------------------------------
+
+def player_part(readme: str) -> list[str]:
+    lines = readme.splitlines()
+    try:
+        start = lines.index("## For players")
+    except ValueError:
+        raise Failed("README.md has no \"## For players\" heading")
+    end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("## ")), len(lines))
+    return lines[start + 1:end]
+
+
+def plain(text: str) -> str:
+    """Markdown inline marks off: code, bold, emphasis, links (their text stays)."""
+    text = re.sub(r"\[([^\]]+)\]\([^)]+\)", r"\1", text)
+    text = text.replace("`", "")
+    text = re.sub(r"\*\*(.+?)\*\*", r"\1", text)
+    return re.sub(r"(?<![\w*])\*([^*\s][^*]*?)\*(?![\w*])", r"\1", text)
+
+
+def words(text: str) -> str:
+    """Text to compare: marks off, whitespace as single spaces."""
+    return " ".join(plain(text).split())
+
+
+def markdown_to_text(lines: list[str]) -> list[str]:
+    out = []
+    for line in lines:
+        heading = re.match(r"(#+) (.*)", line)
+        if heading:
+            title = plain(heading.group(2))
+            out += [title, ("=" if len(heading.group(1)) <= 2 else "-") * len(title)]
+        else:
+            out.append(plain(line).rstrip())
+    while out and not out[0]:
+        out.pop(0)
+    while out and not out[-1]:
+        out.pop()
+    return out
+
+
+def guide(readme: str) -> str:
+    title = "Wobblemere: the player's guide"
+    return "\n".join([title, "=" * len(title), ""] + markdown_to_text(player_part(readme))) + "\n"
+
+
+def changelog_text(changelog: str) -> str:
+    return "\n".join(markdown_to_text(changelog.splitlines())) + "\n"
+
+
+def section(lines: list[str], heading: str) -> list[str]:
+    try:
+        start = lines.index(f"### {heading}")
+    except ValueError:
+        raise Failed(f"the README's part for players has no \"### {heading}\"")
+    end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("#")), len(lines))
+    return lines[start + 1:end]
+
+
+def choices(readme: str) -> dict[str, str]:
+    """Label -> description, from the "Choosing your settings" list."""
+    items, current = {}, None
+    for line in section(player_part(readme), "Choosing your settings"):
+        item = re.match(r"- \*\*(.+?)\*\*: (.*)", line)
+        if item:
+            current = item.group(1)
+            items[current] = item.group(2)
+        elif current and line.startswith("  "):
+            items[current] += " " + line.strip()
+        else:
+            current = None
+    labels = [c[0] for c in CHOICES]
+    if list(items) != labels:
+        raise Failed(f"the README's \"Choosing your settings\" lists {list(items)}; the installer's "
+                     f"choices are {labels} (CHOICES in scripts/release_texts.py)")
+    return {label: words(text) for label, text in items.items()}
+
+
+def first_sentence(readme: str) -> str:
+    """What Wobblemere is, in the guide's words: its first sentence."""
+    part = player_part(readme)
+    start = next(i for i, line in enumerate(part) if line.strip())
+    end = next((i for i in range(start, len(part)) if not part[i].strip()), len(part))
+    return words(" ".join(part[start:end])).split(". ")[0].rstrip(".") + "."
+
+
+# ---- The FOMOD installer -----------------------------------------------------------------------
+
+def indent(element: ET.Element, level: int = 0) -> None:
+    pad = "\n" + "  " * level
+    if len(element):
+        element.text = pad + "  "
+        for child in element:
+            indent(child, level + 1)
+            child.tail = pad + "  "
+        element[-1].tail = pad
+
+
+def xml_text(root: ET.Element, comment: str) -> str:
+    indent(root)
+    body = ET.tostring(root, encoding="unicode")
+    return f'<?xml version="1.0" encoding="utf-8"?>\n<!-- {comment} -->\n{body}\n'
+
+
+GENERATED = "Written by scripts/release_texts.py from README.md at build time: change the README."
+
+
+def module_config(readme: str) -> str:
+    described = choices(readme)
+    config = ET.Element("config", {
+        "xmlns:xsi": "http://www.w3.org/2001/XMLSchema-instance",
+        "xsi:noNamespaceSchemaLocation": "http://qconsulting.ca/fo3/ModConfig5.0.xsd"})
+    ET.SubElement(config, "moduleName").text = "Wobblemere"
+    required = ET.SubElement(config, "requiredInstallFiles")
+    ET.SubElement(required, "file", {"source": "Wobblemere.asi", "destination": "Wobblemere.asi"})
+    steps = ET.SubElement(config, "installSteps", {"order": "Explicit"})
+    step = ET.SubElement(steps, "installStep", {"name": "Settings"})
+    groups = ET.SubElement(step, "optionalFileGroups", {"order": "Explicit"})
+    group = ET.SubElement(groups, "group", {"name": "Which settings to install", "type": "SelectExactlyOne"})
+    plugins = ET.SubElement(group, "plugins", {"order": "Explicit"})
+    for label, source, flag, kind in CHOICES:
+        plugin = ET.SubElement(plugins, "plugin", {"name": label})
+        ET.SubElement(plugin, "description").text = described[label]
+        if source:
+            files = ET.SubElement(plugin, "files")
+            ET.SubElement(files, "file", {"source": source, "destination": "Wobblemere.ini"})
+        flags = ET.SubElement(plugin, "conditionFlags")
+        ET.SubElement(flags, "flag", {"name": "settings"}).text = flag
+        descriptor = ET.SubElement(plugin, "typeDescriptor")
+        ET.SubElement(descriptor, "type", {"name": kind})
+    return xml_text(config, GENERATED)
+
+
+def info(readme: str, version: str) -> str:
+    root = ET.Element("fomod")
+    ET.SubElement(root, "Name").text = "Wobblemere"
+    ET.SubElement(root, "Author").text = "The Wobblemere authors"
+    ET.SubElement(root, "Version").text = version
+    ET.SubElement(root, "Description").text = first_sentence(readme)
+    return xml_text(root, GENERATED)
+
+
+def generate(out: Path, version: str) -> None:
+    readme = (ROOT / "README.md").read_text(encoding="utf-8")
+    (out / "fomod").mkdir(parents=True, exist_ok=True)
+    (out / "Guide.txt").write_text(guide(readme), encoding="utf-8")
+    (out / "CHANGELOG.txt").write_text(changelog_text((ROOT / "CHANGELOG.md").read_text(encoding="utf-8")),
+                                       encoding="utf-8")
+    (out / "fomod" / "ModuleConfig.xml").write_text(module_config(readme), encoding="utf-8")
+    (out / "fomod" / "info.xml").write_text(info(readme, version), encoding="utf-8")
+
+
+# The FOMOD 5.0 ModuleConfig content model, for the elements an installer like this one uses: each
+# element's children in order (a pattern over their names), its attributes (required ones marked
+# with !, and the values an enumeration allows), and whether it holds text. Anything else is
+# refused, so a misspelt or misplaced element is caught here and not in a player's mod manager.
+FILE_LIST = r"((file|folder) )*"
+FILE_ATTRS = {"source!": None, "destination": None, "alwaysInstall": {"true", "false", "1", "0"},
+              "installIfUsable": {"true", "false", "1", "0"}, "priority": None}
+ORDER = {"order": {"Ascending", "Descending", "Explicit"}}
+MODEL = {
+    "config": (r"moduleName (moduleImage )?(moduleDependencies )?(requiredInstallFiles )?(installSteps )?"
+               r"(conditionalFileInstalls )?", {}, False),
+    "moduleName": ("", {"position": {"Left", "Right", "RightOfImage"}, "colour": None}, True),
+    "requiredInstallFiles": (FILE_LIST, {}, False),
+    "file": ("", FILE_ATTRS, False),
+    "folder": ("", FILE_ATTRS, False),
+    "installSteps": (r"(installStep )+", ORDER, False),
+    "installStep": (r"(visible )?optionalFileGroups ", {"name!": None}, False),
+    "optionalFileGroups": (r"(group )+", ORDER, False),
+    "group": (r"plugins ", {"name!": None, "type!": {"SelectAtLeastOne", "SelectAtMostOne", "SelectExactlyOne",
+                                                     "SelectAll", "SelectAny"}}, False),
+    "plugins": (r"(plugin )+", ORDER, False),
+    "plugin": (r"description (image )?(files (conditionFlags )?|conditionFlags (files )?)typeDescriptor ",
+               {"name!": None}, False),
+    "description": ("", {}, True),
+    "image": ("", {"path!": None}, False),
+    "files": (FILE_LIST, {}, False),
+    "conditionFlags": (r"(flag )+", {}, False),
+    "flag": ("", {"name!": None}, True),
+    "typeDescriptor": (r"type ", {}, False),
+    "type": ("", {"name!": {"Required", "Optional", "Recommended", "NotUsable", "CouldBeUsable"}}, False),
+}
+
+
+def check_model(element: ET.Element, path: str = "") -> None:
+    path = f"{path}/{element.tag}"
+    if element.tag not in MODEL:
+        raise Failed(f"ModuleConfig.xml: {path}: not an element this installer's FOMOD 5.0 model knows")
+    children, attrs, holds_text = MODEL[element.tag]
+    names = "".join(f"{c.tag} " for c in element)
+    if not re.fullmatch(children, names):
+        raise Failed(f"ModuleConfig.xml: {path}: children \"{names.strip()}\" do not fit \"{children.strip()}\"")
+    allowed = {a.rstrip("!"): values for a, values in attrs.items()}
+    for name, value in element.attrib.items():
+        if name.startswith("{"):  # xmlns and xsi: attributes
+            continue
+        if name not in allowed:
+            raise Failed(f"ModuleConfig.xml: {path}: attribute {name} is not allowed")
+        if allowed[name] is not None and value not in allowed[name]:
+            raise Failed(f"ModuleConfig.xml: {path}: {name}=\"{value}\" is none of {sorted(allowed[name])}")
+    for a in attrs:
+        if a.endswith("!") and a[:-1] not in element.attrib:
+            raise Failed(f"ModuleConfig.xml: {path}: attribute {a[:-1]} is required")
+    if not holds_text and (element.text or "").strip():
+        raise Failed(f"ModuleConfig.xml: {path}: holds text")
+    if holds_text and not (element.text or "").strip():
+        raise Failed(f"ModuleConfig.xml: {path}: is empty")
+    for child in element:
+        check_model(child, path)
+
+
+# ---- Checks ------------------------------------------------------------------------------------
+
+def comment_text(ini: str) -> str:
+    """The comment lines at the top of a settings file, as words."""
+    head = []
+    for line in ini.splitlines():
+        if not line.startswith(";"):
+            break
+        head.append(line.lstrip("; "))
+    return words(" ".join(head))
+
+
+def promise_in_tuning_doc() -> str:
+    """The players' one-sentence description of the shipped settings, as docs/tuning.md quotes it
+    beside the figures it measured."""
+    doc = (ROOT / "docs" / "tuning.md").read_text(encoding="utf-8")
+    quote = re.search(r"In the players' texts:\n\n((?:> .*\n)+)", doc)
+    if not quote:
+        raise Failed("docs/tuning.md has no \"In the players' texts:\" quote of the shipped settings' promise")
+    return words(" ".join(line[2:] for line in quote.group(1).splitlines())).lower()
+
+
+def check_sources() -> list[str]:
+    readme = (ROOT / "README.md").read_text(encoding="utf-8")
+    described = choices(readme)
+    said = []
+    promise = promise_in_tuning_doc()
+    texts = {
+        "README.md (the shipped settings, which the guide and the installer say too)":
+            described[CHOICES[0][0]],
+        "CHANGELOG.md": words((ROOT / "CHANGELOG.md").read_text(encoding="utf-8")),
+        "packaging/INSTALL.txt": words((ROOT / "packaging" / "INSTALL.txt").read_text(encoding="utf-8")),
+    }
+    for name, text in texts.items():
+        if promise not in text.lower():
+            raise Failed(f"{name} does not make the promise docs/tuning.md measures: \"{promise}\"")
+    said.append("the shipped settings' promise, as docs/tuning.md quotes it, in the README (so the guide and "
+                "the installer), the changelog and INSTALL.txt")
+    tuning = words((ROOT / "docs" / "tuning.md").read_text(encoding="utf-8"))
+    for label, path in PRESET_FILES.items():
+        header = comment_text((ROOT / path).read_text(encoding="utf-8"))
+        if described[label] not in header:
+            raise Failed(f"{path}'s header does not say what the README says of it: \"{described[label]}\"")
+        if described[label] not in tuning:
+            raise Failed(f"docs/tuning.md does not state {path}'s claim: \"{described[label]}\"")
+    said.append("each preset's header and docs/tuning.md in the README's words")
+    part = player_part(readme)
+    for heading, must_say in GUIDE_TOPICS:
+        if must_say not in words(" ".join(section(part, heading))):
+            raise Failed(f"the README's \"{heading}\" does not say \"{must_say}\"")
+    said.append("the guide has " + ", ".join(f'"{h}"' for h, _ in GUIDE_TOPICS))
+    uninstalling = {
+        "README.md": words(" ".join(section(player_part(readme), "Uninstalling"))),
+        "packaging/INSTALL.txt": words(re.search(r"\nUninstall\n((?:  .*\n|\n)+)",
+                                                 (ROOT / "packaging" / "INSTALL.txt").read_text(encoding="utf-8"))
+                                       .group(1)),
+    }
+    for name, text in uninstalling.items():
+        missing = [f for f in UNINSTALL if f not in text]
+        if missing:
+            raise Failed(f"{name}: uninstalling does not name {', '.join(missing)}")
+    said.append("uninstalling names " + ", ".join(UNINSTALL) + " in the README and INSTALL.txt")
+    return said
+
+
+def installs(config: ET.Element) -> dict[str, dict[str, str]]:
+    """Choice -> {destination in the game folder: source in the zip}."""
+    required = {}
+    for f in config.findall("requiredInstallFiles/file"):
+        required[f.get("destination") or f.get("source")] = f.get("source")
+    sets = {}
+    for plugin in config.iter("plugin"):
+        files = dict(required)
+        for f in plugin.findall("files/file"):
+            files[f.get("destination") or f.get("source")] = f.get("source")
+        sets[plugin.get("name")] = files
+    return sets
+
+
+def check_zip(zip_path: Path, sim: Path) -> list[str]:
+    said = []
+    version = re.fullmatch(r"Wobblemere-(.+)-win64\.zip", zip_path.name)
+    if not version:
+        raise Failed(f"{zip_path.name}: not a release zip's name")
+    version = version.group(1)
+    readme = (ROOT / "README.md").read_text(encoding="utf-8")
+    with zipfile.ZipFile(zip_path) as z:
+        entries = [e for e in z.namelist() if not e.endswith("/")]
+        data = {e: z.read(e) for e in entries}
+    top = {e for e in entries if "/" not in e}
+    folders = {e.split("/")[0] for e in entries if "/" in e}
+    if top != TOP_FILES or folders != FOLDERS:
+        raise Failed(f"{zip_path.name}: at the top {sorted(top)} and the folders {sorted(folders)}; the layout is "
+                     f"{sorted(TOP_FILES)} and {sorted(FOLDERS)}")
+    said.append(f"at the top only {', '.join(sorted(TOP_FILES))}; the rest in {', '.join(sorted(FOLDERS))}")
+
+    for name in ("fomod/ModuleConfig.xml", "fomod/info.xml"):
+        if name not in data:
+            raise Failed(f"{zip_path.name} lacks {name}")
+        try:
+            ET.fromstring(data[name])
+        except ET.ParseError as e:
+            raise Failed(f"{name} is not well-formed XML: {e}")
+    config = ET.fromstring(data["fomod/ModuleConfig.xml"])
+    check_model(config)
+    meta = ET.fromstring(data["fomod/info.xml"])
+    if meta.tag != "fomod" or meta.findtext("Name") != "Wobblemere" or meta.findtext("Version") != version:
+        raise Failed(f"fomod/info.xml does not name Wobblemere {version}")
+    said.append("fomod/ModuleConfig.xml and fomod/info.xml well-formed; ModuleConfig.xml fits the FOMOD 5.0 "
+                f"content model; info.xml names Wobblemere {version}")
+
+    named = [e.get("source") for e in config.iter() if e.tag in ("file", "folder")]
+    for element in config.iter():
+        if element.tag not in ("file", "folder"):
+            continue
+        source = element.get("source").replace("\\", "/").strip("/")
+        found = source in data if element.tag == "file" else any(e.startswith(source + "/") for e in entries)
+        if not found:
+            raise Failed(f"ModuleConfig.xml names {element.tag} {element.get('source')}, which is not in the zip")
+    said.append(f"every file the installer names is in the zip ({', '.join(sorted(set(named)))})")
+
+    sets = installs(config)
+    with tempfile.TemporaryDirectory() as tmp:
+        for choice, files in sets.items():
+            stray = set(files) - GAME_FILES
+            if stray:
+                raise Failed(f"the choice \"{choice}\" puts {sorted(stray)} into the game folder")
+            if "Wobblemere.asi" not in files:
+                raise Failed(f"the choice \"{choice}\" does not install Wobblemere.asi")
+            game = Path(tmp) / re.sub(r"\W+", "-", choice)
+            game.mkdir()
+            for destination, source in files.items():
+                (game / destination).write_bytes(data[source.replace("\\", "/")])
+            if choice == KEEP and "Wobblemere.ini" in files:
+                raise Failed(f"the choice \"{choice}\" installs a Wobblemere.ini over the player's own")
+            if "Wobblemere.ini" in files:
+                run = subprocess.run([str(sim.resolve()), "--check", "Wobblemere.ini"], cwd=game, capture_output=True, text=True)
+                if run.returncode != 0 or run.stdout.strip() != "Wobblemere.ini: no problems found":
+                    raise Failed(f"the choice \"{choice}\" installs a Wobblemere.ini that does not check clean:\n"
+                                 f"{run.stdout}{run.stderr}")
+            elif choice != KEEP:
+                raise Failed(f"the choice \"{choice}\" installs no Wobblemere.ini")
+            said.append(f"\"{choice}\" installs " + ", ".join(
+                f"{d} (from {s})" if d != s else d for d, s in sorted(files.items()))
+                + (", which checks clean" if "Wobblemere.ini" in files else ", and no settings file"))
+
+    expected = {
+        GUIDE: guide(readme),
+        CHANGELOG: changelog_text((ROOT / "CHANGELOG.md").read_text(encoding="utf-8")),
+        "fomod/ModuleConfig.xml": module_config(readme),
+        "fomod/info.xml": info(readme, version),
+    }
+    for name, text in expected.items():
+        if name not in data:
+            raise Failed(f"{zip_path.name} lacks {name}")
+        if data[name].decode("utf-8") != text:
+            raise Failed(f"{zip_path.name}: {name} is not what README.md and CHANGELOG.md make now "
+                         f"(rebuild the win64 preset, then package again)")
+    guide_words = words(data[GUIDE].decode("utf-8"))
+    for label, text in choices(readme).items():
+        if text not in guide_words:
+            raise Failed(f"{GUIDE} does not describe \"{label}\" as the installer does")
+    said.append(f"{GUIDE} is the README's part for players, the installer's descriptions are its words, "
+                f"and {CHANGELOG} is CHANGELOG.md")
+    return said
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    sub = parser.add_subparsers(dest="command", required=True)
+    g = sub.add_parser("generate")
+    g.add_argument("out", type=Path)
+    g.add_argument("version")
+    sub.add_parser("check-sources")
+    c = sub.add_parser("check-zip")
+    c.add_argument("zip", type=Path)
+    c.add_argument("sim", type=Path)
+    a = parser.parse_args()
+    try:
+        if a.command == "generate":
+            generate(a.out, a.version)
+            return 0
+        said = check_sources() if a.command == "check-sources" else check_zip(a.zip, a.sim)
+    except Failed as e:
+        print(f"release_texts: FAILED: {e}", file=sys.stderr)
+        return 1
+    for line in said:
+        print(f"release_texts: {line}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
