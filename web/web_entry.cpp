@@ -1,0 +1,172 @@
+// The checker and the simulator as the tuner page calls them: C exports for a page or a Web Worker,
+// settings files in as bytes, answers out as text (UTF-8 JSON or HTML). No files, no child
+// processes: a worker runs its evenings one after another in its own module instance.
+//
+// An export answers through wm_js_answer rather than a return value: an export whose stack
+// switched fibers (a song waits inside a pass) returns to JavaScript before its work is done, and
+// the value its resumed run returns would be lost.
+//
+// Nothing here may throw across the module's edge: this build cannot catch exceptions, so a throw
+// would end the module. Every input is the player's bytes or the page's own JSON, which the
+// simulator turns into findings rather than failures; the one parse of the page's JSON is told not
+// to throw.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "config/profile_reader.h"
+#include "config/settings.h"
+#include "simulator/check_report.h"
+#include "simulator/preview.h"
+#include "simulator/report_html.h"
+#include "simulator/spread.h"
+#include "wobblemere_version.h"
+
+using namespace wm;
+using namespace wm::sim;
+
+namespace {
+
+EM_JS(void, wm_js_answer, (const char* text, size_t size), { Module.answer = UTF8ToString(text, size); });
+
+void Answer(const std::string& text) { wm_js_answer(text.data(), text.size()); }
+
+std::string Bytes(const uint8_t* bytes, int32_t size) {
+    return size > 0 && bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)) : std::string();
+}
+
+const char* KindName(SettingKind kind) {
+    switch (kind) {
+        case SettingKind::Switch:
+        case SettingKind::NumberSwitch: return "switch";
+        case SettingKind::Integer: return "integer";
+        case SettingKind::Ticks: return "ticks";
+        case SettingKind::Seconds: return "seconds";
+        case SettingKind::KeyCode: return "keycode";
+    }
+    return "integer";
+}
+
+// Evenings' figures as the page hands them back: a JSON array of wm_evening answers. Anything else
+// reads as no evenings.
+std::vector<EveningFigures> FiguresArray(const char* json) {
+    std::vector<EveningFigures> evenings;
+    const nlohmann::json parsed = nlohmann::json::parse(json ? json : "", nullptr, false);
+    if (!parsed.is_array()) return evenings;
+    for (const nlohmann::json& j : parsed)
+        if (j.is_object()) evenings.push_back(FiguresFromJson(j));
+    return evenings;
+}
+
+SettingsFile Settings(const char* name, const uint8_t* bytes, int32_t size) {
+    return SettingsFile::FromText(name ? name : "Wobblemere.ini", Bytes(bytes, size));
+}
+
+}  // namespace
+
+extern "C" {
+
+// The settings table, for the page's form: every section and its keys in file order, each with its
+// kind, built-in default (as the file writes it), the switches it needs and its line for players.
+EMSCRIPTEN_KEEPALIVE void wm_table() {
+    nlohmann::ordered_json out;
+    out["version"] = Version;
+    nlohmann::ordered_json sections = nlohmann::ordered_json::array();
+    for (const SettingSection& s : AllSettingSections()) {
+        nlohmann::ordered_json section;
+        section["name"] = s.name;
+        section["description"] = s.description;
+        nlohmann::ordered_json keys = nlohmann::ordered_json::array();
+        for (const SettingKey& k : AllSettingKeys()) {
+            if (std::string_view(k.section) != s.name) continue;
+            nlohmann::ordered_json key;
+            key["key"] = k.key;
+            key["kind"] = KindName(k.kind);
+            key["default"] = k.defaultValue;
+            nlohmann::ordered_json needs = nlohmann::ordered_json::array();
+            for (SettingId id : k.needs) needs.push_back(std::string(KeyOf(id).section) + " " + KeyOf(id).key);
+            key["needs"] = needs;
+            key["description"] = k.description;
+            keys.push_back(key);
+        }
+        section["keys"] = keys;
+        sections.push_back(section);
+    }
+    out["sections"] = sections;
+    Answer(out.dump());
+}
+
+// What the game reads from these bytes, key by key: the value as the file writes it (seconds for a
+// duration), whether the file holds the key, and the line it is read from (0: none).
+EMSCRIPTEN_KEEPALIVE void wm_read(const uint8_t* bytes, int32_t size) {
+    const ProfileFile file = ProfileFile::FromText(Bytes(bytes, size));
+    nlohmann::ordered_json keys = nlohmann::ordered_json::array();
+    for (const SettingKey& k : AllSettingKeys()) {
+        const ProfileFile::Line* line = file.Find(k.section, k.key);
+        nlohmann::ordered_json key;
+        key["section"] = k.section;
+        key["key"] = k.key;
+        key["value"] = static_cast<int32_t>(file.GetInt(k.section, k.key, k.defaultValue));
+        key["found"] = line != nullptr;
+        key["line"] = line ? line->number : 0;
+        keys.push_back(key);
+    }
+    nlohmann::ordered_json out;
+    out["keys"] = keys;
+    Answer(out.dump());
+}
+
+// The checker's findings, as wobblemere-sim --check --json prints them.
+EMSCRIPTEN_KEEPALIVE void wm_check(const char* name, const uint8_t* bytes, int32_t size) {
+    std::ostringstream out;
+    PrintFindingsJson(out, name ? name : "Wobblemere.ini", CheckSettingsText(Bytes(bytes, size)));
+    Answer(out.str());
+}
+
+// One evening's figures on this seed, as one of --runs's evenings gives them.
+EMSCRIPTEN_KEEPALIVE void wm_evening(const char* name, const uint8_t* bytes, int32_t size, uint32_t seed) {
+    EveningPlan plan = DefaultEveningPlan();
+    plan.world.seed = seed;
+    const std::vector<EveningFigures> one = RunEvenings(plan, Settings(name, bytes, size), 1);
+    Answer(one.empty() ? std::string("null") : FiguresJson(one.front()).dump());
+}
+
+// The spread over evenings (a JSON array of wm_evening answers, in seed order), as --runs --json.
+EMSCRIPTEN_KEEPALIVE void wm_spread(const char* name, const char* figures) {
+    const std::vector<EveningFigures> evenings = FiguresArray(figures);
+    EveningPlan plan = DefaultEveningPlan();
+    if (!evenings.empty()) plan.world.seed = evenings.front().seed;
+    std::ostringstream out;
+    WriteSpreadJson(out, HeaderOf(plan, "", name ? name : "Wobblemere.ini", true, static_cast<int>(evenings.size())),
+                    evenings);
+    Answer(out.str());
+}
+
+// Two files' evenings side by side, as --compare --json.
+EMSCRIPTEN_KEEPALIVE void wm_compare(const char* nameA, const char* nameB, const char* figuresA, const char* figuresB) {
+    const std::vector<EveningFigures> a = FiguresArray(figuresA);
+    const std::vector<EveningFigures> b = FiguresArray(figuresB);
+    EveningPlan plan = DefaultEveningPlan();
+    if (!a.empty()) plan.world.seed = a.front().seed;
+    std::ostringstream out;
+    WriteCompareJson(out, HeaderOf(plan, "", nameA ? nameA : "A", true, static_cast<int>(a.size())), a,
+                     HeaderOf(plan, "", nameB ? nameB : "B", true, static_cast<int>(b.size())), b);
+    Answer(out.str());
+}
+
+// The preview page of one evening on this seed (plot and timeline), as --report writes it.
+EMSCRIPTEN_KEEPALIVE void wm_page(const char* name, const uint8_t* bytes, int32_t size, uint32_t seed) {
+    EveningPlan plan = DefaultEveningPlan();
+    plan.world.seed = seed;
+    const SettingsFile settings = Settings(name, bytes, size);
+    const Report report = PreviewEvening(plan, "", settings);
+    Answer(RenderReportPage(PageOfRun(report, settings.text.value_or(""), Version)));
+}
+
+}  // extern "C"
