@@ -90,6 +90,18 @@ bool SectionNamedTwice(std::string_view s) {
     return false;
 }
 
+bool HasNul(std::string_view s) { return Has(s, std::string_view("\0", 1)); }
+// A short file in 8-bit text with a NUL byte: the platform still reads it line by line, whether its
+// length is odd or even.
+bool ShortNulFile(std::string_view s) { return s.size() < 128 && EightBit(s) && HasNul(s); }
+
+bool NulCuts(std::string_view s, wm::ProfileFile::NulCut cut) {
+    const wm::ProfileFile file = wm::ProfileFile::FromText(s);
+    for (const wm::ProfileFile::NulSite& n : file.NulSites())
+        if (n.cut == cut) return true;
+    return false;
+}
+
 struct Feature {
     const char* what;
     bool (*has)(std::string_view file);
@@ -106,7 +118,18 @@ const Feature Features[] = {
     {"UTF-16 of odd length", [](std::string_view s) { return Utf16Mark(s) && s.size() % 2 == 1; }},
     {"two byte-order marks", [](std::string_view s) { return Has(s.substr(0, 6), "\xEF\xBB\xBF\xEF\xBB\xBF") ||
                                                              Has(s.substr(0, 4), "\xFF\xFE\xFF\xFE"); }},
-    {"a NUL byte in 8-bit text", [](std::string_view s) { return EightBit(s) && Has(s, std::string_view("\0", 1)); }},
+    {"a NUL byte in 8-bit text", [](std::string_view s) { return EightBit(s) && HasNul(s); }},
+    {"a short 8-bit file of odd length with a NUL byte", [](std::string_view s) { return ShortNulFile(s) && s.size() % 2 == 1; }},
+    {"a short 8-bit file of even length with a NUL byte", [](std::string_view s) { return ShortNulFile(s) && s.size() % 2 == 0; }},
+    {"a short 8-bit file with a NUL byte in a value",
+     [](std::string_view s) { return ShortNulFile(s) && NulCuts(s, wm::ProfileFile::NulCut::Value); }},
+    {"a NUL byte before a header's '['",
+     [](std::string_view s) { return EightBit(s) && NulCuts(s, wm::ProfileFile::NulCut::Header); }},
+    {"a NUL as the first byte", [](std::string_view s) { return EightBit(s) && !s.empty() && s.front() == 0; }},
+    {"a NUL as the last byte", [](std::string_view s) { return EightBit(s) && !s.empty() && s.back() == 0; }},
+    {"an 8-bit file of 512 to 1100 bytes with a NUL byte",
+     [](std::string_view s) { return s.size() >= 512 && s.size() <= 1100 && EightBit(s) && HasNul(s); }},
+    {"a NUL character in UTF-16 text", [](std::string_view s) { return Utf16Mark(s) && !wm::ProfileFile::FromText(s).NulSites().empty(); }},
     {"a lone CR line end", [](std::string_view s) {
          for (size_t i = 0; i + 1 < s.size(); ++i)
              if (s[i] == '\r' && s[i + 1] != '\n' && s[i + 1] != '\r') return EightBit(s);

@@ -101,6 +101,15 @@ struct SameName {
 };
 using FirstLines = std::unordered_map<std::string_view, int, NameHash, SameName>;
 
+// A line that would be a section header but for the NULs before its '[': the platform's header
+// test looks at the line's first character, and a NUL is not a blank.
+bool HeaderBehindNul(std::string_view line) {
+    if (line.empty() || line.front() != '\0') return false;  // a trimmed line: a NUL comes first
+    size_t i = 0;
+    while (i < line.size() && (line[i] == '\0' || IsProfileBlank(line[i]))) ++i;
+    return i < line.size() && line[i] == '[' && line.find(']', i + 1) != std::string_view::npos;
+}
+
 }  // namespace
 
 ProfileFile ProfileFile::FromText(std::string_view bytes) {
@@ -138,9 +147,12 @@ ProfileFile ProfileFile::FromText(std::string_view bytes) {
                 searched = fresh && !UpToNul(name).empty();
                 firstKey.clear();
                 file.sections_.push_back({number, current, fresh ? 0 : first->second});
+                if (name.find('\0') != std::string_view::npos) file.nuls_.push_back({number, NulCut::SectionName});
                 continue;
             }
         }
+        const bool hidesHeader = HeaderBehindNul(line);
+        if (hidesHeader) file.nuls_.push_back({number, NulCut::Header});
         Line entry;
         entry.number = number;
         entry.section = current;
@@ -152,6 +164,8 @@ ProfileFile ProfileFile::FromText(std::string_view bytes) {
         entry.key = std::string(key);
         if (entry.hasEquals) entry.value = std::string(Trim(line.substr(eq + 1)));
         entry.integer = IntegerOf(entry.value);
+        if (!hidesHeader && key.find('\0') != std::string_view::npos) file.nuls_.push_back({number, NulCut::KeyName});
+        if (entry.value.find('\0') != std::string::npos) file.nuls_.push_back({number, NulCut::Value});
         const auto [first, fresh] = firstKey.emplace(key, number);
         entry.earlier = fresh ? 0 : first->second;
         file.lines_.push_back(std::move(entry));

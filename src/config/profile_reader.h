@@ -10,6 +10,14 @@
 //   - Text: a UTF-8 or UTF-16 (either byte order) byte-order mark selects that encoding; otherwise
 //     bytes. Lines end at LF, CR or CRLF. Blanks (space, tab, VT, FF, CR, LF and ^Z) are trimmed
 //     around lines, names and values.
+//   - NUL characters: only the mark chooses the encoding, so a NUL never changes how the file as a
+//     whole is read, whatever the file's size, its length being odd or even, or the number and
+//     places of its NULs (the platform's "is this UTF-16?" statistics would call many such files
+//     UTF-16; its reader does not ask them). A NUL ends the name or value it stands in (below), and
+//     a NUL before a header's '[' makes that line an ordinary one, so the lines under it stay in the
+//     section above. In a UTF-16 file a NUL is a zero unit; a single stray zero byte instead moves
+//     every later byte into the other half of a character, line ends included, up to the next
+//     stray byte.
 //   - "[name]" starts a section named by the trimmed text up to the last ']' on the line; anything
 //     after it is ignored. A line starting with '[' but without a later ']' is an ordinary line.
 //   - Every other line is a key: the trimmed text before the first '=' is its name, the trimmed text
@@ -75,10 +83,27 @@ public:
         std::string_view Name() const { return std::string_view(name).substr(0, name.find('\0')); }
     };
 
+    // What a NUL character on a line changes in the platform's reading. The text after the NUL in
+    // that name or value is never read; a line can hold one in its key's name and one in its value.
+    enum class NulCut {
+        SectionName,  // the header's name is read up to the NUL
+        KeyName,      // the key's name is read up to the NUL (comment lines are keys too)
+        Value,        // the value is read up to the NUL
+        Header,       // a NUL before the '[' of a header: the line is no header, so the lines
+                      // below it belong to the section above (or to none, before the first header)
+    };
+    struct NulSite {
+        int number = 0;  // the line
+        NulCut cut = NulCut::Value;
+    };
+
     ProfileEncoding Encoding() const { return encoding_; }
     // Every key line and every section header, each in file order.
     const std::vector<Line>& KeyLines() const { return lines_; }
     const std::vector<SectionLine>& SectionLines() const { return sections_; }
+    // Every name or value that a NUL character cuts short, and every header it hides, in line
+    // order. A NUL after a header's last ']' is in text the platform ignores anyway: not listed.
+    const std::vector<NulSite>& NulSites() const { return nuls_; }
 
     // The line the platform finds for this section and key, or null when there is none. Only the
     // first section of a name and the first key of a name in it count; see above.
@@ -90,6 +115,7 @@ private:
     ProfileEncoding encoding_ = ProfileEncoding::Bytes;
     std::vector<Line> lines_;
     std::vector<SectionLine> sections_;
+    std::vector<NulSite> nuls_;
 };
 
 // The part of a value text the platform hands to its number parser: up to a NUL, one pair of

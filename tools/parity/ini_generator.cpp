@@ -515,6 +515,102 @@ void MutateBytes(Rng& r, std::string& bytes, uint32_t count) {
     }
 }
 
+// A short file with NUL characters in it: a header or two, a few keys of their sections and NULs
+// where they change what is read (a value, a key's name, a header's name, before a header's '[')
+// and where they should change nothing (after a header's ']', in a comment, a line of them, the
+// first and the last byte, a run of them). Such files must read line by line like any other,
+// whatever their length: odd and even lengths are made on purpose, and a quarter get a long
+// comment that takes them past the first 256 or 512 bytes, where a statistical "is this UTF-16?"
+// test stops looking. Some are UTF-16, with NULs as zero units or a stray zero byte that moves
+// every later byte into the other half of a character.
+std::string NulFile(Rng& r, const std::vector<std::string_view>& sections) {
+    Lines lines;
+    for (uint32_t s = r.Percent(75) ? 1 : 2; s > 0; --s) {
+        const std::string_view section = sections[r.Below(static_cast<uint32_t>(sections.size()))];
+        lines.push_back("[" + std::string(section) + "]");
+        std::vector<const SettingKey*> here;
+        for (const SettingKey& k : AllSettingKeys()) {
+            if (k.section == section) here.push_back(&k);
+        }
+        for (uint32_t n = r.Between(1, 4); n > 0 && !here.empty(); --n) {
+            const SettingKey& k = *here[r.Below(static_cast<uint32_t>(here.size()))];
+            const uint32_t value = r.Below(300);
+            lines.push_back(r.Percent(80) ? std::string(k.key) + "=" + std::to_string(value) : KeyLine(r, k.key));
+        }
+        if (r.Percent(30)) lines.push_back("; a note");
+    }
+    // A line of a kind picked at random, and a place on it.
+    auto lineOf = [&](bool header) -> std::string& {
+        std::vector<size_t> matching;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (!lines[i].empty() && (lines[i][0] == '[') == header) matching.push_back(i);
+        }
+        return lines[matching.empty() ? 0 : matching[r.Below(static_cast<uint32_t>(matching.size()))]];
+    };
+    auto between = [&](size_t from, size_t to) { return from + r.Below(static_cast<uint32_t>(to - from + 1)); };
+    bool first = false, last = false;
+    for (uint32_t n = r.Between(1, 3); n > 0; --n) {
+        const std::string nul = r.Percent(85) ? std::string(1, '\0') : std::string(r.Between(2, 40), '\0');
+        switch (r.Below(10)) {
+            case 0:
+            case 1:
+            case 2: {  // in a value, at its start, inside it or at its end
+                std::string& line = lineOf(false);
+                const size_t eq = line.find('=');
+                if (eq != std::string::npos) line.insert(between(eq + 1, line.size()), nul);
+                break;
+            }
+            case 3: {  // in a key's name
+                std::string& line = lineOf(false);
+                const size_t eq = line.find('=');
+                line.insert(between(0, eq == std::string::npos ? line.size() : eq), nul);
+                break;
+            }
+            case 4: {  // in a header's name, before its '[' or after its ']'
+                std::string& line = lineOf(true);
+                const uint32_t where = r.Below(3);
+                line.insert(where == 0 ? between(1, line.size() - 1) : where == 1 ? 0 : line.size(), nul);
+                break;
+            }
+            case 5: lines.insert(lines.begin() + between(0, lines.size()), "; " + nul + " a note"); break;
+            case 6: lines.insert(lines.begin() + between(1, lines.size()), nul); break;
+            case 7: first = true; break;
+            default: last = true; break;
+        }
+    }
+    if (r.Percent(25)) {  // a long comment, before or after the NULs
+        static constexpr uint32_t sizes[] = {252, 508, 1020};
+        const uint32_t size = r.Pick(sizes);
+        const uint32_t more = r.Below(9);
+        std::string pad = "; " + std::string(size + more, 'x');
+        lines.insert(lines.begin() + between(0, lines.size()), std::move(pad));
+    }
+    static constexpr const char* ends[] = {"\n", "\r\n", "\r"};
+    const char* end = r.Pick(ends);
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        text += lines[i];
+        if (i + 1 < lines.size() || r.Percent(70)) text += end;
+    }
+    if (first) text.insert(0, 1, '\0');
+    if (last) text += '\0';
+    const uint32_t encoding = r.Below(100);
+    if (encoding < 70) {
+        // An odd or an even length, whichever was not there: a byte that changes nothing.
+        if (r.Percent(50)) {
+            static constexpr std::string_view flips[] = {"\n", " ", std::string_view("\0", 1), "\r"};
+            text += r.Pick(flips);
+        }
+        return text;
+    }
+    if (encoding < 82) return "\xEF\xBB\xBF" + text;
+    const bool little = r.Percent(60);
+    std::string bytes = (little ? "\xFF\xFE" : "\xFE\xFF") + Utf16(text, little);
+    for (uint32_t stray = r.Percent(50) ? r.Between(1, 2) : 0; stray > 0; --stray)
+        bytes.insert(between(2, bytes.size()), 1, '\0');
+    return bytes;
+}
+
 // The seed with the most keys to read (the shipped file, which sets every one): most corpus files
 // are small and hold a key or two.
 const std::string& Richest(std::span<const std::string> seeds) {
@@ -539,6 +635,7 @@ std::string GenerateSettingsFile(uint64_t runSeed, uint64_t index, std::span<con
         MutateBytes(r, bytes, r.Between(1, 8));
         return bytes;
     }
+    if (origin < 16) return NulFile(r, sections);
     Lines lines = origin < 35   ? SplitLines(SeedText(Richest(seeds)))
                   : origin < 65 ? SplitLines(SeedText(seeds[r.Below(static_cast<uint32_t>(seeds.size()))]))
                                 : FromScratch(r, sections);

@@ -1,8 +1,9 @@
 // Seeded settings files for holding the portable profile reader to the platform's: mutations of
 // hand-made files (the corpus, the shipped file) and files made from scratch, in every encoding the
 // reader knows and a few it does not, with the awkward things a player's editor or a broken copy
-// can produce: stray and NUL bytes, UTF-16 without a byte-order mark, odd line ends, very long lines
-// and values, many sections, duplicates, names that only look like the script's.
+// can produce: stray and NUL bytes (and short files made around NULs, of odd and even lengths),
+// UTF-16 without a byte-order mark, odd line ends, very long lines and values, many sections,
+// duplicates, names that only look like the script's.
 //
 // A file is a pure function of (run seed, index, seed files), so any file a run complains about can
 // be made again on its own.
