@@ -1,9 +1,11 @@
 // The roster's membership tests at the sizes where a linear search would hurt: whole enumerations
 // of new handles, rosters past what one enumeration can list, handles that repeat, and entries put
-// into the lists between refreshes.
+// into the lists between refreshes; and copies of the index, which a reset makes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <numeric>
 #include <random>
 #include <set>
 #include <vector>
@@ -141,6 +143,55 @@ TEST_F(RosterIndexTest, BartendersPastOneEnumerationAreEachListedOnce) {
     RefreshBystanderRoster();
     EXPECT_EQ(BartenderPeds, all);
     EXPECT_TRUE(Roster.empty());
+}
+
+// The index's table points into its own storage. A copy, made or assigned over an index of either
+// size, must answer from a table of its own: the same answers as its source, however the source
+// changes afterwards or when it is gone.
+TEST(HandleIndexCopy, ACopyAnswersFromItsOwnTable) {
+    auto handles = [](size_t n, Ped first) {
+        Handles list(n);
+        std::iota(list.begin(), list.end(), first);
+        return list;
+    };
+    // 10 handles keep the table inside the index; 3000 put it on the heap.
+    const Handles small = handles(10, 100), large = handles(3000, 100);
+    struct Target {
+        const char* name;
+        bool made;              // copy-constructed rather than assigned
+        const Handles* before;  // what the index assigned over held, if anything
+    };
+    const Target targets[] = {
+        {"made", true, nullptr},
+        {"assigned over a fresh index", false, nullptr},
+        {"assigned over a small table", false, &small},
+        {"assigned over a large table", false, &large},
+    };
+    for (const Handles* source : {&small, &large}) {
+        for (const Target& t : targets) {
+            SCOPED_TRACE(testing::Message() << source->size() << " handles, " << t.name);
+            auto original = std::make_unique<HandleIndex>();
+            original->Rebuild(*source);
+            std::unique_ptr<HandleIndex> copy;
+            if (t.made) {
+                copy = std::make_unique<HandleIndex>(*original);
+            } else {
+                copy = std::make_unique<HandleIndex>();
+                if (t.before) copy->Rebuild(*t.before);
+                *copy = *original;
+            }
+            EXPECT_TRUE(*copy == *original);
+
+            // The source refilled with other handles at the other size, then gone.
+            original->Rebuild(handles(source == &small ? 3000 : 10, 900000));
+            original.reset();
+            size_t found = 0;
+            for (Ped p : *source) found += copy->Contains(*source, p);
+            EXPECT_EQ(found, source->size());
+            EXPECT_FALSE(copy->Contains(*source, 99));
+            EXPECT_FALSE(copy->Contains(*source, 900000));
+        }
+    }
 }
 
 }  // namespace
