@@ -11,6 +11,7 @@
 #include "fixture.h"
 #include "host/keyboard.h"
 #include "host/reload.h"
+#include "host/script_state.h"
 #include "player/player_falls.h"
 
 namespace wm::test {
@@ -106,8 +107,8 @@ TEST_F(ReloadTest, APressReloadsOnceAndTheFallsThenFollowTheNewTimings) {
     EXPECT_EQ(Records[0].pressTick, host.tickCount);
     EXPECT_EQ(MODERATELY_DRUNK.MIN_TIME, 2);
     EXPECT_EQ(MODERATELY_DRUNK.STAY_DOWN_MAX, 4000);
-    EXPECT_EQ(ModerateWalkThreshold, 2);
-    EXPECT_EQ(ModerateFallCounter, 0);
+    EXPECT_EQ(State.falls.moderate.walkThreshold, 2);
+    EXPECT_EQ(State.falls.moderate.counter, 0);
 
     // The counter starts over: past the threshold of 2 on the third tick, and again three later.
     // The key is still held all the while, and reloads nothing more.

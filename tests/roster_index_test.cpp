@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bystander_world.h"
+#include "host/script_state.h"
 
 namespace wm::test {
 namespace {
@@ -93,13 +94,13 @@ TEST_F(RosterIndexTest, ListsChangedBetweenRefreshesAreSeenByTheNextOne) {
 
     // Cleared and partly refilled from outside the refresh (as a reload does, or a test): the
     // handles put back are not joined again, the rest rejoin.
-    ResetRosterState();
+    State.roster = RosterState{};
     const Handles kept(crowd.begin(), crowd.begin() + 100);
     for (Ped p : kept) Enlist(p, 9, 9, 5, 5);
     RefreshBystanderRoster();
     EXPECT_EQ(RosterPeds(), crowd);
-    EXPECT_EQ(Roster[99].fallCounter, 5);  // kept entries keep their counters
-    EXPECT_EQ(Roster[100].fallCounter, 0);
+    EXPECT_EQ(State.roster.bystanders[99].fallCounter, 5);  // kept entries keep their counters
+    EXPECT_EQ(State.roster.bystanders[100].fallCounter, 0);
     ExpectDistinct();
 
     // After a prune the survivors sit at new positions; the next refresh still knows them.
@@ -118,10 +119,10 @@ TEST_F(RosterIndexTest, ListsChangedBetweenRefreshesAreSeenByTheNextOne) {
     // A bartender put on the list from outside is not listed again when the game shows it.
     const Ped bartender = FreshDrunkHandles(1)[0];
     world[bartender].model = Hash("U_M_M_ValBartender_01");
-    BartenderPeds.push_back(bartender);
+    State.roster.bartenders.push_back(bartender);
     Enumerate({bartender});
     RefreshBystanderRoster();
-    EXPECT_EQ(BartenderPeds, Handles{bartender});
+    EXPECT_EQ(State.roster.bartenders, Handles{bartender});
 }
 
 TEST_F(RosterIndexTest, BartendersPastOneEnumerationAreEachListedOnce) {
@@ -141,8 +142,8 @@ TEST_F(RosterIndexTest, BartendersPastOneEnumerationAreEachListedOnce) {
     // The first crowd once more, after the list has grown past 2048.
     Enumerate(Handles(all.begin(), all.begin() + PedBufferSize));
     RefreshBystanderRoster();
-    EXPECT_EQ(BartenderPeds, all);
-    EXPECT_TRUE(Roster.empty());
+    EXPECT_EQ(State.roster.bartenders, all);
+    EXPECT_TRUE(State.roster.bystanders.empty());
 }
 
 // The index's table points into its own storage. A copy, made or assigned over an index of either

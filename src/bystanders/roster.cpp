@@ -7,17 +7,12 @@
 #include <cstddef>
 
 #include "host/script.h"
+#include "host/script_state.h"
 #include "host/wrappers.h"
 
 namespace wm {
 
-std::vector<Bystander> Roster;
-std::vector<Ped> BartenderPeds;
-
 namespace {
-
-HandleIndex RosterIndex;
-HandleIndex BartenderIndex;
 
 // The model names are hashed anew for every ped, as the game expects the hash native to be asked.
 bool HasBartenderModel(Ped ped) {
@@ -28,19 +23,21 @@ bool HasBartenderModel(Ped ped) {
 }
 
 void NoteBartender(Ped ped) {
-    if (HasBartenderModel(ped) && !BartenderIndex.Contains(BartenderPeds, ped)) {
-        BartenderPeds.push_back(ped);
-        BartenderIndex.NoteAppended(BartenderPeds);
+    RosterState& r = State.roster;
+    if (HasBartenderModel(ped) && !r.bartenderIndex.Contains(r.bartenders, ped)) {
+        r.bartenders.push_back(ped);
+        r.bartenderIndex.NoteAppended(r.bartenders);
     }
 }
 
 // Adds a ped at the end of the roster, with its fall pain switched on, fresh counters and
 // thresholds drawn by the game.
 void JoinRoster(Ped ped) {
-    Roster.push_back(Bystander{.ped = ped});
-    RosterIndex.NoteAppended(Roster);
+    RosterState& r = State.roster;
+    r.bystanders.push_back(Bystander{.ped = ped});
+    r.bystanderIndex.NoteAppended(r.bystanders);
     Call(native::SetFallPain, ped, 1);
-    Bystander& joined = Roster.back();
+    Bystander& joined = r.bystanders.back();
     joined.fallThreshold = RandomInt(1, 10);
     joined.vomitThreshold = RandomInt(1, 10);
 }
@@ -49,7 +46,7 @@ void ConsiderForRoster(Ped ped) {
     // The player's ped is asked for every handle: it may change while the game runs.
     if (ped == GetPlayerPed()) return;
     if (GetPedDrunkenness(ped) < ListedDrunkenness) return;
-    if (RosterIndex.Contains(Roster, ped)) return;
+    if (State.roster.bystanderIndex.Contains(State.roster.bystanders, ped)) return;
     if (PedHasModel(ped, NeverListedModel)) return;
     JoinRoster(ped);
 }
@@ -61,13 +58,14 @@ bool LeavesRoster(Ped ped) {
 // Drops the bystanders that sobered up or that the game lets go, in one walk that asks each in
 // roster order. The ones that stay move down with their timers and keep their order.
 void PruneRoster() {
+    std::vector<Bystander>& roster = State.roster.bystanders;
     size_t kept = 0;
-    for (size_t i = 0; i < Roster.size(); ++i) {
-        if (LeavesRoster(Roster[i].ped)) continue;
-        if (kept != i) Roster[kept] = Roster[i];
+    for (size_t i = 0; i < roster.size(); ++i) {
+        if (LeavesRoster(roster[i].ped)) continue;
+        if (kept != i) roster[kept] = roster[i];
         ++kept;
     }
-    Roster.resize(kept);
+    roster.resize(kept);
 }
 
 }  // namespace
@@ -77,21 +75,15 @@ void RefreshBystanderRoster() {
     int32_t buffer[PedBufferSize] = {};
     // A host may answer a count beyond the buffer, or a negative one; only the buffer is read.
     const int32_t count = std::clamp(Host.worldGetAllPeds(buffer, PedBufferSize), 0, PedBufferSize);
-    RosterIndex.Rebuild(Roster);
-    BartenderIndex.Rebuild(BartenderPeds);
+    RosterState& r = State.roster;
+    r.bystanderIndex.Rebuild(r.bystanders);
+    r.bartenderIndex.Rebuild(r.bartenders);
     for (int32_t i = 0; i < count; ++i) {
         const Ped ped = buffer[i];
         NoteBartender(ped);
         ConsiderForRoster(ped);
     }
     PruneRoster();
-}
-
-void ResetRosterState() {
-    Roster.clear();
-    BartenderPeds.clear();
-    RosterIndex.Clear();
-    BartenderIndex.Clear();
 }
 
 }  // namespace wm

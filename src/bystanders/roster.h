@@ -1,5 +1,5 @@
-// The roster of drunk bystanders and the list of bartenders, and the constants the refresh lists
-// them by.
+// The roster of drunk bystanders and the list of bartenders (State.roster), and the constants the
+// refresh lists them by.
 #pragma once
 
 #include <algorithm>
@@ -23,11 +23,6 @@ struct Bystander {
 
     friend bool operator==(const Bystander&, const Bystander&) = default;
 };
-
-// The drunk bystanders, in the order they joined.
-extern std::vector<Bystander> Roster;
-// Every bartender ever seen, in the order first seen; never pruned.
-extern std::vector<Ped> BartenderPeds;
 
 // The bartender models, tested in this order; the first match decides.
 inline constexpr const char* BartenderModels[] = {
@@ -113,8 +108,6 @@ public:
         }
     }
 
-    void Clear() { std::fill(slots_, slots_ + size_, 0u); }
-
     // The same table: the same size and the same slots, wherever each keeps them.
     friend bool operator==(const HandleIndex& a, const HandleIndex& b) {
         return a.size_ == b.size_ && std::equal(a.slots_, a.slots_ + a.size_, b.slots_);
@@ -129,6 +122,8 @@ private:
         x ^= x >> 16;
         return x & mask;
     }
+
+    void Clear() { std::fill(slots_, slots_ + size_, 0u); }
 
     void Insert(int32_t handle, size_t position) {
         const size_t mask = size_ - 1;
@@ -160,6 +155,17 @@ private:
     std::vector<uint32_t> heap_;
     uint32_t* slots_ = inline_;
     size_t size_ = 0;
+};
+
+struct RosterState {
+    // The drunk bystanders, in the order they joined.
+    std::vector<Bystander> bystanders;
+    // Every bartender ever seen, in the order first seen; never pruned.
+    std::vector<Ped> bartenders;
+    HandleIndex bystanderIndex;
+    HandleIndex bartenderIndex;
+
+    friend bool operator==(const RosterState&, const RosterState&) = default;
 };
 
 }  // namespace wm
