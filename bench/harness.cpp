@@ -523,7 +523,7 @@ PassBench::~PassBench() {
     impl_->scriptFiber.reset();
     impl_->floorFiber.reset();
     CurrentFiber = nullptr;
-    ResetRosterState();
+    ResetToLoadValues();
     Host = HostApi{};
 }
 

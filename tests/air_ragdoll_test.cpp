@@ -6,6 +6,7 @@
 
 #include "bystanders/roster.h"
 #include "fixture.h"
+#include "host/script_state.h"
 #include "player/air_ragdoll.h"
 
 namespace wm::test {
@@ -66,7 +67,7 @@ TEST_F(AirRagdollTest, ThePlayerGetsTheSwitchOnlyAboveTheHeightMeasuredLastPass)
         ClearCalls();
         Pass();
         EXPECT_TRUE(SwitchedPeds().empty()) << "the first pass sees the load value 0";
-        EXPECT_EQ(HeightAboveGround, k.height);
+        EXPECT_EQ(State.player.heightAboveGround, k.height);
         ClearCalls();
         Pass(0);
         EXPECT_EQ(SwitchedPeds(), k.switched ? std::vector<int32_t>{7} : std::vector<int32_t>{}) << Trace();
@@ -83,7 +84,7 @@ TEST_F(AirRagdollTest, PlayerCheckThenRosterWhateverTheSettingThenTheHeight) {
         playerZ = 12.0f;
         groundZ = 10.0f;
         Pass();
-        Roster = {{.ped = 41}, {.ped = 42}, {.ped = 43}, {.ped = 44}};
+        State.roster.bystanders = {{.ped = 41}, {.ped = 42}, {.ped = 43}, {.ped = 44}};
         host.On(native::PedStateB, [](const NativeArgs& a) { return NativeResult::Int(a.Int(0) != 43 ? 1 : 0); });
         host.On(native::PedStateE, [](const NativeArgs& a) {
             return NativeResult::Int(a.Int(0) != 42 && a.Int(1) == 1 ? 1 : 0);
@@ -109,7 +110,7 @@ TEST_F(AirRagdollTest, PlayerCheckThenRosterWhateverTheSettingThenTheHeight) {
                                          "E 44,1", "switch 44,225,1", "position 7,1,1",
                                          "ground 3.000000,4.000000,12.000000,1"});
         EXPECT_EQ(seen, expected) << Trace();
-        EXPECT_EQ(HeightAboveGround, 2.0f);
+        EXPECT_EQ(State.player.heightAboveGround, 2.0f);
     }
 }
 
@@ -119,18 +120,18 @@ TEST_F(AirRagdollTest, NoGroundUnderThePlayerMeasuresAHeightOfZero) {
     groundFound = true;
     groundZ = 50.0f;
     Pass();
-    EXPECT_EQ(HeightAboveGround, 7.25f);
+    EXPECT_EQ(State.player.heightAboveGround, 7.25f);
     groundFound = false;
     Pass(0);
     EXPECT_EQ(presetSeen, 57.25f);
-    EXPECT_EQ(HeightAboveGround, 0.0f);
+    EXPECT_EQ(State.player.heightAboveGround, 0.0f);
     // A suspended pass measures nothing and keeps the last height.
     groundFound = true;
     host.OnInt(native::IsSuspended, 1);
     ClearCalls();
     Pass(0);
     EXPECT_EQ(Count(native::GroundHeight), 0u);
-    EXPECT_EQ(HeightAboveGround, 0.0f);
+    EXPECT_EQ(State.player.heightAboveGround, 0.0f);
 }
 
 }  // namespace

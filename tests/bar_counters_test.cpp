@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "fixture.h"
+#include "host/script_state.h"
 #include "player/bar_counters.h"
 
 namespace wm::test {
@@ -52,7 +53,7 @@ TEST_F(BarCountersTest, TheTestStopsAtTheFirstSpotThePlayerStandsAt) {
         else host.Clear(native::PedAtPosition);
         SamplePass();
         EXPECT_EQ(Count(native::PedAtPosition), c.expectedCalls) << Trace();
-        EXPECT_EQ(ClearOfBarCounters, c.expectedClear);
+        EXPECT_EQ(State.player.clearOfBarCounters, c.expectedClear);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bystander_world.h"
+#include "host/script_state.h"
 
 namespace wm::test {
 namespace {
@@ -48,7 +49,7 @@ TEST_F(BystanderFallsTest, NewBystanderFallsInTheTickAfterItsThresholdAndThenCou
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "threshold " << c.threshold);
-        ResetRosterState();
+        State.roster = RosterState{};
         Walker(101, c.threshold);
         std::vector<int> fallTicks;
         for (int tick = 1; tick <= 8; ++tick) {
@@ -92,10 +93,10 @@ TEST_F(BystanderFallsTest, FallDrawsThresholdAndStayDownFromTheLevelOfDrunkennes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "drunkenness " << c.drunkenness);
-        ResetRosterState();
+        State.roster = RosterState{};
         world[103].drunkenness = c.drunkenness;
         Enlist(103, 0, 100);
-        Roster[0].fallCounter = 9;
+        State.roster.bystanders[0].fallCounter = 9;
         host.On(native::RandomInt, [](const NativeArgs& a) { return NativeResult::Int(a.Int(1) - 1); });
         ClearCalls();
         UpdateBystanderFalls();
@@ -139,7 +140,7 @@ TEST_F(BystanderFallsTest, MovingOnlyModeCountsWholeUnitsOfSpeedWithoutAskingThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "speed " << c.speed);
-        ResetRosterState();
+        State.roster = RosterState{};
         world[104] = PedTraits{};
         world[104].speed = c.speed;
         // Either state would stop a standing bystander; here only the speed is looked at.
@@ -169,7 +170,7 @@ TEST_F(BystanderFallsTest, StandingModeCountsBystandersInNeitherStateWithoutAski
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "stateA " << c.stateA << " stateB " << c.stateB);
-        ResetRosterState();
+        State.roster = RosterState{};
         world[105].stateA = c.stateA;
         world[105].stateB = c.stateB;
         world[105].speed = 0.0f;
@@ -206,7 +207,7 @@ TEST_F(BystanderFallsTest, EachBystanderKeepsItsOwnTimer) {
 TEST_F(BystanderFallsTest, SwitchedOffLeavesEveryTimerAloneAndAsksNothing) {
     LoadWorld("[AI_GENERAL]\nENABLE_AI_FALL=0\n");
     Walker(121, 0);
-    Roster[0].fallCounter = 5;
+    State.roster.bystanders[0].fallCounter = 5;
     ClearCalls();
     for (int i = 0; i < 5; ++i) UpdateBystanderFalls();
     EXPECT_TRUE(host.calls.empty()) << Trace();
@@ -218,7 +219,7 @@ TEST_F(BystanderFallsTest, CounterAtTheTopOfItsRangeStaysThereWhenTheThresholdCa
     LoadFalls(true);
     constexpr int32_t top = std::numeric_limits<int32_t>::max();
     Walker(131, top);
-    Roster[0].fallCounter = top - 1;
+    State.roster.bystanders[0].fallCounter = top - 1;
     for (int i = 0; i < 3; ++i) UpdateBystanderFalls();
     EXPECT_EQ(RosterColumn(&Bystander::fallCounter), Handles{top});
     EXPECT_EQ(Count(native::MakePedFall), 0u);

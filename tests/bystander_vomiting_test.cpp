@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bystander_world.h"
+#include "host/script_state.h"
 #include "host/wrappers.h"
 
 namespace wm::test {
@@ -52,7 +53,7 @@ TEST_F(BystanderVomitingTest, NewBystanderVomitsInTheTickAfterItsThresholdAndThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "threshold " << c.threshold);
-        ResetRosterState();
+        State.roster = RosterState{};
         Walker(201, c.threshold);
         std::vector<int> vomitTicks;
         for (int tick = 1; tick <= 10; ++tick) {
@@ -79,7 +80,7 @@ TEST_F(BystanderVomitingTest, VomitingDrawsFromTheLevelOfDrunkennessAndSpeaksBef
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "drunkenness " << c.drunkenness);
-        ResetRosterState();
+        State.roster = RosterState{};
         Walker(202, 0, c.drunkenness);
         host.On(native::RandomInt, [](const NativeArgs& a) { return NativeResult::Int(a.Int(1) - 1); });
         ClearCalls();
@@ -162,7 +163,7 @@ TEST_F(BystanderVomitingTest, BystanderInEitherStateOrRidingNeverCounts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "stateA " << c.stateA << " stateB " << c.stateB << " riding " << c.riding);
-        ResetRosterState();
+        State.roster = RosterState{};
         Walker(204, 0);
         world[204].stateA = c.stateA;
         world[204].stateB = c.stateB;
@@ -200,7 +201,7 @@ TEST_F(BystanderVomitingTest, MovingOnlyModeCountsWholeUnitsOfSpeedAndTheOtherMo
         LoadVomiting(movingOnly);
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "moving only " << movingOnly << ", speed " << c.speed);
-            ResetRosterState();
+            State.roster = RosterState{};
             world[205].speed = c.speed;
             Enlist(205, 100, 100);
             ClearCalls();
@@ -215,7 +216,7 @@ TEST_F(BystanderVomitingTest, SwitchedOffVomitingLeavesItsTimersAloneWhileBystan
     LoadWorld("[AI_GENERAL]\nENABLE_AI_FALL=1\nFALL_WHEN_MOVING_ONLY=1\nENABLE_AI_VOMITING=0\n");
     world.animDictLoaded = true;
     Walker(206, 0);
-    Roster[0].fallThreshold = 0;
+    State.roster.bystanders[0].fallThreshold = 0;
     ClearCalls();
     for (int i = 0; i < 3; ++i) {
         UpdateBystanderFalls();

@@ -9,6 +9,7 @@
 
 #include "bystanders/roster.h"
 #include "fixture.h"
+#include "host/script_state.h"
 #include "standin/scripted_world.h"
 
 namespace wm {
@@ -42,17 +43,17 @@ protected:
     // Lists a ped as a bystander directly, with the given thresholds and counters.
     static void Enlist(Ped ped, int32_t fallThreshold, int32_t vomitThreshold, int32_t fallCounter = 0,
                        int32_t vomitCounter = 0) {
-        Roster.push_back({.ped = ped,
-                          .fallCounter = fallCounter,
-                          .fallThreshold = fallThreshold,
-                          .vomitCounter = vomitCounter,
-                          .vomitThreshold = vomitThreshold});
+        State.roster.bystanders.push_back({.ped = ped,
+                                           .fallCounter = fallCounter,
+                                           .fallThreshold = fallThreshold,
+                                           .vomitCounter = vomitCounter,
+                                           .vomitThreshold = vomitThreshold});
     }
 
     // One field of every listed bystander, in roster order: RosterColumn(&Bystander::fallCounter).
     static std::vector<int32_t> RosterColumn(int32_t Bystander::*field) {
         std::vector<int32_t> out;
-        for (const Bystander& b : Roster) out.push_back(b.*field);
+        for (const Bystander& b : State.roster.bystanders) out.push_back(b.*field);
         return out;
     }
     static std::vector<int32_t> RosterPeds() { return RosterColumn(&Bystander::ped); }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "bystander_world.h"
+#include "host/script_state.h"
 
 namespace wm::test {
 namespace {
@@ -24,7 +25,7 @@ TEST_F(DiningCheckTest, PassesTheSaloonDiningHashWhileEitherPlayerStateHolds) {
         {true, true, {native::PedStateB, native::HashName, native::SaloonDining}},
         {false, true, {native::PedStateB, native::PedStateA, native::HashName, native::SaloonDining}},
     };
-    PlayerPed = 9;
+    State.player.ped = 9;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "stateB " << c.stateB << " stateA " << c.stateA);
         world[9].stateA = c.stateA;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "host/script_state.h"
 #include "player/drunk_sounds.h"
 #include "host/wrappers.h"
 
@@ -119,13 +120,13 @@ TEST_F(DrunkSoundsTest, DelayNearTheTopOfTheRangeIsPassedWithoutTheCountWrapping
     Start(SoundsOn, 0.6f);
     ASSERT_TRUE(TickDraws());
     // As if 2147482 ticks had been counted towards a delay of INT32_MAX ms.
-    DrunkSoundDelayMs = std::numeric_limits<int32_t>::max();
-    DrunkSoundElapsedMs = 2147482000;
+    State.sounds.delayMs = std::numeric_limits<int32_t>::max();
+    State.sounds.elapsedMs = 2147482000;
     EXPECT_FALSE(TickDraws());
-    EXPECT_EQ(DrunkSoundElapsedMs, 2147483000);
+    EXPECT_EQ(State.sounds.elapsedMs, 2147483000);
     EXPECT_TRUE(TickDraws());  // 2147484000 ms counted: past the delay
-    EXPECT_EQ(DrunkSoundElapsedMs, 0);
-    EXPECT_EQ(DrunkSoundDelayMs, 5000);
+    EXPECT_EQ(State.sounds.elapsedMs, 0);
+    EXPECT_EQ(State.sounds.delayMs, 5000);
 }
 
 // ---- What ----
@@ -190,8 +191,8 @@ TEST_P(SoundTableTest, ModelDecidesTheTableAndTheDrawTheLine) {
     // A silent draw still draws the next delay and starts counting afresh.
     EXPECT_EQ(calls.back().Int(0), 5000);
     EXPECT_EQ(calls.back().Int(1), 6000);
-    EXPECT_EQ(DrunkSoundElapsedMs, 0);
-    EXPECT_EQ(DrunkSoundDelayMs, 5000);
+    EXPECT_EQ(State.sounds.elapsedMs, 0);
+    EXPECT_EQ(State.sounds.delayMs, 5000);
 }
 
 constexpr const char* Devuzu = "VOCALIZATIONS_WAVELOADED_DEVUZU";
@@ -244,15 +245,15 @@ TEST_F(DrunkSoundsTest, FailingGateFreezesTheCountWhereItStands) {
         ASSERT_TRUE(TickDraws());  // delay now 5000 ms
         EXPECT_FALSE(TickDraws());
         EXPECT_FALSE(TickDraws());
-        ASSERT_EQ(DrunkSoundElapsedMs, 2000);
+        ASSERT_EQ(State.sounds.elapsedMs, 2000);
 
         g.close();
         for (int i = 0; i < 4; ++i) {
             EXPECT_FALSE(TickDraws());
             EXPECT_EQ(Hashes(SoundCalls()), g.asked) << Trace();
         }
-        EXPECT_EQ(DrunkSoundElapsedMs, 2000);
-        EXPECT_EQ(DrunkSoundDelayMs, 5000);
+        EXPECT_EQ(State.sounds.elapsedMs, 2000);
+        EXPECT_EQ(State.sounds.delayMs, 5000);
 
         // Open again: three more ticks reach 5000, the fourth passes it.
         SetDrunkenness(0.6f);
@@ -271,8 +272,8 @@ TEST_F(DrunkSoundsTest, SwitchedOffAsksNothingAndLeavesTheCountAlone) {
         EXPECT_FALSE(TickDraws());
         EXPECT_TRUE(SoundCalls().empty()) << Trace();
     }
-    EXPECT_EQ(DrunkSoundElapsedMs, 0);
-    EXPECT_EQ(DrunkSoundDelayMs, 0);
+    EXPECT_EQ(State.sounds.elapsedMs, 0);
+    EXPECT_EQ(State.sounds.delayMs, 0);
 }
 
 // ---- The next delay ----
@@ -306,7 +307,7 @@ TEST_F(DrunkSoundsTest, DelayDrawnAtOneLevelRunsOutAtAnother) {
     SetDrunkenness(0.6f);
     for (int i = 0; i < 7; ++i) EXPECT_FALSE(TickDraws()) << "tick " << i + 2;
     EXPECT_TRUE(TickDraws());
-    EXPECT_EQ(DrunkSoundDelayMs, 5000);
+    EXPECT_EQ(State.sounds.delayMs, 5000);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "host/script_state.h"
 #include "player/drunkenness_regulation.h"
 
 namespace wm::test {
@@ -100,12 +101,12 @@ protected:
 
     static std::vector<int32_t> BandSteps() {
         std::vector<int32_t> steps;
-        for (const DrunkBand& band : Bands) steps.push_back(band.steps);
+        for (const DrunkBand& band : State.regulation.bands) steps.push_back(band.steps);
         return steps;
     }
     static std::vector<bool> BandsDone() {
         std::vector<bool> done;
-        for (const DrunkBand& band : Bands) done.push_back(band.done);
+        for (const DrunkBand& band : State.regulation.bands) done.push_back(band.done);
         return done;
     }
 };
@@ -160,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RegulationTest, DrunkennessThatIsNotANumberOnlyRearmsTheFirstBand) {
     Start(LongLevels);
-    for (DrunkBand& band : Bands) band.done = true;
-    Bands[1].steps = 4;
+    for (DrunkBand& band : State.regulation.bands) band.done = true;
+    State.regulation.bands[1].steps = 4;
     EXPECT_EQ(TickWrites(std::numeric_limits<float>::quiet_NaN()), "");
     EXPECT_EQ(BandsDone(), (std::vector<bool>{false, true, true, true, true}));
     EXPECT_EQ(BandSteps(), (std::vector<int32_t>{0, 4, 0, 0, 0}));
@@ -196,8 +197,8 @@ TEST_F(RegulationTest, ZeroHoldWritesZeroForSixTicksAndARepeatedExcessDoesNotLen
     EXPECT_EQ(TickWrites(0.0f), "0");
     EXPECT_EQ(TickWrites(0.0f), "0");
     EXPECT_EQ(TickWrites(0.0f), "");
-    EXPECT_FALSE(ZeroHoldActive);
-    EXPECT_EQ(ZeroHoldSteps, 0);
+    EXPECT_FALSE(State.regulation.zeroHold);
+    EXPECT_EQ(State.regulation.zeroHoldSteps, 0);
 
     // A later excess gets a full hold again.
     DrunkLevelGlobal() = 1165300033;
@@ -317,10 +318,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RegulationTest, CounterAtTheTopOfItsRangeFinishesItsBand) {
     Start("[GENERAL]\nADD_DRUNK_TIME_LEVEL_3=2147483647\n");
     EXPECT_EQ(TickWrites(0.74f), "band3");
-    Bands[2].steps = std::numeric_limits<int32_t>::max() - 1;
+    State.regulation.bands[2].steps = std::numeric_limits<int32_t>::max() - 1;
     EXPECT_EQ(TickWrites(0.74f), "");  // reaches INT32_MAX: done, nothing written
-    EXPECT_TRUE(Bands[2].done);
-    EXPECT_EQ(Bands[2].steps, 0);
+    EXPECT_TRUE(State.regulation.bands[2].done);
+    EXPECT_EQ(State.regulation.bands[2].steps, 0);
 }
 
 TEST_F(RegulationTest, NullGlobalSlotTakesNoWriteAndTheBandsCarryOn) {
@@ -330,8 +331,8 @@ TEST_F(RegulationTest, NullGlobalSlotTakesNoWriteAndTheBandsCarryOn) {
     host.OnFloat(native::PedDrunkenness, 0.54f);
     DrunkTickPass();
     DrunkTickPass();
-    EXPECT_EQ(Bands[0].steps, 0);
-    EXPECT_TRUE(Bands[0].done);
+    EXPECT_EQ(State.regulation.bands[0].steps, 0);
+    EXPECT_TRUE(State.regulation.bands[0].done);
     EXPECT_TRUE(host.globals.empty() || host.globals[DrunkLevelGlobalIndex] == 0);
 }
 

@@ -10,6 +10,7 @@
 #include "bystanders/roster.h"
 #include "fixture.h"
 #include "host/keyboard.h"
+#include "host/script_state.h"
 #include "standin/hostile_host.h"
 #include "standin/hostile_layer.h"
 #include "standin/scripted_world.h"
@@ -48,8 +49,8 @@ TEST_F(HostileTest, NullResultAreaOnEveryCallReadsAsZeroEverywhere) {
     host.SendKey(84, false);
     for (int i = 0; i < 40; ++i) Pass(600);
     // Everything read as zero: ped 0, drunkenness 0.0, sober and idle, nobody enumerated with data.
-    EXPECT_EQ(PlayerPed, 0);
-    EXPECT_EQ(PlayerDrunkenness, 0.0f);
+    EXPECT_EQ(State.player.ped, 0);
+    EXPECT_EQ(State.player.drunkenness, 0.0f);
     EXPECT_EQ(host.malformedSlots, 0);
 }
 
@@ -99,7 +100,7 @@ TEST_F(HostileTest, HostileHostAnswersKeepEveryInvariantForAShortRun) {
         standin::LoadLinkedScript(hostile);
         for (int i = 0; i < 3000; ++i) {
             hostile.HostileTick();
-            for (const Bystander& b : Roster) ASSERT_NE(b.ped, hostile.playerPed());
+            for (const Bystander& b : State.roster.bystanders) ASSERT_NE(b.ped, hostile.playerPed());
         }
         EXPECT_EQ(hostile.callsOutsideScript, 0);
         EXPECT_EQ(hostile.malformedSlots, 0);
@@ -179,7 +180,7 @@ TEST(HostileFaultTest, AnyOneFailingCallOfTheBusiestPassLeavesTheScriptSound) {
             ASSERT_EQ(e.layer.failedCalls(), 1);
             // A failed question for the player's ped may let the player in; nothing else may.
             if (busyHashes[static_cast<size_t>(n - 1)] != native::GetPlayerPed) {
-                for (const Bystander& b : Roster) ASSERT_NE(b.ped, e.world.player.ped);
+                for (const Bystander& b : State.roster.bystanders) ASSERT_NE(b.ped, e.world.player.ped);
             }
             ASSERT_EQ(e.host.callsOutsideScript, 0);
             ASSERT_EQ(e.host.malformedSlots, 0);

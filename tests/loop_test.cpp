@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fixture.h"
+#include "host/script_state.h"
 
 namespace wm::test {
 namespace {
@@ -125,10 +126,10 @@ TEST_F(LoopTest, SamplingReadsPlayerAndGlobalsInOrder) {
     EXPECT_LT(at(native::GetPlayerPed), at(native::PedDrunkenness));
     EXPECT_LT(at(native::PedDrunkenness), at(native::IsMissionActive));
     EXPECT_EQ(Calls(native::PedDrunkenness)[0].Int(0), 42);
-    EXPECT_EQ(PlayerPed, 42);
-    EXPECT_EQ(PlayerId, 1);
-    EXPECT_EQ(PlayerDrunkenness, 0.6f);
-    EXPECT_EQ(DrunkLevelSample, 1165300033.0f);
+    EXPECT_EQ(State.player.ped, 42);
+    EXPECT_EQ(State.player.id, 1);
+    EXPECT_EQ(State.player.drunkenness, 0.6f);
+    EXPECT_EQ(State.player.drunkLevel, 1165300033.0f);
     EXPECT_EQ(host.globals[ClearedGlobalIndex], 0u);
     // The bar test of the first pass still saw ped 0: it runs before the ped is read.
     EXPECT_EQ(Calls(native::PedAtPosition)[0].Int(0), 0);
@@ -143,7 +144,7 @@ TEST_F(LoopTest, NullGlobalPointerSamplesZeroAndWritesNothing) {
     host.nullGlobalPointer = true;
     Pass(0);
     Pass(2000);
-    EXPECT_EQ(DrunkLevelSample, 0.0f);
+    EXPECT_EQ(State.player.drunkLevel, 0.0f);
 }
 
 TEST_F(LoopTest, ClosedMissionGateHoldsBackTheDrunkTickAndItsTime) {

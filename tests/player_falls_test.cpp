@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "host/script_state.h"
 #include "player/player_falls.h"
 
 namespace wm::test {
@@ -145,9 +146,12 @@ struct SituationCase {
     bool atBarCounter;
 };
 
-int32_t* const AllCounters[] = {&HorseFallCounter, &BarFallCounter, &ModerateFallCounter, &VeryDrunkFallCounter};
-int32_t* const AllThresholds[] = {&HorseFallThreshold,    &BarFallThreshold,       &ModerateWalkThreshold,
-                                  &ModerateRunThreshold,  &VeryDrunkWalkThreshold, &VeryDrunkRunThreshold};
+// The script's fall timers.
+PlayerFallState& Falls = State.falls;
+int32_t* const AllCounters[] = {&Falls.horse.counter, &Falls.bar.counter, &Falls.moderate.counter, &Falls.very.counter};
+int32_t* const AllThresholds[] = {&Falls.horse.threshold,        &Falls.bar.threshold,
+                                  &Falls.moderate.walkThreshold, &Falls.moderate.runThreshold,
+                                  &Falls.very.walkThreshold,     &Falls.very.runThreshold};
 // The MIN settings of DistinctTimings, in the order of AllThresholds.
 const int32_t StartThresholds[] = {2, 4, 3, 1, 2, 0};
 
@@ -186,18 +190,18 @@ TEST_P(SituationTest, FirstFallComesAfterMinTimePlusOneQualifyingTicks) {
 INSTANTIATE_TEST_SUITE_P(
     EverySituation, SituationTest,
     ::testing::Values(
-        SituationCase{"Riding", 0.6f, {.riding = true}, &HorseFallCounter, &HorseFallThreshold, 2, 5, 1000, 3000,
+        SituationCase{"Riding", 0.6f, {.riding = true}, &Falls.horse.counter, &Falls.horse.threshold, 2, 5, 1000, 3000,
                       false},
-        SituationCase{"AtBarCounter", 0.95f, {.atBar = true}, &BarFallCounter, &BarFallThreshold, 4, 11, 3000, 5000,
+        SituationCase{"AtBarCounter", 0.95f, {.atBar = true}, &Falls.bar.counter, &Falls.bar.threshold, 4, 11, 3000, 5000,
                       true},
-        SituationCase{"ModeratelyDrunkWalking", 0.6f, {}, &ModerateFallCounter, &ModerateWalkThreshold, 3, 9, 2000,
-                      4000, false},
-        SituationCase{"ModeratelyDrunkRunning", 0.6f, {.runningFirstTest = true}, &ModerateFallCounter,
-                      &ModerateRunThreshold, 1, 6, 1000, 7000, false},
-        SituationCase{"VeryDrunkWalking", 0.9f, {}, &VeryDrunkFallCounter, &VeryDrunkWalkThreshold, 2, 8, 3000, 5000,
+        SituationCase{"ModeratelyDrunkWalking", 0.6f, {}, &Falls.moderate.counter, &Falls.moderate.walkThreshold, 3, 9,
+                      2000, 4000, false},
+        SituationCase{"ModeratelyDrunkRunning", 0.6f, {.runningFirstTest = true}, &Falls.moderate.counter,
+                      &Falls.moderate.runThreshold, 1, 6, 1000, 7000, false},
+        SituationCase{"VeryDrunkWalking", 0.9f, {}, &Falls.very.counter, &Falls.very.walkThreshold, 2, 8, 3000, 5000,
                       false},
-        SituationCase{"VeryDrunkRunningBySecondTest", 0.9f, {.runningSecondTest = true}, &VeryDrunkFallCounter,
-                      &VeryDrunkRunThreshold, 0, 4, 6000, 9000, false}),
+        SituationCase{"VeryDrunkRunningBySecondTest", 0.9f, {.runningSecondTest = true}, &Falls.very.counter,
+                      &Falls.very.runThreshold, 0, 4, 6000, 9000, false}),
     [](const ::testing::TestParamInfo<SituationCase>& info) { return std::string(info.param.name); });
 
 // ---- Order of calls and the exclamation ----
@@ -247,14 +251,14 @@ TEST_F(PlayerFallsTest, GaitPicksTheThresholdOfTheSharedCounterAndOnlyThatOneIsR
         // then runs in the 11th and falls on the running threshold.
         {"very drunk, walks then runs",
          "[VERY_DRUNK]\nMIN_TIME=12\nMAX_TIME=20\nMIN_TIME_RUNNING=5\nMAX_TIME_RUNNING=8\nSTAY_DOWN_MAX_RUN=2\n", 0.85f,
-         {}, {.runningFirstTest = true}, 10, &VeryDrunkFallCounter, &VeryDrunkRunThreshold, &VeryDrunkWalkThreshold, 8,
+         {}, {.runningFirstTest = true}, 10, &Falls.very.counter, &Falls.very.runThreshold, &Falls.very.walkThreshold, 8,
          12, 2000},
         // The other way round: runs 6 ticks against 9, passing the walking threshold of 2, then
         // walks in the 7th and falls on the walking threshold.
         {"moderately drunk, runs then walks",
          "[MODERATELY_DRUNK]\nMIN_TIME=2\nMAX_TIME=7\nMIN_TIME_RUNNING=9\nMAX_TIME_RUNNING=30\nSTAY_DOWN_MAX=3\n", 0.7f,
-         {.runningSecondTest = true}, {}, 6, &ModerateFallCounter, &ModerateWalkThreshold, &ModerateRunThreshold, 7, 9,
-         3000},
+         {.runningSecondTest = true}, {}, 6, &Falls.moderate.counter, &Falls.moderate.walkThreshold,
+         &Falls.moderate.runThreshold, 7, 9, 3000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,10 +298,10 @@ TEST_F(PlayerFallsTest, RidingPlayerAtABarSpotFallsTwiceInOneTickRidingFallFirst
     ExpectDraw(calls[10], 0, 6000);
     EXPECT_EQ(calls[11].raw, (std::vector<uint64_t>{Player, 0, 0}));
     ExpectFall(calls[12], 6000);
-    EXPECT_EQ(HorseFallThreshold, 0);
-    EXPECT_EQ(BarFallThreshold, 3);
-    EXPECT_EQ(ModerateFallCounter, 0);
-    EXPECT_EQ(VeryDrunkFallCounter, 0);
+    EXPECT_EQ(Falls.horse.threshold, 0);
+    EXPECT_EQ(Falls.bar.threshold, 3);
+    EXPECT_EQ(Falls.moderate.counter, 0);
+    EXPECT_EQ(Falls.very.counter, 0);
 }
 
 // ---- Switched off ----
@@ -318,9 +322,9 @@ TEST_F(PlayerFallsTest, BarFallsSwitchedOffLeaveOnlyTheRidingCounterRunning) {
           {.riding = true, .atBar = true});
     const auto calls = DrunkTick();
     EXPECT_EQ(Only(calls, {native::PedStateB}).size(), 1u) << Trace();  // only the on-foot check asks it
-    EXPECT_EQ(HorseFallCounter, 1);
-    EXPECT_EQ(BarFallCounter, 0);
-    EXPECT_EQ(ModerateFallCounter + VeryDrunkFallCounter, 0);
+    EXPECT_EQ(Falls.horse.counter, 1);
+    EXPECT_EQ(Falls.bar.counter, 0);
+    EXPECT_EQ(Falls.moderate.counter + Falls.very.counter, 0);
 }
 
 // ---- Where the drunkenness levels begin ----
@@ -352,10 +356,10 @@ TEST_F(PlayerFallsTest, DrunkennessBoundariesInTheirOwnPrecision) {
         standin::UnloadLinkedScript(host);
         Start(NoFallsSoon, c.drunkenness, c.gait);
         DrunkTick();
-        EXPECT_EQ(HorseFallCounter, c.horse);
-        EXPECT_EQ(BarFallCounter, c.bar);
-        EXPECT_EQ(ModerateFallCounter, c.moderate);
-        EXPECT_EQ(VeryDrunkFallCounter, c.very);
+        EXPECT_EQ(Falls.horse.counter, c.horse);
+        EXPECT_EQ(Falls.bar.counter, c.bar);
+        EXPECT_EQ(Falls.moderate.counter, c.moderate);
+        EXPECT_EQ(Falls.very.counter, c.very);
     }
 }
 
@@ -365,7 +369,7 @@ TEST_F(PlayerFallsTest, LeavingTheSituationNeitherResetsNorAdvancesItsCounter) {
     Start("[MODERATELY_DRUNK]\nMIN_TIME=3\n", 0.6f);
     DrunkTick();
     DrunkTick();
-    ASSERT_EQ(ModerateFallCounter, 2);
+    ASSERT_EQ(Falls.moderate.counter, 2);
     // Sobers up, then stands at a bar, then mounts: the walking count waits.
     host.OnFloat(native::PedDrunkenness, 0.3f);
     EXPECT_TRUE(Only(DrunkTick(), {native::MakePedFall}).empty());
@@ -374,11 +378,11 @@ TEST_F(PlayerFallsTest, LeavingTheSituationNeitherResetsNorAdvancesItsCounter) {
     EXPECT_TRUE(Only(DrunkTick(), {native::MakePedFall}).empty());
     Move({.riding = true});
     DrunkTick();
-    EXPECT_EQ(ModerateFallCounter, 2);
+    EXPECT_EQ(Falls.moderate.counter, 2);
     Move({});
     EXPECT_TRUE(Only(DrunkTick(), {native::MakePedFall}).empty());
     EXPECT_EQ(Only(DrunkTick(), {native::MakePedFall}).size(), 1u) << Trace();
-    EXPECT_EQ(ModerateFallCounter, 0);
+    EXPECT_EQ(Falls.moderate.counter, 0);
 }
 
 TEST_F(PlayerFallsTest, ThresholdsStartAtTheirMinSettingsAndCountersAtZeroOnEveryLoad) {
@@ -389,21 +393,21 @@ TEST_F(PlayerFallsTest, ThresholdsStartAtTheirMinSettingsAndCountersAtZeroOnEver
     ReadyPlayer(Player, 0.6f);
     Pass();
     DrunkTickPass();
-    ASSERT_EQ(ModerateFallCounter, 1);
+    ASSERT_EQ(Falls.moderate.counter, 1);
 
     standin::UnloadLinkedScript(host);
     Load("[ON_HORSE]\nMIN_TIME=-4\n[VERY_DRUNK]\nMIN_TIME_BAR=40\n");
-    EXPECT_EQ(HorseFallThreshold, -4);
-    EXPECT_EQ(BarFallThreshold, 40);
-    EXPECT_EQ(ModerateWalkThreshold, 0);
+    EXPECT_EQ(Falls.horse.threshold, -4);
+    EXPECT_EQ(Falls.bar.threshold, 40);
+    EXPECT_EQ(Falls.moderate.walkThreshold, 0);
     for (int32_t* counter : AllCounters) EXPECT_EQ(*counter, 0);
 }
 
 TEST_F(PlayerFallsTest, CounterAtTheTopOfItsRangeStaysThereWithoutFalling) {
     Start("[ON_HORSE]\nMIN_TIME=2147483647\n", 0.6f, {.riding = true});
-    HorseFallCounter = std::numeric_limits<int32_t>::max();
+    Falls.horse.counter = std::numeric_limits<int32_t>::max();
     EXPECT_TRUE(Only(DrunkTick(), {native::MakePedFall}).empty());
-    EXPECT_EQ(HorseFallCounter, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(Falls.horse.counter, std::numeric_limits<int32_t>::max());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "host/script_state.h"
 #include "player/player_vomiting.h"
 #include "host/wrappers.h"
 
@@ -137,7 +138,7 @@ TEST_F(PlayerVomitingTest, FirstVomitComesAfterMinTimePlusOneQualifyingRuns) {
           0.6f);
     for (int32_t run = 1; run <= 2; ++run) {
         EXPECT_EQ(Hashes(VomitTick()), Gates) << Trace();
-        EXPECT_EQ(ModerateVomitCounter, run);
+        EXPECT_EQ(State.vomiting.moderate.counter, run);
     }
 
     const auto calls = VomitTick();
@@ -185,8 +186,8 @@ TEST_F(PlayerVomitingTest, FirstVomitComesAfterMinTimePlusOneQualifyingRuns) {
     EXPECT_EQ(anim.Float(7), 0.0f);
     for (int i = 8; i < 13; ++i) EXPECT_EQ(anim.raw[i], 0u) << i;
 
-    EXPECT_EQ(ModerateVomitCounter, 0);
-    EXPECT_EQ(ModerateVomitThreshold, 6);
+    EXPECT_EQ(State.vomiting.moderate.counter, 0);
+    EXPECT_EQ(State.vomiting.moderate.threshold, 6);
     EXPECT_EQ(host.malformedSlots, 0);
 }
 
@@ -197,7 +198,7 @@ TEST_F(PlayerVomitingTest, SpeechAndAnimationEachGoToAFreshReadOfThePlayerPed) {
     host.On(native::GetPlayerPed, [&next](const NativeArgs&) { return NativeResult::Int(next++); });
     const auto calls = VomitTick();
     ASSERT_EQ(calls.size(), 20u) << Trace();
-    const int32_t sampled = PlayerPed;
+    const int32_t sampled = State.player.ped;
     EXPECT_EQ(calls[1].Int(0), sampled);  // the gates use the pass's sample
     ASSERT_EQ(calls[16].hash, native::GetPlayerPed);
     ASSERT_EQ(calls[18].hash, native::GetPlayerPed);
@@ -217,17 +218,17 @@ TEST_F(PlayerVomitingTest, DictionaryNotYetLoadedKeepsTheCountAndTheNewThreshold
                                           native::GroundHeight, native::OffsetFromPed, native::GroundHeight,
                                           native::Distance, native::RequestAnimDict, native::AnimDictLoaded}))
         << Trace();
-    EXPECT_EQ(VeryVomitCounter, 1);
-    EXPECT_EQ(VeryVomitThreshold, 3);
+    EXPECT_EQ(State.vomiting.very.counter, 1);
+    EXPECT_EQ(State.vomiting.very.threshold, 3);
 
     // The next attempt waits until the count passes the new threshold.
     host.OnInt(native::AnimDictLoaded, 1);
     EXPECT_EQ(Hashes(VomitTick()), Gates);
     EXPECT_EQ(Hashes(VomitTick()), Gates);
-    EXPECT_EQ(VeryVomitCounter, 3);
+    EXPECT_EQ(State.vomiting.very.counter, 3);
     const auto vomit = VomitTick();
     EXPECT_NE(Find(vomit, native::PlayAnim), nullptr) << Trace();
-    EXPECT_EQ(VeryVomitCounter, 0);
+    EXPECT_EQ(State.vomiting.very.counter, 0);
 }
 
 // ---- Which animation ----
@@ -291,8 +292,8 @@ TEST_F(PlayerVomitingTest, EachLevelCountsOnItsOwnFromWhereItLeftOff) {
         SCOPED_TRACE(s.drunkenness);
         host.OnFloat(native::PedDrunkenness, s.drunkenness);
         const auto calls = VomitTick();
-        EXPECT_EQ(ModerateVomitCounter, s.moderate);
-        EXPECT_EQ(VeryVomitCounter, s.very);
+        EXPECT_EQ(State.vomiting.moderate.counter, s.moderate);
+        EXPECT_EQ(State.vomiting.very.counter, s.very);
         // Without a level nothing is asked; with one, the gates are.
         const bool counted = s.moderate != moderateBefore || s.very != veryBefore;
         EXPECT_EQ(Hashes(calls), counted ? Gates : std::vector<uint64_t>{}) << Trace();
@@ -331,29 +332,29 @@ TEST_F(PlayerVomitingTest, EachGateStopsTheStepAtItsOwnQuery) {
         }
         const auto calls = VomitTick();
         EXPECT_EQ(Hashes(calls), std::vector<uint64_t>(Gates.begin(), Gates.begin() + c.queriesAsked)) << Trace();
-        EXPECT_EQ(ModerateVomitCounter, 0);
+        EXPECT_EQ(State.vomiting.moderate.counter, 0);
     }
 }
 
 TEST_F(PlayerVomitingTest, ThresholdsStartAtTheirMinSettingsAndCountersAtZeroOnEveryLoad) {
     Start("[MODERATELY_DRUNK]\nMIN_TIME_START_VOMITING=30\n[VERY_DRUNK]\nMIN_TIME_START_VOMITING=-2\n", 0.6f);
-    EXPECT_EQ(ModerateVomitThreshold, 30);
-    EXPECT_EQ(VeryVomitThreshold, -2);
+    EXPECT_EQ(State.vomiting.moderate.threshold, 30);
+    EXPECT_EQ(State.vomiting.very.threshold, -2);
     VomitTick();
-    ASSERT_EQ(ModerateVomitCounter, 1);
+    ASSERT_EQ(State.vomiting.moderate.counter, 1);
     standin::UnloadLinkedScript(host);
     Load("[VERY_DRUNK]\nMIN_TIME_START_VOMITING=5\n");
-    EXPECT_EQ(ModerateVomitCounter, 0);
-    EXPECT_EQ(ModerateVomitThreshold, 0);
-    EXPECT_EQ(VeryVomitCounter, 0);
-    EXPECT_EQ(VeryVomitThreshold, 5);
+    EXPECT_EQ(State.vomiting.moderate.counter, 0);
+    EXPECT_EQ(State.vomiting.moderate.threshold, 0);
+    EXPECT_EQ(State.vomiting.very.counter, 0);
+    EXPECT_EQ(State.vomiting.very.threshold, 5);
 }
 
 TEST_F(PlayerVomitingTest, CounterAtTheTopOfItsRangeStaysThere) {
     Start("[MODERATELY_DRUNK]\nMIN_TIME_START_VOMITING=2147483647\n", 0.6f);
-    ModerateVomitCounter = std::numeric_limits<int32_t>::max();
+    State.vomiting.moderate.counter = std::numeric_limits<int32_t>::max();
     EXPECT_EQ(Hashes(VomitTick()), Gates);
-    EXPECT_EQ(ModerateVomitCounter, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(State.vomiting.moderate.counter, std::numeric_limits<int32_t>::max());
 }
 
 // ---- Ragdoll upkeep ----

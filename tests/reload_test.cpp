@@ -11,6 +11,7 @@
 #include "fixture.h"
 #include "host/keyboard.h"
 #include "host/reload.h"
+#include "host/script_state.h"
 #include "player/player_falls.h"
 
 namespace wm::test {
@@ -106,8 +107,8 @@ TEST_F(ReloadTest, APressReloadsOnceAndTheFallsThenFollowTheNewTimings) {
     EXPECT_EQ(Records[0].pressTick, host.tickCount);
     EXPECT_EQ(MODERATELY_DRUNK.MIN_TIME, 2);
     EXPECT_EQ(MODERATELY_DRUNK.STAY_DOWN_MAX, 4000);
-    EXPECT_EQ(ModerateWalkThreshold, 2);
-    EXPECT_EQ(ModerateFallCounter, 0);
+    EXPECT_EQ(State.falls.moderate.walkThreshold, 2);
+    EXPECT_EQ(State.falls.moderate.counter, 0);
 
     // The counter starts over: past the threshold of 2 on the third tick, and again three later.
     // The key is still held all the while, and reloads nothing more.
@@ -323,6 +324,39 @@ TEST_F(ReloadTest, AfterAReloadTheScriptRunsAsAFreshLoadOfTheNewFileWould) {
     ClearCalls();
     for (int i = 0; i < AfterPasses; ++i) Pass(i % 3 == 0 ? 1004 : 250);
     EXPECT_EQ(Trace(), fresh);
+}
+
+// Whatever every section holds, a reload leaves it exactly as a state made afresh from the new file,
+// with that file's start values; the roster's index too, after it had grown onto the heap. The
+// reload is run on its own, so that no pass samples or counts after it.
+TEST_F(ReloadTest, AReloadPutsEverySectionBackToItsLoadValues) {
+    Start(FirstFile);
+    State.player = {.id = 3, .ped = 9, .drunkenness = 0.9f, .clearOfBarCounters = true, .drunkLevel = 2.0f,
+                    .heightAboveGround = 4.0f};
+    State.regulation.zeroHold = true;
+    State.regulation.zeroHoldSteps = 4;
+    for (DrunkBand& band : State.regulation.bands) band = {.done = true, .steps = 2};
+    State.falls = {.horse = {1, 2}, .bar = {3, 4}, .moderate = {5, 6, 7}, .very = {8, 9, 10}};
+    State.sounds = {.elapsedMs = 3000, .delayMs = 4000};
+    State.vomiting = {.moderate = {1, 2}, .very = {3, 4}};
+    State.singing.firstSongNext = false;
+    State.tracking = {.latched = true, .latchAge = 3};
+    for (Ped p = 1000; p < 4000; ++p) State.roster.bystanders.push_back({.ped = p, .fallCounter = 1});
+    State.roster.bartenders = {71, 72};
+    State.roster.bystanderIndex.Rebuild(State.roster.bystanders);
+    State.roster.bartenderIndex.Rebuild(State.roster.bartenders);
+
+    Save("[GENERAL]\nRELOAD_KEY=120\n[ON_HORSE]\nMIN_TIME=11\n"
+         "[MODERATELY_DRUNK]\nMIN_TIME=12\nMIN_TIME_RUNNING=13\nMIN_TIME_START_VOMITING=14\n"
+         "[VERY_DRUNK]\nMIN_TIME=15\nMIN_TIME_RUNNING=16\nMIN_TIME_BAR=17\nMIN_TIME_START_VOMITING=18\n");
+    ReloadSettings();
+    ASSERT_EQ(Records.size(), 1u);
+    ASSERT_TRUE(Records[0].fileRead);
+
+    EXPECT_TRUE(State == ScriptState{});  // made now, from the settings the reload stored
+    EXPECT_EQ(State.falls, (PlayerFallState{.horse = {0, 11}, .bar = {0, 17}, .moderate = {0, 12, 13},
+                                            .very = {0, 15, 16}}));
+    EXPECT_EQ(State.vomiting, (PlayerVomitState{.moderate = {0, 14}, .very = {0, 18}}));
 }
 
 // The checker: a reload key that is the singing key is an error (on the reload key's line, whether

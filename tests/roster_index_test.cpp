@@ -1,14 +1,17 @@
 // The roster's membership tests at the sizes where a linear search would hurt: whole enumerations
 // of new handles, rosters past what one enumeration can list, handles that repeat, and entries put
-// into the lists between refreshes.
+// into the lists between refreshes; and copies of the index, which a reset makes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <numeric>
 #include <random>
 #include <set>
 #include <vector>
 
 #include "bystander_world.h"
+#include "host/script_state.h"
 
 namespace wm::test {
 namespace {
@@ -91,13 +94,13 @@ TEST_F(RosterIndexTest, ListsChangedBetweenRefreshesAreSeenByTheNextOne) {
 
     // Cleared and partly refilled from outside the refresh (as a reload does, or a test): the
     // handles put back are not joined again, the rest rejoin.
-    ResetRosterState();
+    State.roster = RosterState{};
     const Handles kept(crowd.begin(), crowd.begin() + 100);
     for (Ped p : kept) Enlist(p, 9, 9, 5, 5);
     RefreshBystanderRoster();
     EXPECT_EQ(RosterPeds(), crowd);
-    EXPECT_EQ(Roster[99].fallCounter, 5);  // kept entries keep their counters
-    EXPECT_EQ(Roster[100].fallCounter, 0);
+    EXPECT_EQ(State.roster.bystanders[99].fallCounter, 5);  // kept entries keep their counters
+    EXPECT_EQ(State.roster.bystanders[100].fallCounter, 0);
     ExpectDistinct();
 
     // After a prune the survivors sit at new positions; the next refresh still knows them.
@@ -116,10 +119,10 @@ TEST_F(RosterIndexTest, ListsChangedBetweenRefreshesAreSeenByTheNextOne) {
     // A bartender put on the list from outside is not listed again when the game shows it.
     const Ped bartender = FreshDrunkHandles(1)[0];
     world[bartender].model = Hash("U_M_M_ValBartender_01");
-    BartenderPeds.push_back(bartender);
+    State.roster.bartenders.push_back(bartender);
     Enumerate({bartender});
     RefreshBystanderRoster();
-    EXPECT_EQ(BartenderPeds, Handles{bartender});
+    EXPECT_EQ(State.roster.bartenders, Handles{bartender});
 }
 
 TEST_F(RosterIndexTest, BartendersPastOneEnumerationAreEachListedOnce) {
@@ -139,8 +142,57 @@ TEST_F(RosterIndexTest, BartendersPastOneEnumerationAreEachListedOnce) {
     // The first crowd once more, after the list has grown past 2048.
     Enumerate(Handles(all.begin(), all.begin() + PedBufferSize));
     RefreshBystanderRoster();
-    EXPECT_EQ(BartenderPeds, all);
-    EXPECT_TRUE(Roster.empty());
+    EXPECT_EQ(State.roster.bartenders, all);
+    EXPECT_TRUE(State.roster.bystanders.empty());
+}
+
+// The index's table points into its own storage. A copy, made or assigned over an index of either
+// size, must answer from a table of its own: the same answers as its source, however the source
+// changes afterwards or when it is gone.
+TEST(HandleIndexCopy, ACopyAnswersFromItsOwnTable) {
+    auto handles = [](size_t n, Ped first) {
+        Handles list(n);
+        std::iota(list.begin(), list.end(), first);
+        return list;
+    };
+    // 10 handles keep the table inside the index; 3000 put it on the heap.
+    const Handles small = handles(10, 100), large = handles(3000, 100);
+    struct Target {
+        const char* name;
+        bool made;              // copy-constructed rather than assigned
+        const Handles* before;  // what the index assigned over held, if anything
+    };
+    const Target targets[] = {
+        {"made", true, nullptr},
+        {"assigned over a fresh index", false, nullptr},
+        {"assigned over a small table", false, &small},
+        {"assigned over a large table", false, &large},
+    };
+    for (const Handles* source : {&small, &large}) {
+        for (const Target& t : targets) {
+            SCOPED_TRACE(testing::Message() << source->size() << " handles, " << t.name);
+            auto original = std::make_unique<HandleIndex>();
+            original->Rebuild(*source);
+            std::unique_ptr<HandleIndex> copy;
+            if (t.made) {
+                copy = std::make_unique<HandleIndex>(*original);
+            } else {
+                copy = std::make_unique<HandleIndex>();
+                if (t.before) copy->Rebuild(*t.before);
+                *copy = *original;
+            }
+            EXPECT_TRUE(*copy == *original);
+
+            // The source refilled with other handles at the other size, then gone.
+            original->Rebuild(handles(source == &small ? 3000 : 10, 900000));
+            original.reset();
+            size_t found = 0;
+            for (Ped p : *source) found += copy->Contains(*source, p);
+            EXPECT_EQ(found, source->size());
+            EXPECT_FALSE(copy->Contains(*source, 99));
+            EXPECT_FALSE(copy->Contains(*source, 900000));
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bystander_world.h"
+#include "host/script_state.h"
 
 namespace wm::test {
 namespace {
@@ -43,11 +44,11 @@ TEST_F(RosterTest, OneDrunkPedJoinsWithItsCallsInOrderAndItsRecordFilledInTurn) 
     // set, with fresh counters; its fall threshold is drawn first, then its vomit threshold.
     std::vector<Bystander> atFallPain, atDraws;
     host.On(native::SetFallPain, [&](const NativeArgs&) {
-        atFallPain = Roster;
+        atFallPain = State.roster.bystanders;
         return NativeResult{};
     });
     host.On(native::RandomInt, [&](const NativeArgs& a) {
-        atDraws.insert(atDraws.end(), Roster.begin(), Roster.end());
+        atDraws.insert(atDraws.end(), State.roster.bystanders.begin(), State.roster.bystanders.end());
         return world.Answer(a);
     });
     ClearCalls();
@@ -86,8 +87,8 @@ TEST_F(RosterTest, OneDrunkPedJoinsWithItsCallsInOrderAndItsRecordFilledInTurn) 
     // {ped, fall counter, fall threshold, vomit counter, vomit threshold}
     EXPECT_EQ(atFallPain, (std::vector<Bystander>{{11, 0, 0, 0, 0}}));
     EXPECT_EQ(atDraws, (std::vector<Bystander>{{11, 0, 0, 0, 0}, {11, 0, 4, 0, 0}}));
-    EXPECT_EQ(Roster, (std::vector<Bystander>{{11, 0, 4, 0, 7}}));
-    EXPECT_TRUE(BartenderPeds.empty());
+    EXPECT_EQ(State.roster.bystanders, (std::vector<Bystander>{{11, 0, 4, 0, 7}}));
+    EXPECT_TRUE(State.roster.bartenders.empty());
 }
 
 TEST_F(RosterTest, PruningInTheMiddleKeepsEachLaterBystanderWithItsOwnCountersAndThresholds) {
@@ -100,9 +101,9 @@ TEST_F(RosterTest, PruningInTheMiddleKeepsEachLaterBystanderWithItsOwnCountersAn
     // Time passes: the falls and vomiting sections have counted.
     const int32_t fallCounts[] = {10, 20, 30, 40};
     const int32_t vomitCounts[] = {11, 21, 31, 41};
-    for (size_t i = 0; i < Roster.size(); ++i) {
-        Roster[i].fallCounter = fallCounts[i];
-        Roster[i].vomitCounter = vomitCounts[i];
+    for (size_t i = 0; i < State.roster.bystanders.size(); ++i) {
+        State.roster.bystanders[i].fallCounter = fallCounts[i];
+        State.roster.bystanders[i].vomitCounter = vomitCounts[i];
     }
 
     // 22 sobers up, the game lets 24 go, 25 turns up drunk and joins before the pruning.
@@ -114,7 +115,8 @@ TEST_F(RosterTest, PruningInTheMiddleKeepsEachLaterBystanderWithItsOwnCountersAn
     RefreshBystanderRoster();
 
     // {ped, fall counter, fall threshold, vomit counter, vomit threshold}
-    EXPECT_EQ(Roster, (std::vector<Bystander>{{21, 10, 1, 11, 2}, {23, 30, 5, 31, 6}, {25, 0, 9, 0, 10}}));
+    EXPECT_EQ(State.roster.bystanders,
+              (std::vector<Bystander>{{21, 10, 1, 11, 2}, {23, 30, 5, 31, 6}, {25, 0, 9, 0, 10}}));
 
     // The pruning walk asks each listed ped once, in roster order; the removal test only of the
     // peds still drunk enough.
@@ -139,7 +141,7 @@ TEST_F(RosterTest, PruningInTheMiddleKeepsEachLaterBystanderWithItsOwnCountersAn
     world[24].drunkenness = 0.0f;
     JoinDraws() = {3, 4};
     RefreshBystanderRoster();
-    EXPECT_EQ(Roster, (std::vector<Bystander>{
+    EXPECT_EQ(State.roster.bystanders, (std::vector<Bystander>{
                           {21, 10, 1, 11, 2}, {23, 30, 5, 31, 6}, {25, 0, 9, 0, 10}, {22, 0, 3, 0, 4}}));
 }
 
@@ -157,18 +159,18 @@ TEST_F(RosterTest, DrunkennessBarIsHalfInSinglePrecisionForJoiningAndStaying) {
     world[31].drunkenness = belowHalf;
     world[33].drunkenness = belowHalf;
     RefreshBystanderRoster();
-    EXPECT_TRUE(Roster.empty());
+    EXPECT_TRUE(State.roster.bystanders.empty());
 }
 
 TEST_F(RosterTest, PlayerNeverJoinsAndIsReadAfreshForEveryHandle) {
     for (Ped p : {41, 42, 43}) Drunk(p, 0.9f);
     // The player's ped changes from one handle to the next: each handle is the player when it is
     // looked at, so none may join. A player ped sampled once would let two of them in.
-    PlayerPed = 41;
+    State.player.ped = 41;
     host.OnIntSequence(native::GetPlayerPed, {41, 42, 43});
     ClearCalls();
     RefreshBystanderRoster();
-    EXPECT_TRUE(Roster.empty());
+    EXPECT_TRUE(State.roster.bystanders.empty());
     EXPECT_EQ(Count(native::GetPlayerPed), 3u);
     EXPECT_EQ(Count(native::SetFallPain), 0u);
     // Nothing else is asked about the player's ped once it is recognised.
@@ -211,7 +213,7 @@ TEST_F(RosterTest, BartendersAreListedOnceDrunkOrSoberAndNeverPruned) {
     ClearCalls();
     RefreshBystanderRoster();
 
-    EXPECT_EQ(BartenderPeds, (Handles{71, 72}));
+    EXPECT_EQ(State.roster.bartenders, (Handles{71, 72}));
     EXPECT_EQ(RosterPeds(), Handles{71});
     // The model tests stop at the first match: six for 71 (each time it is listed), all ten for 72;
     // then 71 is asked once more, about the excluded model, when it joins.
@@ -228,8 +230,8 @@ TEST_F(RosterTest, BartendersAreListedOnceDrunkOrSoberAndNeverPruned) {
     host.peds.clear();
     world[71].drunkenness = 0.0f;
     RefreshBystanderRoster();
-    EXPECT_TRUE(Roster.empty());
-    EXPECT_EQ(BartenderPeds, (Handles{71, 72}));
+    EXPECT_TRUE(State.roster.bystanders.empty());
+    EXPECT_EQ(State.roster.bartenders, (Handles{71, 72}));
 }
 
 TEST_F(RosterTest, EmptyOrNegativeEnumerationStillPrunesAndAddsNobody) {
@@ -241,7 +243,7 @@ TEST_F(RosterTest, EmptyOrNegativeEnumerationStillPrunesAndAddsNobody) {
     for (const Case& c : {Case{"empty world", false, 0}, Case{"count -1", true, -1},
                           Case{"count INT32_MIN", true, INT32_MIN}}) {
         SCOPED_TRACE(c.name);
-        ResetRosterState();
+        State.roster = RosterState{};
         host.peds.clear();
         host.overridePedCount = false;
         world.Clear();
@@ -273,9 +275,9 @@ TEST_F(RosterTest, HostReportingMoreThanTheBufferHoldsIsReadOnlyUpToTheBuffer) {
     ClearCalls();
     RefreshBystanderRoster();
     EXPECT_EQ(Count(native::GetPlayerPed), static_cast<size_t>(PedBufferSize));
-    ASSERT_EQ(Roster.size(), static_cast<size_t>(PedBufferSize));
-    EXPECT_EQ(Roster.front().ped, 1000);
-    EXPECT_EQ(Roster.back().ped, 1000 + PedBufferSize - 1);
+    ASSERT_EQ(State.roster.bystanders.size(), static_cast<size_t>(PedBufferSize));
+    EXPECT_EQ(State.roster.bystanders.front().ped, 1000);
+    EXPECT_EQ(State.roster.bystanders.back().ped, 1000 + PedBufferSize - 1);
 }
 
 // Through the running script: bystanders are collected only behind the vomiting switch, so with it
@@ -311,8 +313,8 @@ TEST_F(RosterTest, VomitingSwitchDecidesWhetherTheCrowdIsEverListed) {
         const size_t anims = CountFor(native::PlayAnim, 91) + CountFor(native::PlayAnim, 92);
         if (!vomiting) {
             EXPECT_EQ(WorldQueries(), 0u);
-            EXPECT_TRUE(Roster.empty());
-            EXPECT_TRUE(BartenderPeds.empty());
+            EXPECT_TRUE(State.roster.bystanders.empty());
+            EXPECT_TRUE(State.roster.bartenders.empty());
             EXPECT_EQ(falls + lines + anims, 0u);
         } else {
             EXPECT_GT(WorldQueries(), 0u);

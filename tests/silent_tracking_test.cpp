@@ -4,6 +4,7 @@
 
 #include "bystanders/roster.h"
 #include "fixture.h"
+#include "host/script_state.h"
 #include "player/silent_tracking.h"
 
 namespace wm::test {
@@ -23,7 +24,7 @@ protected:
             return NativeResult::Int(a.Int(0) == 7 && trackingState ? 1 : 0);
         });
         Pass();
-        BartenderPeds = {31, 32, 33};
+        State.roster.bartenders = {31, 32, 33};
     }
 
     // The peds the silent line was played on, in order.
@@ -70,13 +71,13 @@ TEST_F(SilentTrackingTest, TheSilentLinePlaysOnEveryBartenderUntilTheLatchAgesOu
             DrunkTickPass();
             const bool silent = tick >= k.silentFrom;
             EXPECT_EQ(SilentListeners(), silent ? std::vector<int32_t>{} : bartenders) << "drunk tick " << tick;
-            EXPECT_EQ(SilentTrackingLatch, !silent) << "drunk tick " << tick;
+            EXPECT_EQ(State.tracking.latched, !silent) << "drunk tick " << tick;
             // Between drunk ticks the line keeps playing, or keeps still.
             ClearCalls();
             Pass(0);
             EXPECT_EQ(SilentListeners(), silent ? std::vector<int32_t>{} : bartenders) << "after drunk tick " << tick;
         }
-        EXPECT_EQ(SilentTrackingLatchAge, 0);
+        EXPECT_EQ(State.tracking.latchAge, 0);
     }
 }
 
@@ -91,16 +92,16 @@ TEST_F(SilentTrackingTest, TheLatchIsNotAgedWhileTheMissionGateHoldsTheDrunkTick
         DrunkTickPass();
         EXPECT_EQ(SilentListeners().size(), 3u);
     }
-    EXPECT_EQ(SilentTrackingLatchAge, 0);
+    EXPECT_EQ(State.tracking.latchAge, 0);
 }
 
 TEST_F(SilentTrackingTest, AnEmptyBartenderListPlaysNothing) {
     SetUpTracking();
-    BartenderPeds.clear();
+    State.roster.bartenders.clear();
     trackingState = true;
     ClearCalls();
     Pass(0);
-    EXPECT_TRUE(SilentTrackingLatch);
+    EXPECT_TRUE(State.tracking.latched);
     EXPECT_TRUE(SilentListeners().empty());
 }
 

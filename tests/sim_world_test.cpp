@@ -10,6 +10,7 @@
 
 #include "config/settings.h"
 #include "host/script.h"
+#include "host/script_state.h"
 #include "player/bar_counters.h"
 #include "simulator/whole_native_calls.h"
 #include "player/stumble_steering.h"
@@ -283,7 +284,7 @@ TEST_F(WorldNatives, TheBarSpotTestHitsOnlyTheSpotThePlayerStandsAt) {
     EXPECT_EQ(at(0), 0);
     EXPECT_EQ(at(35), 0);
     Wait(100);
-    EXPECT_FALSE(ClearOfBarCounters);  // what the script sampled
+    EXPECT_FALSE(State.player.clearOfBarCounters);  // what the script sampled
 }
 
 TEST_F(WorldNatives, EveryNativeTheScriptKnowsHasAnAnswerAndAnyOtherIsCountedUnknown) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "host/script_state.h"
 
 namespace wm::test {
 namespace {
@@ -37,7 +38,7 @@ protected:
             return NativeResult::Int(activeInputs.count(static_cast<uint32_t>(a.Int(1))) ? 1 : 0);
         });
         Pass();
-        ASSERT_EQ(HeightAboveGround, height);
+        ASSERT_EQ(State.player.heightAboveGround, height);
         ClearCalls();
     }
 
@@ -104,7 +105,7 @@ TEST_F(StumbleSteeringTest, TheMostNegativeRollForceFlipsToItsMagnitude) {
     EXPECT_EQ(RecordedForces(), expected) << Trace();
 
     // The largest positive force negates without trouble; as a float it rounds to 2^31.
-    HeightAboveGround = 5.0f;  // steer this pass as if in the air
+    State.player.heightAboveGround = 5.0f;  // steer this pass as if in the air
     ClearCalls();
     Pass(0);
     ASSERT_EQ(RecordedForces().size(), 4u);

@@ -3,6 +3,7 @@
 #include "bystanders/roster.h"
 #include "config/settings.h"
 #include "host/script.h"
+#include "host/script_state.h"
 #include "host/tick_count.h"
 #include "host/wrappers.h"
 #include "host/drunk_levels.h"
@@ -29,7 +30,7 @@ const AiDrunkLevelSettings& FallTimings(Ped ped) {
 
 void UpdateBystanderFalls() {
     if (!AI_GENERAL.ENABLE_AI_FALL) return;
-    for (Bystander& b : Roster) {
+    for (Bystander& b : State.roster.bystanders) {
         if (!CountsTowardsFall(b.ped)) continue;
         CountTick(b.fallCounter);
         if (b.fallCounter <= b.fallThreshold) continue;

@@ -4,6 +4,7 @@
 #include "bystanders/roster.h"
 #include "config/settings.h"
 #include "host/script.h"
+#include "host/script_state.h"
 #include "host/tick_count.h"
 #include "host/wrappers.h"
 #include "host/drunk_levels.h"
@@ -35,7 +36,7 @@ bool BraceWallDictionaryReady() {
 
 void UpdateBystanderVomiting() {
     if (!AI_GENERAL.ENABLE_AI_VOMITING) return;
-    for (Bystander& b : Roster) {
+    for (Bystander& b : State.roster.bystanders) {
         if (!CountsTowardsVomiting(b.ped)) continue;
         CountTick(b.vomitCounter);
         if (b.vomitCounter <= b.vomitThreshold) continue;

@@ -7,16 +7,21 @@
 
 namespace wm {
 
-// ---- Sampled each unsuspended pass; every section reads the most recent sample ----
-extern int32_t PlayerId;
-extern Ped PlayerPed;
-extern float PlayerDrunkenness;
-extern bool ClearOfBarCounters;
-// The drunk-level global as read this pass, converted numerically from its unsigned 64-bit value.
-extern float DrunkLevelSample;
-// The player's height above the ground, measured at the end of the tracking section of each
-// unsuspended pass and read by the next pass's steering and air-ragdoll checks.
-extern float HeightAboveGround;
+// ---- Sampled each unsuspended pass; every section reads the most recent sample (State.player) ----
+struct PlayerSample {
+    int32_t id = 0;
+    Ped ped = 0;
+    float drunkenness = 0.0f;
+    bool clearOfBarCounters = false;
+    // The drunk-level global as read this pass, converted numerically from its unsigned 64-bit
+    // value.
+    float drunkLevel = 0.0f;
+    // The player's height above the ground, measured at the end of the tracking section of each
+    // unsuspended pass and read by the next pass's steering and air-ragdoll checks.
+    float heightAboveGround = 0.0f;
+
+    friend bool operator==(const PlayerSample&, const PlayerSample&) = default;
+};
 
 // ---- The loop ----
 
@@ -60,10 +65,11 @@ void DetachModule(void* module);
 // of module state back to its load value. The stand-in host calls it to load the module afresh.
 void LoadModule();
 
-// Every section's state, and every start value derived from the settings, back to its load value
-// from the settings now stored. The load runs it after reading the settings and a reload after
-// reading them again, so the two cannot drift apart. It leaves alone what a reload must keep: the
-// keyboard table, the reload key's own state and the loop's interval times. No host calls.
+// Every section's state (State, host/script_state.h), and every start value derived from the
+// settings, back to its load value from the settings now stored. The load runs it after reading the
+// settings and a reload after reading them again, so the two cannot drift apart. It leaves alone
+// what a reload must keep: the keyboard table, the reload key's own state and the loop's interval
+// times. No host calls, no heap allocation.
 void ResetToLoadValues();
 
 // The player-ready condition, asked afresh wherever it is used.
@@ -76,7 +82,7 @@ void WriteGlobal(int32_t index, uint64_t value);
 
 // ---- Sections, in the order a pass runs them ----
 void UpdateStumbleSteering();     // first section of every pass
-bool IsClearOfBarCounters();      // sampled into ClearOfBarCounters
+bool IsClearOfBarCounters();      // sampled into State.player.clearOfBarCounters
 void UpdateDrunkSounds();         // drunk tick
 void AgeSilentTrackingLatch();    // drunk tick
 void RegulateDrunkenness();       // drunk tick
@@ -91,15 +97,7 @@ void RunSilentTracking();         // every unsuspended pass
 void RunAirRagdoll();             // every unsuspended pass
 void RunSinging();                // when the singing key is held, every pass
 
-// ---- Load values of each section's state ----
-void ResetLoopState();
+// The keyboard table back to "no message": only a load does this.
 void ResetKeyboardState();
-void ResetDrunkennessRegulationState();
-void ResetPlayerFallState();
-void ResetDrunkSoundState();
-void ResetPlayerVomitState();
-void ResetSingingState();
-void ResetSilentTrackingState();
-void ResetRosterState();
 
 }  // namespace wm

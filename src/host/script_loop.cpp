@@ -5,25 +5,12 @@
 #include "host/keyboard.h"
 #include "host/reload.h"
 #include "host/script.h"
+#include "host/script_state.h"
 #include "host/wrappers.h"
 
 namespace wm {
 
-int32_t PlayerId = 0;
-Ped PlayerPed = 0;
-float PlayerDrunkenness = 0.0f;
-bool ClearOfBarCounters = false;
-float DrunkLevelSample = 0.0f;
-float HeightAboveGround = 0.0f;
-
-void ResetLoopState() {
-    PlayerId = 0;
-    PlayerPed = 0;
-    PlayerDrunkenness = 0.0f;
-    ClearOfBarCounters = false;
-    DrunkLevelSample = 0.0f;
-    HeightAboveGround = 0.0f;
-}
+constinit ScriptState State;
 
 uint64_t ReadGlobal(int32_t index) {
     const uint64_t* slot = Host.getGlobalPtr(index);
@@ -35,7 +22,7 @@ void WriteGlobal(int32_t index, uint64_t value) {
 }
 
 bool IsPlayerReady() {
-    return Call(native::PlayerReadyA, PlayerId) != 0 && Call(native::PlayerReadyB) == 0;
+    return Call(native::PlayerReadyA, State.player.id) != 0 && Call(native::PlayerReadyB) == 0;
 }
 
 namespace {
@@ -48,12 +35,13 @@ int32_t ElapsedSince(int32_t last) {
 }
 
 void SamplePlayer() {
+    PlayerSample& player = State.player;
     // The bar test still sees the previous pass's player ped: it runs before the ped is re-read.
-    ClearOfBarCounters = IsClearOfBarCounters();
-    PlayerId = Call(native::GetPlayerId);
-    PlayerPed = GetPlayerPed();
-    PlayerDrunkenness = GetPedDrunkenness(PlayerPed);
-    DrunkLevelSample = static_cast<float>(ReadGlobal(DrunkLevelGlobalIndex));
+    player.clearOfBarCounters = IsClearOfBarCounters();
+    player.id = Call(native::GetPlayerId);
+    player.ped = GetPlayerPed();
+    player.drunkenness = GetPedDrunkenness(player.ped);
+    player.drunkLevel = static_cast<float>(ReadGlobal(DrunkLevelGlobalIndex));
     WriteGlobal(ClearedGlobalIndex, 0);
 }
 
@@ -142,14 +130,10 @@ void DetachModule(void* module) {
 }
 
 void ResetToLoadValues() {
-    ResetLoopState();
-    ResetDrunkennessRegulationState();
-    ResetPlayerFallState();
-    ResetDrunkSoundState();
-    ResetPlayerVomitState();
-    ResetSingingState();
-    ResetSilentTrackingState();
-    ResetRosterState();
+    // Copied from a fresh one rather than moved: a copy keeps the lists' buffers, as clearing them
+    // would, so a roster that had grown before a reload grows back without allocating.
+    const ScriptState fresh;
+    State = fresh;
 }
 
 void LoadModule() {

@@ -12,4 +12,12 @@ inline void CountTick(int32_t& counter) {
     if (counter < std::numeric_limits<int32_t>::max()) ++counter;
 }
 
+// A count of ticks and the threshold it must pass.
+struct TickTimer {
+    int32_t counter = 0;
+    int32_t threshold = 0;
+
+    friend bool operator==(const TickTimer&, const TickTimer&) = default;
+};
+
 }  // namespace wm

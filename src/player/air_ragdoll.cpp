@@ -7,6 +7,7 @@
 #include "bystanders/roster.h"
 #include "config/settings.h"
 #include "host/script.h"
+#include "host/script_state.h"
 #include "host/wrappers.h"
 
 namespace wm {
@@ -18,20 +19,21 @@ inline constexpr double AirHeight = 0.8;
 }  // namespace
 
 void RunAirRagdoll() {
+    PlayerSample& player = State.player;
     // The height is last pass's; compared widened, so the float nearest 0.8 (just above it) counts.
-    if (GENERAL.AIR_RAGDOLL && PedTest(native::PedStateB, PlayerPed) &&
-        static_cast<double>(HeightAboveGround) > AirHeight)
-        SetPedSwitch(PlayerPed, AirRagdollSwitch);
+    if (GENERAL.AIR_RAGDOLL && PedTest(native::PedStateB, player.ped) &&
+        static_cast<double>(player.heightAboveGround) > AirHeight)
+        SetPedSwitch(player.ped, AirRagdollSwitch);
 
-    for (const Bystander& b : Roster) {
+    for (const Bystander& b : State.roster.bystanders) {
         if (PedTest(native::PedStateB, b.ped) && Call(native::PedStateE, b.ped, 1) != 0)
             SetPedSwitch(b.ped, AirRagdollSwitch);
     }
 
     // Where the probe finds no ground the output keeps the ped's own z, so the height reads 0.
-    const Vector3 p = GetPedPosition(PlayerPed, 1, 1);
+    const Vector3 p = GetPedPosition(player.ped, 1, 1);
     const float ground = GetGroundHeight(p.x, p.y, p.z, 1, p.z);
-    HeightAboveGround = p.z - ground;
+    player.heightAboveGround = p.z - ground;
 }
 
 }  // namespace wm

@@ -1,6 +1,7 @@
 #include <array>
 
 #include "host/script.h"
+#include "host/script_state.h"
 #include "player/bar_counters.h"
 
 namespace wm {
@@ -39,7 +40,7 @@ std::span<const Vector3> BarCounterSpotList() { return BarCounterSpots; }
 
 bool IsClearOfBarCounters() {
     for (const Vector3& spot : BarCounterSpots) {
-        if (IsPedAtSpot(PlayerPed, spot)) return false;
+        if (IsPedAtSpot(State.player.ped, spot)) return false;
     }
     return true;
 }

@@ -11,18 +11,11 @@
 
 #include "config/settings.h"
 #include "host/script.h"
+#include "host/script_state.h"
 #include "host/wrappers.h"
 #include "host/drunk_levels.h"
 
 namespace wm {
-
-int32_t DrunkSoundElapsedMs = 0;
-int32_t DrunkSoundDelayMs = 0;
-
-void ResetDrunkSoundState() {
-    DrunkSoundElapsedMs = 0;
-    DrunkSoundDelayMs = 0;
-}
 
 namespace {
 
@@ -51,12 +44,13 @@ SoundChoice PickOtherSound(int32_t r) {
 }
 
 bool MaySpeakNow() {
+    const PlayerSample& player = State.player;
     // A drunkenness that is not a number is not "0.5 or more".
-    if (!(PlayerDrunkenness >= ModeratelyDrunkFrom)) return false;
+    if (!(player.drunkenness >= ModeratelyDrunkFrom)) return false;
     if (!GENERAL.DRUNK_SOUNDS) return false;
-    if (Call(native::PedIsSpeaking, PlayerPed) != 0) return false;
-    if (IsPlayingAnimation(PlayerPed, BraceWallDictionary, BraceWallClip)) return false;
-    if (IsPlayingAnimation(PlayerPed, PukeDictionary, PukeClip)) return false;
+    if (Call(native::PedIsSpeaking, player.ped) != 0) return false;
+    if (IsPlayingAnimation(player.ped, BraceWallDictionary, BraceWallClip)) return false;
+    if (IsPlayingAnimation(player.ped, PukeDictionary, PukeClip)) return false;
     return true;
 }
 
@@ -64,28 +58,30 @@ bool MaySpeakNow() {
 
 void UpdateDrunkSounds() {
     if (!MaySpeakNow()) return;
+    const PlayerSample& player = State.player;
+    DrunkSoundState& sounds = State.sounds;
 
     // Counted in 64 bits: a delay near INT32_MAX is then passed on the tick the count really
     // exceeds it, instead of the count wrapping negative. A count that is kept is never above the
     // delay, so it always fits back into 32 bits; one that passes it is cleared after the draw.
-    const int64_t counted = int64_t{DrunkSoundElapsedMs} + CountPerTickMs;
-    if (counted <= DrunkSoundDelayMs) {
-        DrunkSoundElapsedMs = static_cast<int32_t>(counted);
+    const int64_t counted = int64_t{sounds.elapsedMs} + CountPerTickMs;
+    if (counted <= sounds.delayMs) {
+        sounds.elapsedMs = static_cast<int32_t>(counted);
         return;
     }
 
-    const bool isPlayerZero = PedHasModel(PlayerPed, HashName("player_zero"));
+    const bool isPlayerZero = PedHasModel(player.ped, HashName("player_zero"));
     const SoundChoice sound =
         isPlayerZero ? PickPlayerZeroSound(RandomInt(0, 10000)) : PickOtherSound(RandomInt(0, 2500000));
     if (sound.line) {
         const SpeechLine record = MakeSpeechLine(sound.line, sound.voice, HashName("speech_params_force_frontend"));
-        PlaySpeechLine(PlayerPed, record);
+        PlaySpeechLine(player.ped, record);
     }
 
     // The next delay follows the level the player is at now; a silent draw waits for it too.
-    const DrunkLevelSettings& level = PlayerDrunkenness >= VeryDrunkFrom ? VERY_DRUNK : MODERATELY_DRUNK;
-    DrunkSoundDelayMs = RandomInt(level.DRUNK_SOUNDS_MIN, level.DRUNK_SOUNDS_MAX);
-    DrunkSoundElapsedMs = 0;
+    const DrunkLevelSettings& level = player.drunkenness >= VeryDrunkFrom ? VERY_DRUNK : MODERATELY_DRUNK;
+    sounds.delayMs = RandomInt(level.DRUNK_SOUNDS_MIN, level.DRUNK_SOUNDS_MAX);
+    sounds.elapsedMs = 0;
 }
 
 }  // namespace wm

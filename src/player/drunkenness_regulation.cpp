@@ -13,20 +13,11 @@
 
 #include "config/settings.h"
 #include "host/script.h"
+#include "host/script_state.h"
 #include "host/tick_count.h"
 #include "host/drunk_levels.h"
 
 namespace wm {
-
-bool ZeroHoldActive = false;
-int32_t ZeroHoldSteps = 0;
-std::array<DrunkBand, DrunkBandCount> Bands;
-
-void ResetDrunkennessRegulationState() {
-    ZeroHoldActive = false;
-    ZeroHoldSteps = 0;
-    Bands = {};
-}
 
 namespace {
 
@@ -42,16 +33,17 @@ inline constexpr int32_t ZeroHoldLastStep = 5;
 void WriteDrunkLevel(uint64_t value) { WriteGlobal(DrunkLevelGlobalIndex, value); }
 
 void RunZeroHold() {
-    if (DrunkLevelSample > ZeroHoldLimit) {
+    RegulationState& r = State.regulation;
+    if (State.player.drunkLevel > ZeroHoldLimit) {
         WriteDrunkLevel(0);
-        ZeroHoldActive = true;
+        r.zeroHold = true;
     }
-    if (ZeroHoldActive) {
-        CountTick(ZeroHoldSteps);
+    if (r.zeroHold) {
+        CountTick(r.zeroHoldSteps);
         WriteDrunkLevel(0);
-        if (ZeroHoldSteps > ZeroHoldLastStep) {
-            ZeroHoldActive = false;
-            ZeroHoldSteps = 0;
+        if (r.zeroHoldSteps > ZeroHoldLastStep) {
+            r.zeroHold = false;
+            r.zeroHoldSteps = 0;
         }
     }
 }
@@ -66,15 +58,16 @@ size_t BandOf(double drunkenness) {
 // Re-arms a band: it gets its extension again. The top band has no band above it to clear its
 // count on the way up, so re-arming it clears the count too.
 void Rearm(size_t n) {
-    Bands[n].done = false;
-    if (n == TopBand) Bands[n].steps = 0;
+    DrunkBand& band = State.regulation.bands[n];
+    band.done = false;
+    if (n == TopBand) band.steps = 0;
 }
 
 // One tick of an armed band's extension: count it; on reaching the level setting the band is
 // done (the top band pins its level once more as it finishes); before that, pin the level whenever
 // the drunkenness has sunk below the hold limit.
 void ExtendBand(size_t n, double drunkenness) {
-    DrunkBand& band = Bands[n];
+    DrunkBand& band = State.regulation.bands[n];
     const BandLimits& limits = BandTable[n];
     if (band.done) return;
     // The count is cleared when it reaches the level setting, so it meets the top of its range only
@@ -94,7 +87,7 @@ void ExtendBand(size_t n, double drunkenness) {
 void RegulateDrunkenness() {
     RunZeroHold();
 
-    const float d = PlayerDrunkenness;
+    const float d = State.player.drunkenness;
     // Below the bands (a drunkenness that is not a number counts as below), band 1 is re-armed.
     if (d < ModeratelyDrunkFrom || std::isnan(d)) {
         Rearm(0);
@@ -108,13 +101,14 @@ void RegulateDrunkenness() {
     // done, so sinking back into it gives no further extension; with combining it re-arms it, so
     // on the way down every band gets its own extension in turn. Either way the band below counts
     // afresh next time.
+    std::array<DrunkBand, DrunkBandCount>& bands = State.regulation.bands;
     if (n > 0) {
-        Bands[n - 1].steps = 0;
-        Bands[n - 1].done = !GENERAL.COMBINE_DRUNK_TIME_LEVELS;
+        bands[n - 1].steps = 0;
+        bands[n - 1].done = !GENERAL.COMBINE_DRUNK_TIME_LEVELS;
     }
     if (n < TopBand) Rearm(n + 1);
     if (n == TopBand && wide > PullBackAbove) {
-        Bands[n].steps = 0;
+        bands[n].steps = 0;
         WriteDrunkLevel(BandTable[n].holdLevel);
     }
     ExtendBand(n, wide);

@@ -1,5 +1,5 @@
-// State of the drunkenness regulation: the zero hold and the five drunkenness bands, and what sets
-// each band apart.
+// State of the drunkenness regulation (State.regulation): the zero hold and the five drunkenness
+// bands, and what sets each band apart.
 #pragma once
 
 #include <array>
@@ -11,10 +11,6 @@
 
 namespace wm {
 
-// While set, every drunk tick writes 0 into the drunk-level global; it lasts six ticks.
-extern bool ZeroHoldActive;
-extern int32_t ZeroHoldSteps;
-
 inline constexpr size_t DrunkBandCount = 5;
 
 // One band's progress.
@@ -23,10 +19,19 @@ struct DrunkBand {
     bool done = false;
     // Drunk ticks counted in the band towards its extension setting.
     int32_t steps = 0;
+
+    friend bool operator==(const DrunkBand&, const DrunkBand&) = default;
 };
 
-// Band 1 (from 0.5) first.
-extern std::array<DrunkBand, DrunkBandCount> Bands;
+struct RegulationState {
+    // While set, every drunk tick writes 0 into the drunk-level global; it lasts six ticks.
+    bool zeroHold = false;
+    int32_t zeroHoldSteps = 0;
+    // Band 1 (from 0.5) first.
+    std::array<DrunkBand, DrunkBandCount> bands{};
+
+    friend bool operator==(const RegulationState&, const RegulationState&) = default;
+};
 
 struct BandLimits {
     // The band holds the drunkenness below this; the next band starts here. The top band has no end.

@@ -6,23 +6,12 @@
 
 #include "config/settings.h"
 #include "host/script.h"
+#include "host/script_state.h"
 #include "host/tick_count.h"
 #include "host/wrappers.h"
 #include "host/drunk_levels.h"
 
 namespace wm {
-
-int32_t ModerateVomitCounter = 0;
-int32_t ModerateVomitThreshold = 0;
-int32_t VeryVomitCounter = 0;
-int32_t VeryVomitThreshold = 0;
-
-void ResetPlayerVomitState() {
-    ModerateVomitCounter = 0;
-    ModerateVomitThreshold = MODERATELY_DRUNK.MIN_TIME_START_VOMITING;
-    VeryVomitCounter = 0;
-    VeryVomitThreshold = VERY_DRUNK.MIN_TIME_START_VOMITING;
-}
 
 namespace {
 
@@ -43,18 +32,20 @@ constexpr double UnevenGroundStep = 0.02;
 // Nothing may hold the player back: ready, in neither busy state, not riding, in none of the
 // other two states, and away from every bar counter.
 bool MayVomit() {
-    return Call(native::PlayerReadyA, PlayerId) != 0 && !PedTest(native::PedStateA, PlayerPed) &&
-           !PedTest(native::PedStateB, PlayerPed) && !PedTest(native::PedIsRiding, PlayerPed) &&
-           !PedTest(native::PedStateD, PlayerPed) && !PedTest(native::PedStateC, PlayerPed) && ClearOfBarCounters;
+    const PlayerSample& player = State.player;
+    return Call(native::PlayerReadyA, player.id) != 0 && !PedTest(native::PedStateA, player.ped) &&
+           !PedTest(native::PedStateB, player.ped) && !PedTest(native::PedIsRiding, player.ped) &&
+           !PedTest(native::PedStateD, player.ped) && !PedTest(native::PedStateC, player.ped) &&
+           player.clearOfBarCounters;
 }
 
 // Level ground in front of the ped: bent over. Otherwise: braced against a wall. Where a probe
 // finds no ground, the height under the ped falls back to the ped's own height and the height
 // ahead to the one under the ped, so missing ground counts as level.
 Animation ChooseAnimation() {
-    const Vector3 p = GetPedPosition(PlayerPed, 0, 0);
+    const Vector3 p = GetPedPosition(State.player.ped, 0, 0);
     const float underPed = GetGroundHeight(p.x, p.y, p.z, 1, p.z);
-    const Vector3 q = GetOffsetFromPed(PlayerPed, ProbeAheadX, ProbeAheadY);
+    const Vector3 q = GetOffsetFromPed(State.player.ped, ProbeAheadX, ProbeAheadY);
     const float ahead = GetGroundHeight(q.x, q.y, q.z, 0, underPed);
     const float step = GetDistance(0.0f, 0.0f, ahead, 0.0f, 0.0f, underPed);
     return static_cast<double>(step) >= UnevenGroundStep ? BraceWallAnimation : PukeAnimation;
@@ -63,17 +54,14 @@ Animation ChooseAnimation() {
 }  // namespace
 
 void UpdatePlayerVomiting() {
-    const float d = PlayerDrunkenness;
-    int32_t* counter;
-    int32_t* threshold;
+    const float d = State.player.drunkenness;
+    TickTimer* timer;
     const DrunkLevelSettings* level;
     if (d >= VeryDrunkFrom) {
-        counter = &VeryVomitCounter;
-        threshold = &VeryVomitThreshold;
+        timer = &State.vomiting.very;
         level = &VERY_DRUNK;
     } else if (d >= ModeratelyDrunkFrom) {
-        counter = &ModerateVomitCounter;
-        threshold = &ModerateVomitThreshold;
+        timer = &State.vomiting.moderate;
         level = &MODERATELY_DRUNK;
     } else {
         return;  // sober enough, or not a number
@@ -81,11 +69,11 @@ void UpdatePlayerVomiting() {
 
     if (!MayVomit()) return;
 
-    CountTick(*counter);
-    if (*counter <= *threshold) return;
+    CountTick(timer->counter);
+    if (timer->counter <= timer->threshold) return;
 
     // The next threshold is drawn now, even if the animation turns out not to be ready yet.
-    *threshold = RandomInt(level->MIN_TIME_START_VOMITING, level->MAX_TIME_START_VOMITING);
+    timer->threshold = RandomInt(level->MIN_TIME_START_VOMITING, level->MAX_TIME_START_VOMITING);
     const int32_t durationMs = RandomInt(level->MIN_TIME_VOMITING, level->MAX_TIME_VOMITING);
     const Animation anim = ChooseAnimation();
 
@@ -95,7 +83,7 @@ void UpdatePlayerVomiting() {
     const SpeechLine record = MakeSpeechLine("VOMIT", nullptr, HashName("speech_params_force"));
     PlaySpeechLine(GetPlayerPed(), record);
     PlayAnimation(GetPlayerPed(), anim.dictionary, anim.clip, durationMs);
-    *counter = 0;
+    timer->counter = 0;
 }
 
 }  // namespace wm

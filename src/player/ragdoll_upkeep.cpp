@@ -3,17 +3,19 @@
 #include "player/ragdoll_upkeep.h"
 
 #include "host/script.h"
+#include "host/script_state.h"
 #include "host/wrappers.h"
 #include "host/drunk_levels.h"
 
 namespace wm {
 
 void RunRagdollUpkeep() {
-    const bool vomiting = IsPlayingAnimation(PlayerPed, BraceWallDictionary, BraceWallClip) ||
-                          IsPlayingAnimation(PlayerPed, PukeDictionary, PukeClip);
-    Call(native::SetVomitPose, PlayerPed, vomiting ? 1 : 0);
-    if (PlayerDrunkenness >= ModeratelyDrunkFrom && PedTest(native::PedStateQuery, PlayerPed))
-        RequestFall(PlayerPed, StumbleFallStayDownMs, StumbleFallSecondMs);
+    const PlayerSample& player = State.player;
+    const bool vomiting = IsPlayingAnimation(player.ped, BraceWallDictionary, BraceWallClip) ||
+                          IsPlayingAnimation(player.ped, PukeDictionary, PukeClip);
+    Call(native::SetVomitPose, player.ped, vomiting ? 1 : 0);
+    if (player.drunkenness >= ModeratelyDrunkFrom && PedTest(native::PedStateQuery, player.ped))
+        RequestFall(player.ped, StumbleFallStayDownMs, StumbleFallSecondMs);
 }
 
 }  // namespace wm

@@ -4,17 +4,10 @@
 
 #include "bystanders/roster.h"
 #include "host/script.h"
+#include "host/script_state.h"
 #include "host/wrappers.h"
 
 namespace wm {
-
-bool SilentTrackingLatch = false;
-int32_t SilentTrackingLatchAge = 0;
-
-void ResetSilentTrackingState() {
-    SilentTrackingLatch = false;
-    SilentTrackingLatchAge = 0;
-}
 
 namespace {
 
@@ -24,23 +17,25 @@ inline constexpr int32_t LatchLifetimeTicks = 5;
 }  // namespace
 
 void RunSilentTracking() {
-    if (PedTest(native::PedStateA, PlayerPed)) {
-        SilentTrackingLatch = true;
-    } else if (!SilentTrackingLatch) {
+    if (PedTest(native::PedStateA, State.player.ped)) {
+        State.tracking.latched = true;
+    } else if (!State.tracking.latched) {
         return;
     }
     const SpeechLine record =
         MakeSpeechLine("SILENT_TRACKING_DRAW_PATH", nullptr, HashName("speech_params_force_frontend"));
     // The same record serves every bartender.
-    for (size_t i = 0; i < BartenderPeds.size(); ++i) PlaySpeechLine(BartenderPeds[i], record);
+    const std::vector<Ped>& bartenders = State.roster.bartenders;
+    for (size_t i = 0; i < bartenders.size(); ++i) PlaySpeechLine(bartenders[i], record);
 }
 
 void AgeSilentTrackingLatch() {
-    if (!SilentTrackingLatch) return;
-    ++SilentTrackingLatchAge;
-    if (SilentTrackingLatchAge > LatchLifetimeTicks) {
-        SilentTrackingLatch = false;
-        SilentTrackingLatchAge = 0;
+    SilentTrackingState& tracking = State.tracking;
+    if (!tracking.latched) return;
+    ++tracking.latchAge;
+    if (tracking.latchAge > LatchLifetimeTicks) {
+        tracking.latched = false;
+        tracking.latchAge = 0;
     }
 }
 

@@ -1,17 +1,15 @@
 // Singing on the singing key: a shouted drunk line when the player is drunk, a whole song when
 // sober. The loop has already seen the key held before it calls RunSinging.
+#include "player/singing.h"
+
 #include <span>
 
 #include "host/script.h"
+#include "host/script_state.h"
 #include "host/wrappers.h"
 #include "host/drunk_levels.h"
 
 namespace wm {
-
-// Which song the next sober singing starts with; the two take turns from load.
-bool FirstSongNext = true;
-
-void ResetSingingState() { FirstSongNext = true; }
 
 namespace {
 
@@ -66,15 +64,15 @@ void SingSong(Ped ped, std::span<const char* const> lines) {
 
 void RunSinging() {
     // Nothing else runs while a song lasts, so the ped read here is the one for the whole song.
-    const Ped ped = PlayerPed;
-    const float drunkenness = PlayerDrunkenness;
+    const Ped ped = State.player.ped;
+    const float drunkenness = State.player.drunkenness;
     // Two explicit tests: a drunkenness that is not a number is neither drunk nor sober, and sings
     // nothing.
     if (drunkenness >= ModeratelyDrunkFrom) {
         SingDrunkLine(ped);
     } else if (drunkenness < ModeratelyDrunkFrom) {
-        const bool first = FirstSongNext;
-        FirstSongNext = !first;
+        const bool first = State.singing.firstSongNext;
+        State.singing.firstSongNext = !first;
         if (first) {
             SingSong(ped, FirstSong);
         } else {

@@ -4,6 +4,7 @@
 
 #include "config/settings.h"
 #include "host/script.h"
+#include "host/script_state.h"
 #include "player/stumble_steering.h"
 #include "host/wrappers.h"
 #include "host/drunk_levels.h"
@@ -73,19 +74,20 @@ bool IsAtSwitchPlace(Ped ped) {
 std::span<const Vector3> SwitchPlaceList() { return SwitchPlaces; }
 
 void UpdateStumbleSteering() {
-    Call(native::SetFallPain, PlayerPed, GENERAL.FALL_PAIN_SCREAM);
+    const PlayerSample& player = State.player;
+    Call(native::SetFallPain, player.ped, GENERAL.FALL_PAIN_SCREAM);
 
-    if (PlayerDrunkenness >= ModeratelyDrunkFrom && IsAtSwitchPlace(PlayerPed)) SetPedSwitch(PlayerPed, PlaceSwitch);
+    if (player.drunkenness >= ModeratelyDrunkFrom && IsAtSwitchPlace(player.ped)) SetPedSwitch(player.ped, PlaceSwitch);
 
-    if (Call(native::PedStateQuery, PlayerPed) != 0) return;
+    if (Call(native::PedStateQuery, player.ped) != 0) return;
 
     // Last pass's height, widened: a height equal to a limit counts as on the ground.
-    const double height = HeightAboveGround;
+    const double height = player.heightAboveGround;
     for (const SteeringInput& input : SteeringInputs) {
         const uint32_t inputHash = HashName(input.name);
         if (Call(native::ControlActive, 0, inputHash) == 0) continue;
         const int32_t force = height > input.heightLimit ? GENERAL.ROLL_FORCE_AIR : GENERAL.ROLL_FORCE_GROUND;
-        ApplyRollForce(PlayerPed, ForceComponent(input.first, force), ForceComponent(input.second, force));
+        ApplyRollForce(player.ped, ForceComponent(input.first, force), ForceComponent(input.second, force));
     }
 }
 

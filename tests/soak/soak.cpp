@@ -24,6 +24,7 @@
 #include "config/settings.h"
 #include "host/host_api.h"
 #include "host/keyboard.h"
+#include "host/script_state.h"
 #include "standin/alloc_count.h"
 #include "standin/hostile_host.h"
 
@@ -120,14 +121,15 @@ struct DuplicateCheck {
 
 // The capacities of the roster and the bartender list.
 struct Capacities {
-    size_t roster = Roster.capacity();
-    size_t bartenders = BartenderPeds.capacity();
+    size_t roster = State.roster.bystanders.capacity();
+    size_t bartenders = State.roster.bartenders.capacity();
 };
 
 // Whether the roster or the bartender list grew during the pass: only then may the pass touch the
 // heap (the lists and whatever index the script keeps beside them grow together).
 bool RosterGrew(const Capacities& before) {
-    return Roster.capacity() != before.roster || BartenderPeds.capacity() != before.bartenders;
+    const RosterState& r = State.roster;
+    return r.bystanders.capacity() != before.roster || r.bartenders.capacity() != before.bartenders;
 }
 
 // Host functions the script calls from its own execution context only. The stand-in counts natives
@@ -182,11 +184,11 @@ void RunSeed(uint64_t seed, const std::string& ini, long long passes, Stats& s) 
         ++s.passes;
 
         if (allocations > 0 && !RosterGrew(before)) Fail(s, seed, p, "heap allocation in a pass beyond roster growth");
-        const size_t n = Roster.size();
+        const size_t n = State.roster.bystanders.size();
         rosterPeds.clear();
-        for (const Bystander& b : Roster) rosterPeds.push_back(b.ped);
+        for (const Bystander& b : State.roster.bystanders) rosterPeds.push_back(b.ped);
         if (rosterDuplicates(rosterPeds)) Fail(s, seed, p, "a handle twice in the roster");
-        if (bartenderDuplicates(BartenderPeds)) Fail(s, seed, p, "a handle twice in the bartender list");
+        if (bartenderDuplicates(State.roster.bartenders)) Fail(s, seed, p, "a handle twice in the bartender list");
         for (int32_t h : rosterPeds) {
             if (h == host.playerPed()) Fail(s, seed, p, "the player ped in the roster");
         }
@@ -195,7 +197,7 @@ void RunSeed(uint64_t seed, const std::string& ini, long long passes, Stats& s) 
         if (host.unknownNatives) Fail(s, seed, p, "an unknown native");
         if (s.failures > 20) break;
         s.maxRoster = std::max<long long>(s.maxRoster, static_cast<long long>(n));
-        s.maxBartenders = std::max<long long>(s.maxBartenders, static_cast<long long>(BartenderPeds.size()));
+        s.maxBartenders = std::max<long long>(s.maxBartenders, static_cast<long long>(State.roster.bartenders.size()));
     }
     standin::UnloadLinkedScript(host);
     Soaked = nullptr;
