@@ -553,7 +553,7 @@ std::vector<Finding> CheckSettingsText(std::string_view text) {
             if (value < 0) addHere(Severity::Error, shown + ": a time cannot be negative; the game holds nothing, as for 0");
         } else if (name.rfind("ROLL_FORCE_", 0) == 0) {
             if (value < 0) addHere(Severity::Warning, shown + " is negative: the movement keys push the body the other way");
-        } else if (name.find("TIME") != std::string::npos && value < 0) {
+        } else if (!isSwitch && name.find("TIME") != std::string::npos && value < 0) {
             addHere(Severity::Error, shown + ": a time cannot be negative; a wait below 1 tick ends on the next tick");
         }
 
