@@ -530,7 +530,7 @@ std::vector<Finding> CheckSettingsText(std::string_view text) {
         if (isSwitch && value != 0 && value != 1)
             addHere(Severity::Warning, name + " is a switch: " + std::to_string(value) + " counts as on (1)");
         const std::string shown = name + " = " + l.value;
-        if (key->kind == SettingKind::Duration) {
+        if (key->kind == SettingKind::Seconds) {
             if (value < 0) {
                 addHere(Severity::Error, shown + ": a time cannot be negative; the game is asked for a negative length");
             } else if (value > MaxSecondsInMs) {
