@@ -39,6 +39,14 @@ constexpr std::array<Slot, SettingKeyCount> Slots = {{
                   "[" #SECTION "] " #NAME " has another default than its struct's member");
 #include "config/settings_table.inc"
 
+// Whether a key is one of a MIN/MAX pair. (Not RangeOf: under UndefinedBehaviorSanitizer GCC does
+// not take a table address compared with null as a constant.)
+constexpr bool InARange(SettingId id) {
+    for (const SettingRange& r : SettingRangeTable)
+        if (r.min == id || r.max == id) return true;
+    return false;
+}
+
 // What the table promises the checker, the log and a form built from it.
 constexpr bool RowsAreSound() {
     for (const SettingKey& k : SettingKeyTable) {
@@ -49,7 +57,7 @@ constexpr bool RowsAreSound() {
             if (KeyOf(n).kind != SettingKind::Switch || IdOf(k) == n) return false;
         // The checker reads each caveat under the key's kind: a switch's while a need is off, a
         // tick count's below 0 where it is not a wait, a key code's for a code no key sends.
-        const bool wait = k.kind == SettingKind::Ticks && RangeOf(IdOf(k)) != nullptr;
+        const bool wait = k.kind == SettingKind::Ticks && InARange(IdOf(k));
         switch (k.kind) {
             case SettingKind::Switch: if (!k.caveat.empty() && k.needs.empty()) return false; break;
             case SettingKind::Ticks: if (k.caveat.empty() == !wait) return false; break;
