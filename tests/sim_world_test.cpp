@@ -92,7 +92,7 @@ MIN_TIME_VOMITING=5
 MAX_TIME_VOMITING=10
 )";
 
-// Ten minutes: drinking at the bar, then on the street with a small crowd.
+// Thirteen minutes: drinking at the bar, then on the street with a small crowd, then a ride.
 constexpr const char* ShortEvening = R"({
   "name": "short",
   "seed": 7,
@@ -100,7 +100,8 @@ constexpr const char* ShortEvening = R"({
   "timeline": [
     { "activity": "bar", "spot": 1, "for": "4:00", "drink_every": "0:40", "drink": 0.1 },
     { "activity": "walking", "for": "3:00", "sing": ["0:30"] },
-    { "activity": "running", "for": "3:00" }
+    { "activity": "running", "for": "3:00" },
+    { "activity": "riding", "for": "3:00" }
   ],
   "crowd": [ { "count": 6, "bartenders": 1, "drunk": [0.6, 0.95], "sober_share": 0, "moving_share": 0.8,
                "drink_every": "1:00", "drink": 0.1 } ]
@@ -157,27 +158,13 @@ TEST(SimWorld, NativesHandedOverWholeMakeTheSameEveningAsSlotBySlot) {
     EXPECT_EQ(whole, run(false));
 }
 
-// The short evening with a ride home, so that every feature a switch governs comes up.
-constexpr const char* EveningWithARide = R"({
-  "name": "short, with a ride",
-  "seed": 7,
-  "world": { "start_drunkenness": 0.6 },
-  "timeline": [
-    { "activity": "bar", "spot": 1, "for": "4:00", "drink_every": "0:40", "drink": 0.1 },
-    { "activity": "walking", "for": "2:00" },
-    { "activity": "running", "for": "2:00" },
-    { "activity": "riding", "for": "3:00" }
-  ],
-  "crowd": [ { "count": 6, "bartenders": 1, "drunk": [0.6, 0.95], "sober_share": 0, "moving_share": 0.8,
-               "drink_every": "1:00", "drink": 0.1 } ]
-})";
-
 // The switches a key serves, as the settings table gives them, are the ones the script obeys: the
 // checker asks for no timing while a switch it needs is off. So with such a switch off, changing
 // every key that needs it changes nothing in an evening; with it on, the same change shows, so the
 // evening does reach those keys.
 TEST(SimWorld, KeysChangeNothingWhileASwitchTheyNeedIsOff) {
-    const EveningPlan plan = ParseScenario(EveningWithARide);
+    EveningPlan plan = ParseScenario(ShortEvening);
+    plan.world.passRate = 15;  // nineteen evenings: fewer passes a second keep them quick
     const ProfileFile tuned = ProfileFile::FromText(TunedIni);
     // Every key at its tuned value (or its default), but for the changes.
     auto evening = [&](const std::map<SettingId, int32_t>& changes) {
