@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <unordered_map>
 
 #include "config/profile_reader.h"
@@ -202,7 +201,6 @@ std::string NotASettingsFile(std::string_view bytes, ProfileEncoding encoding) {
                " control characters) and no section the game reads";
     return "";
 }
-
 
 // The table's names as views, measured once (a file may have thousands of key lines), and its keys
 // by name (upper-case, as the table has them; a name may sit in more than one section).
