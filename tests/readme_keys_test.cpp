@@ -140,11 +140,10 @@ TEST(ReadmeKeys, EveryKeyTheGameReadsIsDocumentedWithItsDefaultAndUnit) {
         ASSERT_NE(found, documented.end()) << "not in the README's lists";
         ASSERT_TRUE(found->second.defaultValue.has_value());
         EXPECT_EQ(*found->second.defaultValue, key->defaultValue);
-        const std::string keyName = key->key;
-        // Durations are written in seconds; the other timings count ticks.
-        if (key->kind == SettingKind::Duration) EXPECT_EQ(found->second.unit, "seconds");
-        else if (key->kind == SettingKind::Integer && keyName.find("TIME") != std::string::npos) EXPECT_EQ(found->second.unit, "ticks");
-        else EXPECT_NE(found->second.unit, "ticks");
+        // The unit the README gives is the one the table's kind stores.
+        if (key->kind == SettingKind::Seconds) EXPECT_EQ(found->second.unit, "seconds");
+        else if (key->kind == SettingKind::Ticks) EXPECT_EQ(found->second.unit, "ticks");
+        else EXPECT_TRUE(found->second.unit != "ticks" && found->second.unit != "seconds") << found->second.unit;
     }
     for (const auto& [name, doc] : documented) EXPECT_TRUE(table.count(name)) << name << " is documented but not read";
     EXPECT_EQ(documented.size(), table.size());

@@ -103,7 +103,7 @@ TEST_F(SettingsTest, FileWithEveryKeyIsReadIntoTheRightPlaces) {
     for (size_t i = 0; i < keys.size(); ++i) {
         const int32_t file = static_cast<int32_t>(i + 2);
         const int32_t expected = keys[i].kind == SettingKind::Switch     ? 1
-                                 : keys[i].kind == SettingKind::Duration ? file * 1000
+                                 : keys[i].kind == SettingKind::Seconds  ? file * 1000
                                                                          : file;
         EXPECT_EQ(CurrentSettingValue(i), expected) << keys[i].section << "/" << keys[i].key;
     }

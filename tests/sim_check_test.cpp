@@ -168,6 +168,8 @@ const Case Cases[] = {
      "DISABLE_DRUNK_SCREEN_EFFECT", "counts as on"},
     {"negative tick time", "[AI_VERY_DRUNK]\nMIN_TIME=-5\nMAX_TIME=5\n", 2, Error, "AI_VERY_DRUNK", "MIN_TIME",
      "MIN_TIME = -5: a time cannot be negative"},
+    {"a switch with TIME in its name is no time", "[GENERAL]\nCOMBINE_DRUNK_TIME_LEVELS=-1\n", 2, Warning, "GENERAL",
+     "COMBINE_DRUNK_TIME_LEVELS", "is a switch: -1 counts as on"},
     {"negative duration", "[MODERATELY_DRUNK]\nSTAY_DOWN_MIN=-2\nSTAY_DOWN_MAX=3\n", 2, Error, "MODERATELY_DRUNK",
      "STAY_DOWN_MIN", "cannot be negative"},
     {"negative hold", "[GENERAL]\nADD_DRUNK_TIME_LEVEL_3=-1\n", 2, Error, "GENERAL", "ADD_DRUNK_TIME_LEVEL_3",

@@ -2,8 +2,11 @@
 // state says, and what the script makes happen shows up on the timeline.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,7 +94,7 @@ MIN_TIME_VOMITING=5
 MAX_TIME_VOMITING=10
 )";
 
-// Ten minutes: drinking at the bar, then on the street with a small crowd.
+// Thirteen minutes: drinking at the bar, then on the street with a small crowd, then a ride.
 constexpr const char* ShortEvening = R"({
   "name": "short",
   "seed": 7,
@@ -99,7 +102,8 @@ constexpr const char* ShortEvening = R"({
   "timeline": [
     { "activity": "bar", "spot": 1, "for": "4:00", "drink_every": "0:40", "drink": 0.1 },
     { "activity": "walking", "for": "3:00", "sing": ["0:30"] },
-    { "activity": "running", "for": "3:00" }
+    { "activity": "running", "for": "3:00" },
+    { "activity": "riding", "for": "3:00" }
   ],
   "crowd": [ { "count": 6, "bartenders": 1, "drunk": [0.6, 0.95], "sober_share": 0, "moving_share": 0.8,
                "drink_every": "1:00", "drink": 0.1 } ]
@@ -154,6 +158,49 @@ TEST(SimWorld, NativesHandedOverWholeMakeTheSameEveningAsSlotBySlot) {
     const std::vector<std::string> whole = run(true);
     ASSERT_GT(whole.size(), 20u);
     EXPECT_EQ(whole, run(false));
+}
+
+// The switches a key serves, as the settings table gives them, are the ones the script obeys: the
+// checker asks for no timing while a switch it needs is off. So with such a switch off, changing
+// every key that needs it changes nothing in an evening; with it on, the same change shows, so the
+// evening does reach those keys.
+TEST(SimWorld, KeysChangeNothingWhileASwitchTheyNeedIsOff) {
+    EveningPlan plan = ParseScenario(ShortEvening);
+    plan.world.passRate = 15;  // nineteen evenings: fewer passes a second keep them quick
+    const ProfileFile tuned = ProfileFile::FromText(TunedIni);
+    // Every key at its tuned value (or its default), but for the changes.
+    auto evening = [&](const std::map<SettingId, int32_t>& changes) {
+        std::string ini, section;
+        for (const SettingKey& k : AllSettingKeys()) {
+            if (section != k.section) ini += "[" + (section = k.section) + "]\n";
+            const auto change = changes.find(IdOf(k));
+            const uint32_t value = change != changes.end() ? static_cast<uint32_t>(change->second)
+                                                           : tuned.GetInt(k.section, k.key, k.defaultValue);
+            ini += std::string(k.key) + "=" + std::to_string(static_cast<int32_t>(value)) + "\n";
+        }
+        return Lines(RunEvening(plan, ProfileFile::FromText(ini), true));
+    };
+    // Another value a player might pick: a switch turned over, a timing about three times as long.
+    auto otherValue = [&](const SettingKey& k) {
+        const int32_t v = static_cast<int32_t>(tuned.GetInt(k.section, k.key, k.defaultValue));
+        return k.kind == SettingKind::Switch ? 1 - v : v * 3 + 7;
+    };
+    std::set<SettingId> switches;
+    for (const SettingKey& k : AllSettingKeys()) switches.insert(k.needs.begin(), k.needs.end());
+    const std::vector<std::string> asTuned = evening({});
+    for (const SettingId s : switches) {
+        std::map<SettingId, int32_t> changes;
+        std::string names;
+        for (const SettingKey& k : AllSettingKeys())
+            if (std::find(k.needs.begin(), k.needs.end(), s) != k.needs.end()) {
+                changes[IdOf(k)] = otherValue(k);
+                names += std::string(" [") + k.section + "] " + k.key;
+            }
+        SCOPED_TRACE(std::string(KeyOf(s).key) + ", needed by" + names);
+        EXPECT_NE(evening(changes), asTuned) << "with the switch on, the change should show";
+        changes[s] = 0;
+        EXPECT_TRUE(evening(changes) == evening({{s, 0}})) << "with the switch off, a key that needs it changed the evening";
+    }
 }
 
 // A simulated evening with the script loaded and sober, so the script changes nothing while the

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
             std::printf("  [%s]\n", section.c_str());
         }
         std::printf("    %-26s = %d%s\n", keys[i].key, CurrentSettingValue(i),
-                    keys[i].kind == SettingKind::Duration ? " ms" : "");
+                    keys[i].kind == SettingKind::Seconds ? " ms" : "");
     }
 
     const int passes = 60 * 12;  // twelve game seconds at 60 passes per second

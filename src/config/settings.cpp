@@ -2,22 +2,18 @@
 
 #include <array>
 #include <limits>
+#include <string_view>
+#include <type_traits>
 
 #include "host/host_api.h"
 
 namespace wm {
 
-GeneralSettings GENERAL;
-DrunkLevelSettings MODERATELY_DRUNK;
-DrunkLevelSettings VERY_DRUNK;
-HorseSettings ON_HORSE;
-AiGeneralSettings AI_GENERAL;
-AiDrunkLevelSettings AI_MODERATELY_DRUNK;
-AiDrunkLevelSettings AI_VERY_DRUNK;
+#define WM_SECTION(NAME, Type, description) Type NAME;
+#define WM_SHARED_SECTION(NAME, Type, description) Type NAME;
+#include "config/settings_table.inc"
 
 namespace {
-
-using K = SettingKind;
 
 // Where each key is stored. A switch lands in a bool, everything else in an int32_t.
 struct Slot {
@@ -25,141 +21,64 @@ struct Slot {
     int32_t* value;
 };
 
-struct Entry {
-    SettingKey key;
-    Slot slot;
-};
+constexpr Slot SlotOf(bool& b) { return {&b, nullptr}; }
+constexpr Slot SlotOf(int32_t& v) { return {nullptr, &v}; }
 
-Slot Flag(bool& b) { return {&b, nullptr}; }
-Slot Value(int32_t& v) { return {nullptr, &v}; }
+// Every key's member, in read order.
+constexpr std::array<Slot, SettingKeyCount> Slots = {{
+#define WM_KEY(SECTION, NAME, ...) SlotOf(SECTION.NAME),
+#include "config/settings_table.inc"
+}};
 
-// The drunkenness sections share their key names; each adds its keys in the same order.
-#define WM_TIME(S, sec, k) Entry{{sec, #k, K::Integer, 0}, Value(S.k)}
-#define WM_DURATION(S, sec, k) Entry{{sec, #k, K::Duration, 0}, Value(S.k)}
+// A section that shares another's struct must agree with it on every key it reads: the same kind of
+// member and the same default, or a fresh object would start with another section's value.
+#define WM_KEY(SECTION, NAME, Kind, defaultValue, ...)                                                               \
+    static_assert(std::is_same_v<decltype(SECTION.NAME), SettingStorage<SettingKind::Kind>>,                         \
+                  "[" #SECTION "] " #NAME " is kept in a member of another kind");                                   \
+    static_assert(decltype(SECTION){}.NAME == StoredValue(SettingKind::Kind, static_cast<uint32_t>(defaultValue)), \
+                  "[" #SECTION "] " #NAME " has another default than its struct's member");
+#include "config/settings_table.inc"
 
-// Read order: [GENERAL], [AI_GENERAL], then the drunkenness sections one by one, each key in the
-// order of the key table (MIN/MAX_TIME, STAY_DOWN, running, bar, sounds, vomiting).
-const std::array<Entry, SettingKeyCount>& Entries() {
-    static const std::array<Entry, SettingKeyCount> entries = {{
-        {{"GENERAL", "ENABLE_FALLING", K::Switch, 1}, Flag(GENERAL.ENABLE_FALLING)},
-        {{"GENERAL", "ENABLE_FALLING_BEHIND_BAR", K::Switch, 1}, Flag(GENERAL.ENABLE_FALLING_BEHIND_BAR)},
-        {{"GENERAL", "ADD_DRUNK_TIME_LEVEL_1", K::Integer, 0}, Value(GENERAL.ADD_DRUNK_TIME_LEVEL_1)},
-        {{"GENERAL", "ADD_DRUNK_TIME_LEVEL_2", K::Integer, 0}, Value(GENERAL.ADD_DRUNK_TIME_LEVEL_2)},
-        {{"GENERAL", "ADD_DRUNK_TIME_LEVEL_3", K::Integer, 0}, Value(GENERAL.ADD_DRUNK_TIME_LEVEL_3)},
-        {{"GENERAL", "ADD_DRUNK_TIME_LEVEL_4", K::Integer, 0}, Value(GENERAL.ADD_DRUNK_TIME_LEVEL_4)},
-        {{"GENERAL", "ADD_DRUNK_TIME_LEVEL_5", K::Integer, 0}, Value(GENERAL.ADD_DRUNK_TIME_LEVEL_5)},
-        {{"GENERAL", "COMBINE_DRUNK_TIME_LEVELS", K::Switch, 0}, Flag(GENERAL.COMBINE_DRUNK_TIME_LEVELS)},
-        {{"GENERAL", "DRUNK_SOUNDS", K::Switch, 0}, Flag(GENERAL.DRUNK_SOUNDS)},
-        {{"GENERAL", "AIR_RAGDOLL", K::Switch, 0}, Flag(GENERAL.AIR_RAGDOLL)},
-        {{"GENERAL", "ENABLE_DURING_MISSIONS", K::Switch, 0}, Flag(GENERAL.ENABLE_DURING_MISSIONS)},
-        {{"GENERAL", "ENABLE_VOMITING", K::Switch, 1}, Flag(GENERAL.ENABLE_VOMITING)},
-        {{"GENERAL", "DISABLE_DRUNK_SCREEN_EFFECT", K::Integer, 1}, Value(GENERAL.DISABLE_DRUNK_SCREEN_EFFECT)},
-        {{"GENERAL", "SING_KEY", K::Integer, 84}, Value(GENERAL.SING_KEY)},
-        {{"GENERAL", "FALL_PAIN_SCREAM", K::Integer, 1}, Value(GENERAL.FALL_PAIN_SCREAM)},
-        {{"GENERAL", "ROLL_FORCE_AIR", K::Integer, 0}, Value(GENERAL.ROLL_FORCE_AIR)},
-        {{"GENERAL", "ROLL_FORCE_GROUND", K::Integer, 0}, Value(GENERAL.ROLL_FORCE_GROUND)},
-        {{"GENERAL", "WRITE_LOG", K::Switch, 1}, Flag(GENERAL.WRITE_LOG)},
-        {{"GENERAL", "RELOAD_KEY", K::Integer, 0}, Value(GENERAL.RELOAD_KEY)},
-
-        {{"AI_GENERAL", "ENABLE_AI_FALL", K::Switch, 1}, Flag(AI_GENERAL.ENABLE_AI_FALL)},
-        {{"AI_GENERAL", "FALL_WHEN_MOVING_ONLY", K::Switch, 1}, Flag(AI_GENERAL.FALL_WHEN_MOVING_ONLY)},
-        {{"AI_GENERAL", "ENABLE_AI_VOMITING", K::Switch, 1}, Flag(AI_GENERAL.ENABLE_AI_VOMITING)},
-        {{"AI_GENERAL", "VOMIT_WHEN_MOVING_ONLY", K::Switch, 1}, Flag(AI_GENERAL.VOMIT_WHEN_MOVING_ONLY)},
-
-        WM_TIME(MODERATELY_DRUNK, "MODERATELY_DRUNK", MIN_TIME),
-        WM_TIME(MODERATELY_DRUNK, "MODERATELY_DRUNK", MAX_TIME),
-        WM_DURATION(MODERATELY_DRUNK, "MODERATELY_DRUNK", STAY_DOWN_MIN),
-        WM_DURATION(MODERATELY_DRUNK, "MODERATELY_DRUNK", STAY_DOWN_MAX),
-        WM_TIME(MODERATELY_DRUNK, "MODERATELY_DRUNK", MIN_TIME_RUNNING),
-        WM_TIME(MODERATELY_DRUNK, "MODERATELY_DRUNK", MAX_TIME_RUNNING),
-        WM_DURATION(MODERATELY_DRUNK, "MODERATELY_DRUNK", STAY_DOWN_MIN_RUN),
-        WM_DURATION(MODERATELY_DRUNK, "MODERATELY_DRUNK", STAY_DOWN_MAX_RUN),
-        WM_DURATION(MODERATELY_DRUNK, "MODERATELY_DRUNK", DRUNK_SOUNDS_MIN),
-        WM_DURATION(MODERATELY_DRUNK, "MODERATELY_DRUNK", DRUNK_SOUNDS_MAX),
-        WM_TIME(MODERATELY_DRUNK, "MODERATELY_DRUNK", MIN_TIME_START_VOMITING),
-        WM_TIME(MODERATELY_DRUNK, "MODERATELY_DRUNK", MAX_TIME_START_VOMITING),
-        WM_DURATION(MODERATELY_DRUNK, "MODERATELY_DRUNK", MIN_TIME_VOMITING),
-        WM_DURATION(MODERATELY_DRUNK, "MODERATELY_DRUNK", MAX_TIME_VOMITING),
-
-        WM_TIME(VERY_DRUNK, "VERY_DRUNK", MIN_TIME),
-        WM_TIME(VERY_DRUNK, "VERY_DRUNK", MAX_TIME),
-        WM_DURATION(VERY_DRUNK, "VERY_DRUNK", STAY_DOWN_MIN),
-        WM_DURATION(VERY_DRUNK, "VERY_DRUNK", STAY_DOWN_MAX),
-        WM_TIME(VERY_DRUNK, "VERY_DRUNK", MIN_TIME_RUNNING),
-        WM_TIME(VERY_DRUNK, "VERY_DRUNK", MAX_TIME_RUNNING),
-        WM_DURATION(VERY_DRUNK, "VERY_DRUNK", STAY_DOWN_MIN_RUN),
-        WM_DURATION(VERY_DRUNK, "VERY_DRUNK", STAY_DOWN_MAX_RUN),
-        WM_TIME(VERY_DRUNK, "VERY_DRUNK", MIN_TIME_BAR),
-        WM_TIME(VERY_DRUNK, "VERY_DRUNK", MAX_TIME_BAR),
-        WM_DURATION(VERY_DRUNK, "VERY_DRUNK", DRUNK_SOUNDS_MIN),
-        WM_DURATION(VERY_DRUNK, "VERY_DRUNK", DRUNK_SOUNDS_MAX),
-        WM_TIME(VERY_DRUNK, "VERY_DRUNK", MIN_TIME_START_VOMITING),
-        WM_TIME(VERY_DRUNK, "VERY_DRUNK", MAX_TIME_START_VOMITING),
-        WM_DURATION(VERY_DRUNK, "VERY_DRUNK", MIN_TIME_VOMITING),
-        WM_DURATION(VERY_DRUNK, "VERY_DRUNK", MAX_TIME_VOMITING),
-
-        WM_TIME(ON_HORSE, "ON_HORSE", MIN_TIME),
-        WM_TIME(ON_HORSE, "ON_HORSE", MAX_TIME),
-        WM_DURATION(ON_HORSE, "ON_HORSE", STAY_DOWN_MIN),
-        WM_DURATION(ON_HORSE, "ON_HORSE", STAY_DOWN_MAX),
-
-        WM_TIME(AI_MODERATELY_DRUNK, "AI_MODERATELY_DRUNK", MIN_TIME),
-        WM_TIME(AI_MODERATELY_DRUNK, "AI_MODERATELY_DRUNK", MAX_TIME),
-        WM_DURATION(AI_MODERATELY_DRUNK, "AI_MODERATELY_DRUNK", STAY_DOWN_MIN),
-        WM_DURATION(AI_MODERATELY_DRUNK, "AI_MODERATELY_DRUNK", STAY_DOWN_MAX),
-        WM_TIME(AI_MODERATELY_DRUNK, "AI_MODERATELY_DRUNK", MIN_TIME_START_VOMITING),
-        WM_TIME(AI_MODERATELY_DRUNK, "AI_MODERATELY_DRUNK", MAX_TIME_START_VOMITING),
-        WM_DURATION(AI_MODERATELY_DRUNK, "AI_MODERATELY_DRUNK", MIN_TIME_VOMITING),
-        WM_DURATION(AI_MODERATELY_DRUNK, "AI_MODERATELY_DRUNK", MAX_TIME_VOMITING),
-
-        WM_TIME(AI_VERY_DRUNK, "AI_VERY_DRUNK", MIN_TIME),
-        WM_TIME(AI_VERY_DRUNK, "AI_VERY_DRUNK", MAX_TIME),
-        WM_DURATION(AI_VERY_DRUNK, "AI_VERY_DRUNK", STAY_DOWN_MIN),
-        WM_DURATION(AI_VERY_DRUNK, "AI_VERY_DRUNK", STAY_DOWN_MAX),
-        WM_TIME(AI_VERY_DRUNK, "AI_VERY_DRUNK", MIN_TIME_START_VOMITING),
-        WM_TIME(AI_VERY_DRUNK, "AI_VERY_DRUNK", MAX_TIME_START_VOMITING),
-        WM_DURATION(AI_VERY_DRUNK, "AI_VERY_DRUNK", MIN_TIME_VOMITING),
-        WM_DURATION(AI_VERY_DRUNK, "AI_VERY_DRUNK", MAX_TIME_VOMITING),
-    }};
-    return entries;
+// Whether a key is one of a MIN/MAX pair. (Not RangeOf: under UndefinedBehaviorSanitizer GCC does
+// not take a table address compared with null as a constant.)
+constexpr bool InARange(SettingId id) {
+    for (const SettingRange& r : SettingRangeTable)
+        if (r.min == id || r.max == id) return true;
+    return false;
 }
 
-#undef WM_TIME
-#undef WM_DURATION
-
-const std::array<SettingKey, SettingKeyCount>& Keys() {
-    static const std::array<SettingKey, SettingKeyCount> keys = [] {
-        std::array<SettingKey, SettingKeyCount> k{};
-        for (size_t i = 0; i < k.size(); ++i) k[i] = Entries()[i].key;
-        return k;
-    }();
-    return keys;
-}
-
-}  // namespace
-
-std::span<const SettingKey> AllSettingKeys() { return Keys(); }
-
-int32_t StoredValue(SettingKind kind, uint32_t fileValue) {
-    const int32_t value = static_cast<int32_t>(fileValue);
-    switch (kind) {
-        case SettingKind::Switch:
-            return value != 0 ? 1 : 0;
-        case SettingKind::Integer:
-            return value;
-        case SettingKind::Duration: {
-            // Seconds to milliseconds without overflow: a value beyond the 32-bit range stays at
-            // its end rather than wrapping into a nonsense time.
-            const int64_t ms = int64_t{value} * 1000;
-            if (ms > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-            if (ms < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-            return static_cast<int32_t>(ms);
+// What the table promises the checker, the log and a form built from it.
+constexpr bool RowsAreSound() {
+    for (const SettingKey& k : SettingKeyTable) {
+        const bool isSwitch = k.kind == SettingKind::Switch || k.kind == SettingKind::NumberSwitch;
+        if (isSwitch && k.defaultValue != 0 && k.defaultValue != 1) return false;
+        // A need is a switch, and not the key itself.
+        for (const SettingId n : k.needs)
+            if (KeyOf(n).kind != SettingKind::Switch || IdOf(k) == n) return false;
+        // The checker reads each caveat under the key's kind: a switch's while a need is off, a
+        // tick count's below 0 where it is not a wait, a key code's for a code no key sends.
+        const bool wait = k.kind == SettingKind::Ticks && InARange(IdOf(k));
+        switch (k.kind) {
+            case SettingKind::Switch: if (!k.caveat.empty() && k.needs.empty()) return false; break;
+            case SettingKind::Ticks: if (k.caveat.empty() == !wait) return false; break;
+            case SettingKind::KeyCode: if (k.caveat.empty()) return false; break;
+            case SettingKind::Integer: break;
+            case SettingKind::NumberSwitch:
+            case SettingKind::Seconds: if (!k.caveat.empty()) return false; break;
         }
+        // A description says its unit.
+        const std::string_view d = k.description;
+        if (k.kind == SettingKind::Ticks && d.find("in ticks") == std::string_view::npos) return false;
+        if (k.kind == SettingKind::Seconds && d.find("in seconds") == std::string_view::npos) return false;
     }
-    return value;
+    for (const SettingRange& r : SettingRangeTable) {
+        const SettingKey &lo = KeyOf(r.min), &hi = KeyOf(r.max);
+        if (lo.kind != hi.kind || (lo.kind != SettingKind::Ticks && lo.kind != SettingKind::Seconds)) return false;
+        if (!(lo.needs == hi.needs) || static_cast<size_t>(r.min) + 1 != static_cast<size_t>(r.max)) return false;
+    }
+    return true;
 }
-
-namespace {
+static_assert(RowsAreSound(), "a row of settings_table.inc breaks a rule its comment gives");
 
 uint32_t ProfileInt(const SettingKey& k, int32_t defaultValue) {
     return Host.getProfileInt ? Host.getProfileInt(k.section, k.key, defaultValue, SettingsPath)
@@ -180,14 +99,16 @@ constexpr int32_t AbsentProbe = std::numeric_limits<int32_t>::min();
 }  // namespace
 
 void ReadSettings() {
-    for (const Entry& e : Entries()) Store(e.slot, StoredValue(e.key.kind, ProfileInt(e.key, e.key.defaultValue)));
+    for (size_t i = 0; i < SettingKeyCount; ++i) {
+        const SettingKey& k = SettingKeyTable[i];
+        Store(Slots[i], StoredValue(k.kind, ProfileInt(k, k.defaultValue)));
+    }
 }
 
 SettingsReread RereadSettings() {
     SettingsReread r;
-    const auto& entries = Entries();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const SettingKey& k = entries[i].key;
+    for (size_t i = 0; i < SettingKeyCount; ++i) {
+        const SettingKey& k = SettingKeyTable[i];
         uint32_t raw = ProfileInt(k, AbsentProbe);
         bool found = raw != static_cast<uint32_t>(AbsentProbe);
         if (!found) {
@@ -203,16 +124,14 @@ SettingsReread RereadSettings() {
 }
 
 void StoreSettings(const SettingValues& values) {
-    const auto& entries = Entries();
-    for (size_t i = 0; i < entries.size(); ++i) Store(entries[i].slot, values[i]);
+    for (size_t i = 0; i < SettingKeyCount; ++i) Store(Slots[i], values[i]);
 }
 
-int32_t CurrentSettingValue(size_t index) { return Stored(Entries().at(index).slot); }
+int32_t CurrentSettingValue(size_t index) { return Stored(Slots.at(index)); }
 
 SettingValues CurrentSettingValues() {
     SettingValues values{};
-    const auto& entries = Entries();
-    for (size_t i = 0; i < entries.size(); ++i) values[i] = Stored(entries[i].slot);
+    for (size_t i = 0; i < SettingKeyCount; ++i) values[i] = Stored(Slots[i]);
     return values;
 }
 

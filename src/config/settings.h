@@ -3,120 +3,192 @@
 //
 // Each section of the file is one object named after it, with one member per key named exactly as
 // in the file, so `MODERATELY_DRUNK.STAY_DOWN_MIN` is the [MODERATELY_DRUNK] STAY_DOWN_MIN key.
-// Switches hold 0 or 1; durations are seconds in the file and milliseconds here.
+// Switches hold 0 or 1; durations are seconds in the file and milliseconds here. The keys are
+// written down once, in settings_table.inc; everything here is built from it.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
+#include <type_traits>
 
 namespace wm {
 
 inline constexpr const char* SettingsPath = ".\\Wobblemere.ini";
 
-struct GeneralSettings {
-    bool ENABLE_FALLING = true;
-    bool ENABLE_FALLING_BEHIND_BAR = true;
-    int32_t ADD_DRUNK_TIME_LEVEL_1 = 0;
-    int32_t ADD_DRUNK_TIME_LEVEL_2 = 0;
-    int32_t ADD_DRUNK_TIME_LEVEL_3 = 0;
-    int32_t ADD_DRUNK_TIME_LEVEL_4 = 0;
-    int32_t ADD_DRUNK_TIME_LEVEL_5 = 0;
-    bool COMBINE_DRUNK_TIME_LEVELS = false;
-    bool DRUNK_SOUNDS = false;
-    bool AIR_RAGDOLL = false;
-    bool ENABLE_DURING_MISSIONS = false;
-    bool ENABLE_VOMITING = true;
-    int32_t DISABLE_DRUNK_SCREEN_EFFECT = 1;
-    int32_t SING_KEY = 84;
-    int32_t FALL_PAIN_SCREAM = 1;
-    int32_t ROLL_FORCE_AIR = 0;
-    int32_t ROLL_FORCE_GROUND = 0;
-    // Write Wobblemere.log beside the settings file when the module loads (and add to it at each
-    // reload).
-    bool WRITE_LOG = true;
-    // A virtual-key code that reads the settings file again; 0, a negative code or one from 255 up
-    // means no reload key.
-    int32_t RELOAD_KEY = 0;
+// What a key holds, which decides how it is stored, how the log writes it and what the checker
+// asks of it.
+enum class SettingKind : uint8_t {
+    Switch,        // 1 on, 0 off, any other number on; kept as a bool
+    NumberSwitch,  // on or off the same way, but kept as the number the file gives (the log shows it)
+    Integer,       // a number handed on as it is
+    Ticks,         // a count of the script's timer ticks, about a second each
+    Seconds,       // seconds in the file, milliseconds here
+    KeyCode,       // a Windows virtual-key code; no key sends 0 or a code from 255 up
 };
 
-struct AiGeneralSettings {
-    bool ENABLE_AI_FALL = true;
-    bool FALL_WHEN_MOVING_ONLY = true;
-    bool ENABLE_AI_VOMITING = true;
-    bool VOMIT_WHEN_MOVING_ONLY = true;
+// The member type of a key of that kind.
+template <SettingKind Kind>
+using SettingStorage = std::conditional_t<Kind == SettingKind::Switch, bool, int32_t>;
+
+// A value as read from the file, stored under the key's kind (seconds to ms, clamped to the 32-bit
+// range). Exposed for the tools that explain a file.
+constexpr int32_t StoredValue(SettingKind kind, uint32_t fileValue) {
+    const int32_t value = static_cast<int32_t>(fileValue);
+    if (kind == SettingKind::Switch) return value != 0 ? 1 : 0;
+    if (kind != SettingKind::Seconds) return value;
+    // Seconds to milliseconds without overflow: a value beyond the 32-bit range stays at its end
+    // rather than wrapping into a nonsense time.
+    const int64_t ms = int64_t{value} * 1000;
+    if (ms > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (ms < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(ms);
+}
+
+// The sections, one object each, with one member per key named exactly as in the file, built from
+// the table in settings_table.inc.
+#define WM_SECTION(NAME, Type, description) struct Type {
+// A section that shares another's struct still lists its keys as members of a struct of its own,
+// which nothing uses: one expansion of the table cannot leave rows out.
+#define WM_SHARED_SECTION(NAME, Type, description) struct NAME##_KEYS {
+#define WM_SECTION_END(NAME) };
+#define WM_KEY(SECTION, NAME, Kind, defaultValue, needs, caveat, description) \
+    SettingStorage<SettingKind::Kind> NAME = StoredValue(SettingKind::Kind, static_cast<uint32_t>(defaultValue));
+#include "config/settings_table.inc"
+
+#define WM_SECTION(NAME, Type, description) extern Type NAME;
+#define WM_SHARED_SECTION(NAME, Type, description) extern Type NAME;
+#include "config/settings_table.inc"
+
+// Every key by name, SECTION_KEY, numbered in read order: the index into AllSettingKeys().
+enum class SettingId : uint8_t {
+#define WM_KEY(SECTION, NAME, ...) SECTION##_##NAME,
+#include "config/settings_table.inc"
 };
 
-// [MODERATELY_DRUNK] and [VERY_DRUNK]; the bar timings exist in [VERY_DRUNK] only.
-struct DrunkLevelSettings {
-    int32_t MIN_TIME = 0;
-    int32_t MAX_TIME = 0;
-    int32_t STAY_DOWN_MIN = 0;  // ms
-    int32_t STAY_DOWN_MAX = 0;  // ms
-    int32_t MIN_TIME_RUNNING = 0;
-    int32_t MAX_TIME_RUNNING = 0;
-    int32_t STAY_DOWN_MIN_RUN = 0;  // ms
-    int32_t STAY_DOWN_MAX_RUN = 0;  // ms
-    int32_t MIN_TIME_BAR = 0;
-    int32_t MAX_TIME_BAR = 0;
-    int32_t DRUNK_SOUNDS_MIN = 0;  // ms
-    int32_t DRUNK_SOUNDS_MAX = 0;  // ms
-    int32_t MIN_TIME_START_VOMITING = 0;
-    int32_t MAX_TIME_START_VOMITING = 0;
-    int32_t MIN_TIME_VOMITING = 0;  // ms
-    int32_t MAX_TIME_VOMITING = 0;  // ms
+inline constexpr size_t SettingKeyCount = 0
+#define WM_KEY(...) +1
+#include "config/settings_table.inc"
+    ;
+
+inline constexpr size_t SettingRangeCount = 0
+#define WM_RANGE(...) +1
+#include "config/settings_table.inc"
+    ;
+
+inline constexpr size_t SettingSectionCount = 0
+#define WM_SECTION(...) +1
+#define WM_SHARED_SECTION(...) +1
+#include "config/settings_table.inc"
+    ;
+
+// The switches a key serves: it matters only while all of them are on. At most two, the outermost
+// first.
+struct SettingNeeds {
+    std::array<SettingId, 2> ids{};
+    uint8_t count = 0;
+
+    constexpr SettingNeeds() = default;
+    constexpr explicit SettingNeeds(SettingId a) : ids{a, a}, count(1) {}
+    constexpr SettingNeeds(SettingId a, SettingId b) : ids{a, b}, count(2) {}
+    constexpr const SettingId* begin() const { return ids.data(); }
+    constexpr const SettingId* end() const { return ids.data() + count; }
+    constexpr bool empty() const { return count == 0; }
+    constexpr bool operator==(const SettingNeeds& o) const {
+        return count == o.count && (count < 1 || ids[0] == o.ids[0]) && (count < 2 || ids[1] == o.ids[1]);
+    }
 };
 
-struct HorseSettings {
-    int32_t MIN_TIME = 0;
-    int32_t MAX_TIME = 0;
-    int32_t STAY_DOWN_MIN = 0;  // ms
-    int32_t STAY_DOWN_MAX = 0;  // ms
+// What the checker says of an unusual value of a key, and how much it matters (see the table's
+// comment for what counts as unusual for each kind). No text: nothing beyond what the kind says.
+struct SettingCaveat {
+    enum class Level : uint8_t { Note, Warning, Error };
+    Level level = Level::Note;
+    const char* text = "";
+
+    constexpr bool empty() const { return text[0] == '\0'; }
 };
 
-// [AI_MODERATELY_DRUNK] and [AI_VERY_DRUNK].
-struct AiDrunkLevelSettings {
-    int32_t MIN_TIME = 0;
-    int32_t MAX_TIME = 0;
-    int32_t STAY_DOWN_MIN = 0;  // ms
-    int32_t STAY_DOWN_MAX = 0;  // ms
-    int32_t MIN_TIME_START_VOMITING = 0;
-    int32_t MAX_TIME_START_VOMITING = 0;
-    int32_t MIN_TIME_VOMITING = 0;  // ms
-    int32_t MAX_TIME_VOMITING = 0;  // ms
-};
-
-extern GeneralSettings GENERAL;
-extern DrunkLevelSettings MODERATELY_DRUNK;
-extern DrunkLevelSettings VERY_DRUNK;
-extern HorseSettings ON_HORSE;
-extern AiGeneralSettings AI_GENERAL;
-extern AiDrunkLevelSettings AI_MODERATELY_DRUNK;
-extern AiDrunkLevelSettings AI_VERY_DRUNK;
-
-enum class SettingKind { Switch, Integer, Duration };
-
-// One key of the file: where it lives, how it is stored, its default.
+// One key of the file: where it lives, how it is stored, its default, the switches it serves, what
+// the checker says of an unusual value and a line for players.
 struct SettingKey {
     const char* section;
     const char* key;
     SettingKind kind;
-    int32_t defaultValue;
+    int32_t defaultValue;  // as the file writes it (seconds for a Seconds key)
+    SettingNeeds needs;
+    SettingCaveat caveat;
+    const char* description;
 };
 
-inline constexpr size_t SettingKeyCount = 73;
+// A MIN/MAX pair of keys from which the script draws a value each time.
+struct SettingRange {
+    SettingId min;
+    SettingId max;
+    const char* what;    // what a value is drawn for: "the wait between ..."
+    const char* atZero;  // what happens when both are 0
+};
+
+struct SettingSection {
+    const char* name;
+    const char* description;
+};
+
+#define WM_NEEDS(...) SettingNeeds(__VA_ARGS__)
+#define WM_NO_CAVEAT SettingCaveat{}
+#define WM_NOTE(text) SettingCaveat{SettingCaveat::Level::Note, text}
+#define WM_WARNING(text) SettingCaveat{SettingCaveat::Level::Warning, text}
+#define WM_ERROR(text) SettingCaveat{SettingCaveat::Level::Error, text}
+
+// Every key, in read order.
+inline constexpr std::array<SettingKey, SettingKeyCount> SettingKeyTable = [] {
+    using enum SettingId;
+    return std::array<SettingKey, SettingKeyCount>{{
+#define WM_KEY(SECTION, NAME, Kind, defaultValue, needs, caveat, description) \
+    {#SECTION, #NAME, SettingKind::Kind, defaultValue, needs, caveat, description},
+#include "config/settings_table.inc"
+    }};
+}();
+
+#undef WM_NEEDS
+#undef WM_NO_CAVEAT
+#undef WM_NOTE
+#undef WM_WARNING
+#undef WM_ERROR
+
+// Every MIN/MAX pair, in read order.
+inline constexpr std::array<SettingRange, SettingRangeCount> SettingRangeTable = {{
+#define WM_RANGE(SECTION, MIN, MAX, what, atZero) {SettingId::SECTION##_##MIN, SettingId::SECTION##_##MAX, what, atZero},
+#include "config/settings_table.inc"
+}};
+
+// Every section, in read order.
+inline constexpr std::array<SettingSection, SettingSectionCount> SettingSectionTable = {{
+#define WM_SECTION(NAME, Type, description) {#NAME, description},
+#define WM_SHARED_SECTION(NAME, Type, description) {#NAME, description},
+#include "config/settings_table.inc"
+}};
 
 // All keys, in the order they are read.
-std::span<const SettingKey> AllSettingKeys();
+inline std::span<const SettingKey> AllSettingKeys() { return SettingKeyTable; }
+inline std::span<const SettingRange> AllSettingRanges() { return SettingRangeTable; }
+inline std::span<const SettingSection> AllSettingSections() { return SettingSectionTable; }
+
+constexpr const SettingKey& KeyOf(SettingId id) { return SettingKeyTable[static_cast<size_t>(id)]; }
+constexpr SettingId IdOf(const SettingKey& key) { return static_cast<SettingId>(&key - SettingKeyTable.data()); }
+
+// The pair a key belongs to, or null.
+constexpr const SettingRange* RangeOf(SettingId id) {
+    for (const SettingRange& r : SettingRangeTable)
+        if (r.min == id || r.max == id) return &r;
+    return nullptr;
+}
 
 // One value per key, in the order of AllSettingKeys(), as the script stores it (switches 0 or 1,
-// durations in ms).
+// seconds in ms).
 using SettingValues = std::array<int32_t, SettingKeyCount>;
-
-// Stores a value as read from the file under the key's kind (durations: seconds to ms, clamped to
-// the 32-bit range). Exposed for the tools that explain a file.
-int32_t StoredValue(SettingKind kind, uint32_t fileValue);
 
 // Reads every key through the host's profile reader from SettingsPath and stores it.
 void ReadSettings();

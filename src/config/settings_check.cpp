@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <unordered_map>
 
 #include "config/profile_reader.h"
@@ -174,112 +173,6 @@ std::string Quoted(char c) {
 
 constexpr int64_t MaxSecondsInMs = std::numeric_limits<int32_t>::max() / 1000;
 
-// The table's entries by key name (upper-case, as the table has them; a name may sit in more than
-// one section), so a file of thousands of key lines does not walk the table for each.
-const std::unordered_map<std::string_view, std::vector<size_t>>& KeysByName() {
-    static const auto index = [] {
-        std::unordered_map<std::string_view, std::vector<size_t>> byName;
-        const auto keys = AllSettingKeys();
-        for (size_t i = 0; i < keys.size(); ++i) byName[keys[i].key].push_back(i);
-        return byName;
-    }();
-    return index;
-}
-
-// The switches a timed feature needs: it runs only while all of them are on. Wobblemere notices
-// drunk bystanders only while ENABLE_VOMITING is on, so the bystanders' timings need it too.
-enum class Feature { Falling, BarFalling, Sounds, Vomiting, BystanderFalling, BystanderVomiting };
-
-struct Switch {
-    const char* section;
-    const char* key;
-};
-
-std::vector<Switch> SwitchesOf(Feature f) {
-    const Switch falling{"GENERAL", "ENABLE_FALLING"}, vomiting{"GENERAL", "ENABLE_VOMITING"};
-    switch (f) {
-        case Feature::Falling: return {falling};
-        case Feature::BarFalling: return {falling, {"GENERAL", "ENABLE_FALLING_BEHIND_BAR"}};
-        case Feature::Sounds: return {{"GENERAL", "DRUNK_SOUNDS"}};
-        case Feature::Vomiting: return {vomiting};
-        case Feature::BystanderFalling: return {vomiting, {"AI_GENERAL", "ENABLE_AI_FALL"}};
-        case Feature::BystanderVomiting: return {vomiting, {"AI_GENERAL", "ENABLE_AI_VOMITING"}};
-    }
-    return {};
-}
-
-// A MIN/MAX pair of timings, what it times, and what the game does with it at 0.
-struct TimedPair {
-    std::string section;
-    const char* minKey;
-    const char* maxKey;
-    bool seconds;  // a duration in seconds; otherwise a count of ticks
-    Feature feature;
-    std::string what;    // what a value is drawn for: "the wait between ..."
-    std::string atZero;  // what happens when both read 0
-};
-
-// Every MIN/MAX pair of the file, each with the feature that uses it. The script draws each value
-// from its pair; a count of 0 ticks passes on the next tick, and a duration of 0 is asked of the
-// game as it is.
-const std::vector<TimedPair>& TimedPairs() {
-    static const std::vector<TimedPair> pairs = [] {
-        std::vector<TimedPair> p;
-        for (const bool very : {false, true}) {
-            const std::string section = very ? "VERY_DRUNK" : "MODERATELY_DRUNK";
-            const std::string level = very ? "very drunk" : "moderately drunk";
-            const std::string player = "the " + level + " player";
-            const std::string own = player + "'s";
-            const std::string walkingFall = very ? "a fall while walking or at a bar counter" : "a fall while walking";
-            p.push_back({section, "MIN_TIME", "MAX_TIME", false, Feature::Falling,
-                         "the wait between " + own + " falls while walking or standing",
-                         player + " falls on every drunk tick while walking or standing"});
-            p.push_back({section, "STAY_DOWN_MIN", "STAY_DOWN_MAX", true, Feature::Falling,
-                         "how long " + player + " stays down after " + walkingFall,
-                         player + " is asked to stay down 0 s after " + walkingFall});
-            p.push_back({section, "MIN_TIME_RUNNING", "MAX_TIME_RUNNING", false, Feature::Falling,
-                         "the wait between " + own + " falls while running", player + " falls on every drunk tick while running"});
-            p.push_back({section, "STAY_DOWN_MIN_RUN", "STAY_DOWN_MAX_RUN", true, Feature::Falling,
-                         "how long " + player + " stays down after a fall while running",
-                         player + " is asked to stay down 0 s after a fall while running"});
-            if (very)
-                p.push_back({section, "MIN_TIME_BAR", "MAX_TIME_BAR", false, Feature::BarFalling,
-                             "the wait between " + own + " falls at a bar counter",
-                             player + " falls on every drunk tick at a bar counter (drunkenness above 0.91)"});
-            p.push_back({section, "DRUNK_SOUNDS_MIN", "DRUNK_SOUNDS_MAX", true, Feature::Sounds,
-                         "the pause between " + own + " drunk sounds",
-                         player + " makes a drunk sound on every drunk tick when not already speaking"});
-            p.push_back({section, "MIN_TIME_START_VOMITING", "MAX_TIME_START_VOMITING", false, Feature::Vomiting,
-                         "the wait between " + own + " bouts of vomiting",
-                         player + " starts vomiting on every vomit tick (about once a second)"});
-            p.push_back({section, "MIN_TIME_VOMITING", "MAX_TIME_VOMITING", true, Feature::Vomiting,
-                         "how long " + own + " bouts of vomiting last", "every bout of " + own + " vomiting is asked to last 0 s"});
-        }
-        p.push_back({"ON_HORSE", "MIN_TIME", "MAX_TIME", false, Feature::Falling, "the wait between falls from the horse",
-                     "the drunk player falls off the horse on every drunk tick of riding"});
-        p.push_back({"ON_HORSE", "STAY_DOWN_MIN", "STAY_DOWN_MAX", true, Feature::Falling,
-                     "how long the player stays down after falling off the horse",
-                     "the player is asked to stay down 0 s after every fall from the horse"});
-        for (const bool very : {false, true}) {
-            const std::string section = very ? "AI_VERY_DRUNK" : "AI_MODERATELY_DRUNK";
-            const std::string bystander = std::string(very ? "very" : "moderately") + " drunk bystander";
-            p.push_back({section, "MIN_TIME", "MAX_TIME", false, Feature::BystanderFalling,
-                         "the wait between a " + bystander + "'s falls",
-                         "every " + bystander + " falls on every drunk tick it counts, from its second fall on"});
-            p.push_back({section, "STAY_DOWN_MIN", "STAY_DOWN_MAX", true, Feature::BystanderFalling,
-                         "how long a " + bystander + " stays down", bystander + "s are asked to stay down 0 s after every fall"});
-            p.push_back({section, "MIN_TIME_START_VOMITING", "MAX_TIME_START_VOMITING", false, Feature::BystanderVomiting,
-                         "the wait between a " + bystander + "'s bouts of vomiting",
-                         "every " + bystander + " vomits on every drunk tick it counts, from its second bout on"});
-            p.push_back({section, "MIN_TIME_VOMITING", "MAX_TIME_VOMITING", true, Feature::BystanderVomiting,
-                         "how long a " + bystander + "'s bouts of vomiting last",
-                         "every bout of a " + bystander + "'s vomiting is asked to last 0 s"});
-        }
-        return p;
-    }();
-    return pairs;
-}
-
 // What a file that gives the game nothing means in play.
 constexpr const char* EverythingAtDefaults =
     "every setting takes its built-in default, with every timing 0: the drunk player falls on every drunk tick and "
@@ -307,6 +200,416 @@ std::string NotASettingsFile(std::string_view bytes, ProfileEncoding encoding) {
         return "not a settings file: it holds binary bytes (" + std::to_string(binary) +
                " control characters) and no section the game reads";
     return "";
+}
+
+// The table's names as views, measured once (a file may have thousands of key lines), and its keys
+// by name (upper-case, as the table has them; a name may sit in more than one section).
+struct TableNames {
+    std::vector<std::string> sections;  // in read order
+    std::vector<std::string_view> sectionOf, keyOf;  // one per key, in read order
+    std::unordered_map<std::string_view, std::vector<size_t>> byKey;
+};
+
+const TableNames& Names() {
+    static const TableNames names = [] {
+        TableNames n;
+        for (const SettingSection& s : AllSettingSections()) n.sections.emplace_back(s.name);
+        for (size_t i = 0; i < SettingKeyCount; ++i) {
+            n.sectionOf.push_back(SettingKeyTable[i].section);
+            n.keyOf.push_back(SettingKeyTable[i].key);
+            n.byKey[n.keyOf.back()].push_back(i);
+        }
+        return n;
+    }();
+    return names;
+}
+
+Severity SeverityOf(SettingCaveat::Level level) {
+    switch (level) {
+        case SettingCaveat::Level::Note: return Severity::Note;
+        case SettingCaveat::Level::Warning: return Severity::Warning;
+        case SettingCaveat::Level::Error: return Severity::Error;
+    }
+    return Severity::Error;
+}
+
+// One check of one file. Each step adds its findings in the order they come on a line; the lines are
+// put in order at the end.
+class Checker {
+public:
+    explicit Checker(std::string_view text);
+    std::vector<Finding> Run() &&;
+
+private:
+    using Line = ProfileFile::Line;
+
+    bool KnownSection(std::string_view upper) const;
+    const SettingKey* Find(std::string_view upperSection, std::string_view upperKey) const;
+    // What the game reads for a key: the file's value, or the key's default.
+    int32_t Reads(SettingId id) const;
+    bool IsOn(SettingId id) const { return Reads(id) != 0; }
+    // The first switch of `needs` that is off, or null when all are on.
+    const char* SwitchedOffBy(const SettingNeeds& needs) const;
+    // Whether the script draws values from a range: the file is read and its feature is on.
+    bool Runs(const SettingRange& range) const;
+
+    bool CheckFile();
+    void CheckSections();
+    void CheckKeyLine(const Line& l);
+    void CheckUnknownKey(const Line& l, const std::string& section, const std::string& upperKey);
+    void CheckRepeatedKey(const Line& l, const SettingKey& key);
+    bool CheckValueText(const Line& l, const SettingKey& key, int32_t value);
+    void CheckKind(const Line& l, const SettingKey& key, int32_t value);
+    void CheckKeyCode(const Line& l, const SettingKey& key, int32_t value);
+    void CheckNeeds(const Line& l, const SettingKey& key, int32_t value);
+    void CheckLostFooting(const Line& l, const SettingKey& key, int32_t value);
+    void CheckRange(const SettingRange& range);
+    void CheckRangeWithAbsentKey(const SettingRange& range, const Line* a, const Line* b);
+    void CheckSingingAndReloadKey();
+
+    void Add(int line, Severity severity, std::string message, std::string section = {}, std::string key = {});
+    void Add(const Line& l, const SettingKey& key, Severity severity, std::string message);
+
+    std::string_view text_;
+    ProfileFile file_;
+    bool readsASection_ = false;  // the file has a section the game reads
+    std::vector<Finding> out_;
+};
+
+Checker::Checker(std::string_view text) : text_(text), file_(ProfileFile::FromText(text)) {
+    for (const ProfileFile::SectionLine& s : file_.SectionLines())
+        readsASection_ = readsASection_ || (s.earlier == 0 && KnownSection(Upper(s.Name())));
+}
+
+std::vector<Finding> Checker::Run() && {
+    if (!CheckFile()) return std::move(out_);
+    CheckSections();
+    for (const Line& l : file_.KeyLines()) CheckKeyLine(l);
+    for (const SettingRange& r : AllSettingRanges()) CheckRange(r);
+    CheckSingingAndReloadKey();
+    std::stable_sort(out_.begin(), out_.end(), [](const Finding& x, const Finding& y) { return x.line < y.line; });
+    return std::move(out_);
+}
+
+void Checker::Add(int line, Severity severity, std::string message, std::string section, std::string key) {
+    out_.push_back({line, severity, std::move(message), std::move(section), std::move(key)});
+}
+
+void Checker::Add(const Line& l, const SettingKey& key, Severity severity, std::string message) {
+    Add(l.number, severity, std::move(message), key.section, key.key);
+}
+
+bool Checker::KnownSection(std::string_view upper) const {
+    const auto& sections = Names().sections;
+    return std::find(sections.begin(), sections.end(), upper) != sections.end();
+}
+
+// Both names already upper-case: the table's are, and callers fold a file's name once.
+const SettingKey* Checker::Find(std::string_view upperSection, std::string_view upperKey) const {
+    const TableNames& names = Names();
+    const auto found = names.byKey.find(upperKey);
+    if (found == names.byKey.end()) return nullptr;
+    for (const size_t i : found->second)
+        if (names.sectionOf[i] == upperSection) return &SettingKeyTable[i];
+    return nullptr;
+}
+
+int32_t Checker::Reads(SettingId id) const {
+    const SettingKey& k = KeyOf(id);
+    return static_cast<int32_t>(file_.GetInt(k.section, k.key, k.defaultValue));
+}
+
+const char* Checker::SwitchedOffBy(const SettingNeeds& needs) const {
+    for (const SettingId n : needs)
+        if (!IsOn(n)) return KeyOf(n).key;
+    return nullptr;
+}
+
+bool Checker::Runs(const SettingRange& range) const {
+    return readsASection_ && SwitchedOffBy(KeyOf(range.min).needs) == nullptr;
+}
+
+// The file as a whole: one the game can take nothing from says so, and nothing more when it is not
+// text at all. False when there is nothing more to say.
+bool Checker::CheckFile() {
+    if (file_.KeyLines().empty() && file_.SectionLines().empty()) {
+        Add(0, Severity::Error, std::string("the file is empty: ") + EverythingAtDefaults);
+        return false;
+    }
+    if (!readsASection_) {
+        const std::string why = NotASettingsFile(text_, file_.Encoding());
+        Add(0, Severity::Error,
+            (why.empty() ? std::string("no section the game reads ([GENERAL], [VERY_DRUNK], ...)") : why) + ", so " +
+                EverythingAtDefaults);
+        if (!why.empty()) return false;
+    }
+    const bool utf16 = file_.Encoding() == ProfileEncoding::Utf16Le || file_.Encoding() == ProfileEncoding::Utf16Be;
+    if (utf16 && text_.size() % 2 == 1) {
+        // The platform reads the odd last byte together with whatever lies after the file in memory.
+        int last = 0;
+        if (!file_.KeyLines().empty()) last = file_.KeyLines().back().number;
+        if (!file_.SectionLines().empty()) last = std::max(last, file_.SectionLines().back().number);
+        Add(last, Severity::Warning,
+            "the file is UTF-16 with an odd number of bytes after its byte-order mark: the last byte is half a character, "
+            "which the game drops or misreads, so the end of this line may not read as shown; save the file again");
+    }
+    return true;
+}
+
+// Only the first section of a name is ever read.
+void Checker::CheckSections() {
+    for (const ProfileFile::SectionLine& s : file_.SectionLines()) {
+        if (!KnownSection(Upper(s.Name()))) {
+            Add(s.number, Severity::Error,
+                "unknown section [" + s.name + "]: the game ignores its keys; did you mean [" +
+                    NearestName(s.name, Names().sections) + "]?",
+                s.name);
+        } else if (s.earlier != 0) {
+            Add(s.number, Severity::Error,
+                "section [" + s.name + "] again (first at line " + std::to_string(s.earlier) +
+                    "): the game reads only the first, so every key below this header is ignored",
+                Upper(s.Name()));
+        }
+    }
+}
+
+// A line below a section header: a comment, a line the reader skips, a key the game does not know
+// or never reaches, or a setting, whose value is then checked for what the game makes of it.
+void Checker::CheckKeyLine(const Line& l) {
+    if (!l.key.empty() && (l.key.front() == ';' || l.key.front() == '#')) return;
+    const std::string section = Upper(l.SectionName());
+    // Keys under an unknown or a repeated header are reported with their header.
+    const bool read = l.header != 0 && l.sectionSearched && KnownSection(section);
+    const std::string upperKey = Upper(l.Name());
+    const SettingKey* key = read ? Find(section, upperKey) : nullptr;
+    // A known key without '=' is still the line the game finds: it gives the default, below.
+    if (!l.hasEquals && !key) {
+        if (!l.key.empty() && l.key.front() == '[')
+            Add(l.number, Severity::Warning, "section header without a closing ']': the game ignores this line");
+        else
+            Add(l.number, Severity::Warning, "not a setting (no '='), a section or a comment: the game ignores this line");
+        return;
+    }
+    if (l.header == 0) return Add(l.number, Severity::Warning, "a setting before the first [section]: the game ignores it", "", l.key);
+    if (!read) return;
+    if (!key) return CheckUnknownKey(l, section, upperKey);
+    if (l.earlier != 0) return CheckRepeatedKey(l, *key);
+    if (!l.integer) {
+        // An empty value is a missing key: the game uses the default. Where that default is a timing
+        // of 0 for a feature that runs, the range's finding says what follows.
+        const SettingRange* range = RangeOf(IdOf(*key));
+        if (!(range && Runs(*range)))
+            Add(l, *key, Severity::Warning,
+                std::string(key->key) + " has no value" + (l.hasEquals ? "" : " (no '=')") + ": the game uses its default, " +
+                    std::to_string(key->defaultValue) + ", as if the line were not there");
+        return;
+    }
+    const int32_t value = static_cast<int32_t>(*l.integer);
+    if (!CheckValueText(l, *key, value)) return;
+    CheckKind(l, *key, value);
+    CheckNeeds(l, *key, value);
+    CheckLostFooting(l, *key, value);
+}
+
+void Checker::CheckUnknownKey(const Line& l, const std::string& section, const std::string& upperKey) {
+    const TableNames& names = Names();
+    std::vector<std::string> here, elsewhere;
+    for (size_t i = 0; i < SettingKeyCount; ++i) {
+        if (names.sectionOf[i] == section) here.emplace_back(names.keyOf[i]);
+        else if (names.keyOf[i] == upperKey) elsewhere.emplace_back(names.sectionOf[i]);
+    }
+    std::string message = "unknown key " + l.key + " in [" + l.section + "]: the game ignores it; ";
+    if (!elsewhere.empty()) {
+        message += "that key belongs in [" + elsewhere.front() + "]";
+        for (size_t i = 1; i < elsewhere.size(); ++i) message += " or [" + elsewhere[i] + "]";
+    } else {
+        message += "did you mean " + NearestName(l.key, here) + "?";
+    }
+    Add(l.number, Severity::Error, message, section, l.key);
+}
+
+void Checker::CheckRepeatedKey(const Line& l, const SettingKey& key) {
+    // The reader's first line of this name: the one the game reads.
+    const Line* first = file_.Find(key.section, key.key);
+    const std::string firstValue = first ? first->value : std::string();
+    const bool same = firstValue == l.value;
+    Add(l, key, same ? Severity::Warning : Severity::Error,
+        std::string(key.key) + " is set again in [" + l.section + "] (first at line " + std::to_string(l.earlier) +
+            (same ? ", with the same value" : firstValue.empty() ? ", without a value" : ", to " + firstValue) +
+            "): the game reads only the first");
+}
+
+// What the game makes of the value against what the file seems to say. False when the two differ
+// (the finding then says what the game reads, and nothing more is said of the line).
+bool Checker::CheckValueText(const Line& l, const SettingKey& key, int32_t value) {
+    const std::string name = key.key;
+    const ValueText v = ReadValueText(l.value);
+    if (!v.number) {
+        Add(l, key, Severity::Error, name + " = " + l.value + " is not a number: the game reads " + std::to_string(value));
+        return false;
+    }
+    if (!v.exact || v.wide != value) {
+        std::string why = "the game reads " + std::to_string(value);
+        if (v.digitsEnd > ProfileIntegerText(l.value).size())
+            why = "the game reads only the first 29 characters of a value";
+        else if (!v.exact || v.wide < std::numeric_limits<int32_t>::min() || v.wide > std::numeric_limits<int32_t>::max())
+            why = "the number is beyond the 32-bit range (-2147483648 to 2147483647) and wraps around";
+        Add(l, key, Severity::Error, name + " = " + l.value + " is read by the game as " + std::to_string(value) + ": " + why);
+        return false;
+    }
+    if (v.continues) {
+        Add(l, key, Severity::Error,
+            name + " = " + l.value + " is read by the game as " + std::to_string(value) + ": it stops reading at " + Quoted(v.stop));
+        return false;
+    }
+    if (v.trailing)
+        Add(l, key, Severity::Warning, name + " = " + l.value + ": the game reads " + std::to_string(value) + " and ignores the rest");
+    return true;
+}
+
+// A value the key's kind does not expect, and what the script makes of it.
+void Checker::CheckKind(const Line& l, const SettingKey& key, int32_t value) {
+    const std::string shown = std::string(key.key) + " = " + l.value;
+    const SettingCaveat& caveat = key.caveat;
+    switch (key.kind) {
+        case SettingKind::Switch:
+        case SettingKind::NumberSwitch:
+            if (value != 0 && value != 1)
+                Add(l, key, Severity::Warning, std::string(key.key) + " is a switch: " + std::to_string(value) + " counts as on (1)");
+            break;
+        case SettingKind::Seconds:
+            if (value < 0)
+                Add(l, key, Severity::Error, shown + ": a time cannot be negative; the game is asked for a negative length");
+            else if (value > MaxSecondsInMs)
+                Add(l, key, Severity::Error, shown + " seconds overflows when turned into milliseconds (at most " +
+                                                 std::to_string(MaxSecondsInMs) + " s): the script keeps 2147483.647 s");
+            break;
+        case SettingKind::Ticks:
+            // A wait is a count the script's counter must reach, so one below 1 is reached at once.
+            if (value < 0)
+                Add(l, key, caveat.empty() ? Severity::Error : SeverityOf(caveat.level),
+                    shown + ": a time cannot be negative; " +
+                        (caveat.empty() ? std::string("a wait below 1 tick ends on the next tick") : caveat.text));
+            break;
+        case SettingKind::Integer:
+            if (value < 0 && !caveat.empty()) Add(l, key, SeverityOf(caveat.level), shown + " is negative: " + caveat.text);
+            break;
+        case SettingKind::KeyCode:
+            CheckKeyCode(l, key, value);
+            break;
+    }
+}
+
+// A key code is unsigned to the keyboard table, and no key sends 0 or a code of 255 or more. For a
+// key that is unset by default, 0 is the plain way to say "no key"; other codes no key sends say the
+// same.
+void Checker::CheckKeyCode(const Line& l, const SettingKey& key, int32_t value) {
+    const std::string shown = std::string(key.key) + " = " + l.value;
+    const std::string so = std::string(", so ") + key.caveat.text;
+    const Severity severity = SeverityOf(key.caveat.level);
+    if (key.defaultValue == 0) {
+        if (value < 0 || value >= 255) Add(l, key, severity, shown + ": no key has that code" + so + " (0 says so plainly)");
+    } else if (value < 0) {
+        Add(l, key, severity, shown + ": a negative key code counts as 255 or more, which no key has" + so);
+    } else if (value >= 255) {
+        Add(l, key, severity, shown + ": no key has a code of 255 or more" + so);
+    } else if (value == 0) {
+        Add(l, key, severity, shown + ": no key has the code 0" + so);
+    }
+}
+
+// A switch set on whose effect hangs on another switch that is off.
+void Checker::CheckNeeds(const Line& l, const SettingKey& key, int32_t value) {
+    if (key.kind != SettingKind::Switch || value == 0 || key.caveat.empty()) return;
+    if (const char* off = SwitchedOffBy(key.needs))
+        Add(l, key, SeverityOf(key.caveat.level),
+            std::string(key.key) + " = " + l.value + " has no effect while " + off + " is off: " + key.caveat.text);
+}
+
+// The player's short falls when the game's own stumble takes hold run with the vomiting, as does the
+// noticing of drunk bystanders: ENABLE_VOMITING reaches further than its name says, and
+// ENABLE_FALLING less far.
+void Checker::CheckLostFooting(const Line& l, const SettingKey& key, int32_t value) {
+    if (value != 0) return;
+    const std::string shown = std::string(key.key) + " = " + l.value;
+    const SettingId id = IdOf(key);
+    if (id == SettingId::GENERAL_ENABLE_VOMITING)
+        Add(l, key, Severity::Note, shown + " also stops drunk bystanders falling and vomiting (Wobblemere no longer notices them) "
+                                            "and the player's short falls when the game's own stumble takes hold");
+    if (id == SettingId::GENERAL_ENABLE_FALLING && IsOn(SettingId::GENERAL_ENABLE_VOMITING))
+        Add(l, key, Severity::Note, shown + " stops the timed falls only: while " + KeyOf(SettingId::GENERAL_ENABLE_VOMITING).key +
+                                            " is on, the drunk player still goes down for a moment when the game's own "
+                                            "stumble takes hold");
+}
+
+// A MIN/MAX pair with the values the game uses (0 where a key is missing or empty): the range the
+// wrong way round, or both 0.
+void Checker::CheckRange(const SettingRange& range) {
+    const SettingKey &minKey = KeyOf(range.min), &maxKey = KeyOf(range.max);
+    const std::string section = minKey.section;
+    const Line* a = file_.Find(section, minKey.key);
+    const Line* b = file_.Find(section, maxKey.key);
+    const bool minAbsent = !a || !a->integer, maxAbsent = !b || !b->integer;
+    if (Runs(range) && (minAbsent || maxAbsent)) return CheckRangeWithAbsentKey(range, a, b);
+    if (!a && !b) return;
+    const int32_t lo = Reads(range.min), hi = Reads(range.max);
+    if (lo > hi) {
+        const char* off = SwitchedOffBy(minKey.needs);
+        Add(a ? a->number : b->number, off ? Severity::Warning : Severity::Error,
+            std::string(minKey.key) + " = " + AsWritten(a, lo) + " is above " + maxKey.key + " = " + AsWritten(b, hi) +
+                " in [" + section + "]" + (maxAbsent ? " (its default)" : minAbsent ? " (MIN at its default)" : "") +
+                (off ? std::string("; unused while ") + off + " is off" : std::string()),
+            section, minKey.key);
+    } else if (lo == 0 && hi == 0 && !minAbsent && !maxAbsent && Runs(range)) {
+        Add(a->number, Severity::Warning,
+            "[" + section + "] " + minKey.key + " and " + maxKey.key + " are both 0: " + range.atZero, section, minKey.key);
+    }
+}
+
+// A range in use with a key missing or empty, which the game reads as 0 (no key has another
+// default): what the script then draws from.
+void Checker::CheckRangeWithAbsentKey(const SettingRange& range, const Line* a, const Line* b) {
+    const SettingKey &minKey = KeyOf(range.min), &maxKey = KeyOf(range.max);
+    const std::string section = minKey.section, min = minKey.key, max = maxKey.key;
+    const int32_t lo = Reads(range.min), hi = Reads(range.max);
+    const bool minAbsent = !a || !a->integer, maxAbsent = !b || !b->integer;
+    auto absence = [](const Line* l) { return l ? "has no value" : "is missing"; };
+    std::string message = "[" + section + "] ";
+    if (minAbsent && maxAbsent && (a == nullptr) == (b == nullptr))
+        message += min + " and " + max + (a ? " have no value" : " are missing") + ": the game reads 0 for both";
+    else if (minAbsent && maxAbsent)
+        message += min + " " + absence(a) + " and " + max + " " + absence(b) + ": the game reads 0 for both";
+    else
+        message += (minAbsent ? min : max) + " " + absence(minAbsent ? a : b) + ": the game reads 0";
+    if (lo == 0 && hi == 0)
+        message += (minAbsent && maxAbsent ? ", so " : ", as for " + (minAbsent ? max : min) + ", so ") + range.atZero;
+    else if (lo > hi)
+        message += ", so " + min + " = " + AsWritten(a, lo) + " is above " + max + " = " + AsWritten(b, hi) +
+                   ": the range is the wrong way round";
+    else
+        message += ", so " + std::string(range.what) + " runs from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                   (minKey.kind == SettingKind::Seconds ? " s" : " ticks");
+    // On the line of an empty key, or else the section's header; on none when the section is missing too.
+    const Line* at = minAbsent && a ? a : maxAbsent && b ? b : nullptr;
+    int line = at ? at->number : 0;
+    if (!at)
+        for (const ProfileFile::SectionLine& s : file_.SectionLines())
+            if (s.earlier == 0 && Upper(s.Name()) == section) line = s.number;
+    Add(line, Severity::Error, message, section, minAbsent ? min : max);
+}
+
+// One key for two things: every press of it would sing and reload the settings too.
+void Checker::CheckSingingAndReloadKey() {
+    const SettingKey &reloadKey = KeyOf(SettingId::GENERAL_RELOAD_KEY), &singKey = KeyOf(SettingId::GENERAL_SING_KEY);
+    const Line* reloadLine = file_.Find(reloadKey.section, reloadKey.key);
+    if (!reloadLine || !reloadLine->integer) return;
+    const int32_t reload = static_cast<int32_t>(*reloadLine->integer);
+    if (reload > 0 && reload < 255 && reload == Reads(SettingId::GENERAL_SING_KEY))
+        Add(reloadLine->number, Severity::Error,
+            std::string(reloadKey.key) + " = " + std::to_string(reload) + " is also the singing key (" + singKey.key +
+                (file_.Find(singKey.section, singKey.key) ? "" : ", by default") +
+                "): every song would reload the settings; pick another key",
+            reloadKey.section, reloadKey.key);
 }
 
 }  // namespace
@@ -343,299 +646,7 @@ std::vector<Finding> CheckUnreadableSettingsFile(std::string_view why) {
              "", ""}};
 }
 
-std::vector<Finding> CheckSettingsText(std::string_view text) {
-    std::vector<Finding> out;
-    auto add = [&](int line, Severity sev, std::string message, std::string section = {}, std::string key = {}) {
-        out.push_back({line, sev, std::move(message), std::move(section), std::move(key)});
-    };
 
-    const auto keys = AllSettingKeys();
-    std::vector<std::string> sections;
-    for (const SettingKey& k : keys)
-        if (std::find(sections.begin(), sections.end(), k.section) == sections.end()) sections.emplace_back(k.section);
-    auto knownSection = [&](const std::string& upper) {
-        return std::find(sections.begin(), sections.end(), upper) != sections.end();
-    };
-    // The table's names as views, measured once: a file may have thousands of key lines.
-    struct Named {
-        std::string_view section, key;
-    };
-    std::vector<Named> names;
-    names.reserve(keys.size());
-    for (const SettingKey& k : keys) names.push_back({k.section, k.key});
-    // Both names already upper-case: the table's are, and callers fold a file's name once.
-    auto findKey = [&](std::string_view section, std::string_view upperKey) -> const SettingKey* {
-        const auto& byName = KeysByName();
-        const auto found = byName.find(upperKey);
-        if (found == byName.end()) return nullptr;
-        for (const size_t i : found->second)
-            if (names[i].section == section) return &keys[i];
-        return nullptr;
-    };
-
-    // Every line as the game's reader takes it, whatever the file's encoding.
-    const ProfileFile file = ProfileFile::FromText(text);
-    const bool utf16 = file.Encoding() == ProfileEncoding::Utf16Le || file.Encoding() == ProfileEncoding::Utf16Be;
-
-    // What the game reads for a key of the table: the file's value, or the key's default.
-    auto reads = [&](std::string_view section, std::string_view key) {
-        const SettingKey* k = findKey(section, key);
-        return static_cast<int32_t>(file.GetInt(section, key, k ? k->defaultValue : 0));
-    };
-    auto isOn = [&](const Switch& s) { return reads(s.section, s.key) != 0; };
-    // The first switch that keeps a feature from running, or null when it runs.
-    auto switchedOffBy = [&](Feature f) -> const char* {
-        for (const Switch& s : SwitchesOf(f))
-            if (!isOn(s)) return s.key;
-        return nullptr;
-    };
-
-    // The file as a whole: one the game can take nothing from says so, and nothing more when it is
-    // not text at all.
-    if (file.KeyLines().empty() && file.SectionLines().empty()) {
-        add(0, Severity::Error, std::string("the file is empty: ") + EverythingAtDefaults);
-        return out;
-    }
-    bool readsASection = false;
-    for (const ProfileFile::SectionLine& s : file.SectionLines())
-        readsASection = readsASection || (s.earlier == 0 && knownSection(Upper(s.Name())));
-    if (!readsASection) {
-        const std::string why = NotASettingsFile(text, file.Encoding());
-        add(0, Severity::Error,
-            (why.empty() ? std::string("no section the game reads ([GENERAL], [VERY_DRUNK], ...)") : why) + ", so " +
-                EverythingAtDefaults);
-        if (!why.empty()) return out;
-    }
-    if (utf16 && text.size() % 2 == 1) {
-        // The platform reads the odd last byte together with whatever lies after the file in memory.
-        int last = 0;
-        if (!file.KeyLines().empty()) last = file.KeyLines().back().number;
-        if (!file.SectionLines().empty()) last = std::max(last, file.SectionLines().back().number);
-        add(last, Severity::Warning,
-            "the file is UTF-16 with an odd number of bytes after its byte-order mark: the last byte is half a character, "
-            "which the game drops or misreads, so the end of this line may not read as shown; save the file again");
-    }
-
-    // Sections. Only the first section of a name is ever read.
-    for (const ProfileFile::SectionLine& s : file.SectionLines()) {
-        if (!knownSection(Upper(s.Name()))) {
-            add(s.number, Severity::Error,
-                "unknown section [" + s.name + "]: the game ignores its keys; did you mean [" + NearestName(s.name, sections) + "]?",
-                s.name);
-            continue;
-        }
-        if (s.earlier != 0)
-            add(s.number, Severity::Error,
-                "section [" + s.name + "] again (first at line " + std::to_string(s.earlier) +
-                    "): the game reads only the first, so every key below this header is ignored",
-                Upper(s.Name()));
-    }
-
-    // The timed features that run, and so the pairs whose missing or empty keys the game reads as 0.
-    auto pairRuns = [&](const TimedPair& p) { return readsASection && switchedOffBy(p.feature) == nullptr; };
-    auto inRunningPair = [&](const SettingKey& k) {
-        for (const TimedPair& p : TimedPairs())
-            if (p.section == k.section && (p.minKey == std::string_view(k.key) || p.maxKey == std::string_view(k.key)))
-                return pairRuns(p);
-        return false;
-    };
-
-    // Keys.
-    for (const ProfileFile::Line& l : file.KeyLines()) {
-        const bool comment = !l.key.empty() && (l.key.front() == ';' || l.key.front() == '#');
-        if (comment) continue;
-        const std::string section = Upper(l.SectionName());
-        // Keys under an unknown or a repeated header are reported with their header.
-        const bool read = l.header != 0 && l.sectionSearched && knownSection(section);
-        const std::string upperKey = Upper(l.Name());
-        const SettingKey* key = read ? findKey(section, upperKey) : nullptr;
-        // A known key without '=' is still the line the game finds: it gives the default, below.
-        if (!l.hasEquals && !key) {
-            if (!l.key.empty() && l.key.front() == '[')
-                add(l.number, Severity::Warning, "section header without a closing ']': the game ignores this line");
-            else
-                add(l.number, Severity::Warning, "not a setting (no '='), a section or a comment: the game ignores this line");
-            continue;
-        }
-        if (l.header == 0) {
-            add(l.number, Severity::Warning, "a setting before the first [section]: the game ignores it", "", l.key);
-            continue;
-        }
-        if (!read) continue;
-        if (!key) {
-            std::vector<std::string> here, elsewhere;
-            for (const Named& k : names) {
-                if (k.section == section) here.emplace_back(k.key);
-                else if (k.key == upperKey) elsewhere.emplace_back(k.section);
-            }
-            std::string message = "unknown key " + l.key + " in [" + l.section + "]: the game ignores it; ";
-            if (!elsewhere.empty()) {
-                message += "that key belongs in [" + elsewhere.front() + "]";
-                for (size_t i = 1; i < elsewhere.size(); ++i) message += " or [" + elsewhere[i] + "]";
-            } else {
-                message += "did you mean " + NearestName(l.key, here) + "?";
-            }
-            add(l.number, Severity::Error, message, section, l.key);
-            continue;
-        }
-        const std::string name = key->key;
-        auto addHere = [&](Severity sev, std::string message) { add(l.number, sev, std::move(message), key->section, name); };
-        if (l.earlier != 0) {
-            // The reader's first line of this name: the one the game reads.
-            const ProfileFile::Line* first = file.Find(key->section, key->key);
-            const std::string firstValue = first ? first->value : std::string();
-            const bool same = firstValue == l.value;
-            addHere(same ? Severity::Warning : Severity::Error,
-                    name + " is set again in [" + l.section + "] (first at line " + std::to_string(l.earlier) +
-                        (same ? ", with the same value" : firstValue.empty() ? ", without a value" : ", to " + firstValue) +
-                        "): the game reads only the first");
-            continue;
-        }
-
-        // An empty value is a missing key: the game uses the default. Where that default is a
-        // timing of 0 for a feature that runs, the pair's finding below says what follows.
-        if (!l.integer) {
-            if (!inRunningPair(*key))
-                addHere(Severity::Warning, name + " has no value" + (l.hasEquals ? "" : " (no '=')") +
-                                               ": the game uses its default, " + std::to_string(key->defaultValue) +
-                                               ", as if the line were not there");
-            continue;
-        }
-
-        // What the game makes of the value, and what the file seems to say.
-        const int32_t value = static_cast<int32_t>(*l.integer);
-        const ValueText v = ReadValueText(l.value);
-        if (!v.number) {
-            addHere(Severity::Error, name + " = " + l.value + " is not a number: the game reads " + std::to_string(value));
-            continue;
-        }
-        if (!v.exact || v.wide != value) {
-            std::string why = "the game reads " + std::to_string(value);
-            if (v.digitsEnd > ProfileIntegerText(l.value).size())
-                why = "the game reads only the first 29 characters of a value";
-            else if (!v.exact || v.wide < std::numeric_limits<int32_t>::min() || v.wide > std::numeric_limits<int32_t>::max())
-                why = "the number is beyond the 32-bit range (-2147483648 to 2147483647) and wraps around";
-            addHere(Severity::Error, name + " = " + l.value + " is read by the game as " + std::to_string(value) + ": " + why);
-            continue;
-        }
-        if (v.continues) {
-            addHere(Severity::Error, name + " = " + l.value + " is read by the game as " + std::to_string(value) +
-                                         ": it stops reading at " + Quoted(v.stop));
-            continue;
-        }
-        if (v.trailing)
-            addHere(Severity::Warning, name + " = " + l.value + ": the game reads " + std::to_string(value) + " and ignores the rest");
-
-        const bool isSwitch = key->kind == SettingKind::Switch || name == "DISABLE_DRUNK_SCREEN_EFFECT";
-        if (isSwitch && value != 0 && value != 1)
-            addHere(Severity::Warning, name + " is a switch: " + std::to_string(value) + " counts as on (1)");
-        const std::string shown = name + " = " + l.value;
-        if (key->kind == SettingKind::Duration) {
-            if (value < 0) {
-                addHere(Severity::Error, shown + ": a time cannot be negative; the game is asked for a negative length");
-            } else if (value > MaxSecondsInMs) {
-                addHere(Severity::Error, shown + " seconds overflows when turned into milliseconds (at most " +
-                                             std::to_string(MaxSecondsInMs) + " s): the script keeps 2147483.647 s");
-            }
-        } else if (name == "SING_KEY") {
-            // A key code is unsigned to the keyboard table, and no key sends 0 or a code of 255 or more.
-            if (value < 0)
-                addHere(Severity::Note, shown + ": a negative key code counts as 255 or more, which no key has, so singing is off");
-            else if (value >= 255)
-                addHere(Severity::Note, shown + ": no key has a code of 255 or more, so singing is off");
-            else if (value == 0)
-                addHere(Severity::Note, shown + ": no key has the code 0, so singing is off");
-        } else if (name == "RELOAD_KEY") {
-            // 0 is the plain way to say "no reload key"; other codes no key sends say the same.
-            if (value < 0 || value >= 255)
-                addHere(Severity::Note, shown + ": no key has that code, so there is no reload key (0 says so plainly)");
-        } else if (name.rfind("ADD_DRUNK_TIME_LEVEL_", 0) == 0) {
-            if (value < 0) addHere(Severity::Error, shown + ": a time cannot be negative; the game holds nothing, as for 0");
-        } else if (name.rfind("ROLL_FORCE_", 0) == 0) {
-            if (value < 0) addHere(Severity::Warning, shown + " is negative: the movement keys push the body the other way");
-        } else if (name.find("TIME") != std::string::npos && value < 0) {
-            addHere(Severity::Error, shown + ": a time cannot be negative; a wait below 1 tick ends on the next tick");
-        }
-
-        // Switches whose effect hangs on another switch.
-        if (name == "ENABLE_FALLING_BEHIND_BAR" && value != 0 && !isOn({"GENERAL", "ENABLE_FALLING"}))
-            addHere(Severity::Note, shown + " has no effect while ENABLE_FALLING is off: the player never falls at a bar counter");
-        if ((name == "ENABLE_AI_FALL" || name == "ENABLE_AI_VOMITING") && value != 0 && !isOn({"GENERAL", "ENABLE_VOMITING"}))
-            addHere(Severity::Error, shown + " has no effect while ENABLE_VOMITING is off: Wobblemere notices no drunk bystanders then, "
-                                             "so none " + (name == "ENABLE_AI_FALL" ? "falls" : "vomits"));
-        if (name == "ENABLE_VOMITING" && value == 0)
-            addHere(Severity::Note, shown + " also stops drunk bystanders falling and vomiting (Wobblemere no longer notices them) "
-                                            "and the player's short falls when the game's own stumble takes hold");
-        if (name == "ENABLE_FALLING" && value == 0 && isOn({"GENERAL", "ENABLE_VOMITING"}))
-            addHere(Severity::Note, shown + " stops the timed falls only: while ENABLE_VOMITING is on, the drunk player still "
-                                            "goes down for a moment when the game's own stumble takes hold");
-    }
-
-    // The MIN/MAX pairs, with the values the game uses (0 where a key is missing or empty).
-    for (const TimedPair& p : TimedPairs()) {
-        const ProfileFile::Line* a = file.Find(p.section, p.minKey);
-        const ProfileFile::Line* b = file.Find(p.section, p.maxKey);
-        const int32_t lo = reads(p.section, p.minKey);
-        const int32_t hi = reads(p.section, p.maxKey);
-        const bool minAbsent = !a || !a->integer, maxAbsent = !b || !b->integer;
-        const char* const unit = p.seconds ? " s" : " ticks";
-        if (pairRuns(p) && (minAbsent || maxAbsent)) {
-            auto absence = [](const ProfileFile::Line* l) { return l ? "has no value" : "is missing"; };
-            std::string message = "[" + p.section + "] ";
-            if (minAbsent && maxAbsent && (a == nullptr) == (b == nullptr))
-                message += std::string(p.minKey) + " and " + p.maxKey + (a ? " have no value" : " are missing") +
-                           ": the game reads 0 for both";
-            else if (minAbsent && maxAbsent)
-                message += std::string(p.minKey) + " " + absence(a) + " and " + p.maxKey + " " + absence(b) +
-                           ": the game reads 0 for both";
-            else
-                message += std::string(minAbsent ? p.minKey : p.maxKey) + " " + absence(minAbsent ? a : b) + ": the game reads 0";
-            if (lo == 0 && hi == 0)
-                message += (minAbsent && maxAbsent ? ", so " : ", as for " + std::string(minAbsent ? p.maxKey : p.minKey) + ", so ") +
-                           p.atZero;
-            else if (lo > hi)
-                message += ", so " + std::string(p.minKey) + " = " + AsWritten(a, lo) + " is above " + p.maxKey + " = " +
-                           AsWritten(b, hi) + ": the range is the wrong way round";
-            else
-                message += ", so " + p.what + " runs from " + std::to_string(lo) + " to " + std::to_string(hi) + unit;
-            // On the line of an empty key, or else the section's header; on none when the section is missing too.
-            const ProfileFile::Line* at = minAbsent && a ? a : maxAbsent && b ? b : nullptr;
-            int line = at ? at->number : 0;
-            if (!at)
-                for (const ProfileFile::SectionLine& s : file.SectionLines())
-                    if (s.earlier == 0 && Upper(s.Name()) == p.section) line = s.number;
-            add(line, Severity::Error, message, p.section, minAbsent ? p.minKey : p.maxKey);
-            continue;
-        }
-        if (!a && !b) continue;
-        if (lo > hi) {
-            const char* off = switchedOffBy(p.feature);
-            add(a ? a->number : b->number, off ? Severity::Warning : Severity::Error,
-                std::string(p.minKey) + " = " + AsWritten(a, lo) + " is above " + p.maxKey + " = " + AsWritten(b, hi) +
-                    " in [" + p.section + "]" + (maxAbsent ? " (its default)" : minAbsent ? " (MIN at its default)" : "") +
-                    (off ? std::string("; unused while ") + off + " is off" : std::string()),
-                p.section, p.minKey);
-        } else if (lo == 0 && hi == 0 && !minAbsent && !maxAbsent && pairRuns(p)) {
-            add(a->number, Severity::Warning,
-                "[" + p.section + "] " + p.minKey + " and " + p.maxKey + " are both 0: " + p.atZero, p.section, p.minKey);
-        }
-    }
-
-    // One key for two things: every press of it would sing and reload the settings too.
-    const ProfileFile::Line* reloadLine = file.Find("GENERAL", "RELOAD_KEY");
-    if (const SettingKey* singKey = findKey("GENERAL", "SING_KEY"); reloadLine && reloadLine->integer && singKey) {
-        const int32_t reload = static_cast<int32_t>(*reloadLine->integer);
-        const int32_t sing = static_cast<int32_t>(file.GetInt("GENERAL", "SING_KEY", singKey->defaultValue));
-        if (reload > 0 && reload < 255 && reload == sing)
-            add(reloadLine->number, Severity::Error,
-                "RELOAD_KEY = " + std::to_string(reload) + " is also the singing key (SING_KEY" +
-                    (file.Find("GENERAL", "SING_KEY") ? "" : ", by default") +
-                    "): every song would reload the settings; pick another key",
-                "GENERAL", "RELOAD_KEY");
-    }
-
-    std::stable_sort(out.begin(), out.end(), [](const Finding& x, const Finding& y) { return x.line < y.line; });
-    return out;
-}
+std::vector<Finding> CheckSettingsText(std::string_view text) { return Checker(text).Run(); }
 
 }  // namespace wm

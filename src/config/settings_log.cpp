@@ -35,7 +35,7 @@ void AppendInt(std::string& out, int64_t v) {
 
 // A stored value as the file writes it: durations are kept in milliseconds but written in seconds.
 void AppendValue(std::string& out, SettingKind kind, int32_t stored) {
-    if (kind != SettingKind::Duration) {
+    if (kind != SettingKind::Seconds) {
         AppendInt(out, stored);
         return;
     }
