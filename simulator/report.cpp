@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "player/drunkenness_regulation.h"
+#include "simulator/report_html.h"
 #include "simulator/spread.h"
 
 namespace wm::sim {
@@ -257,20 +258,6 @@ constexpr double SongLane = 62, SoundLane = 78;                     // above it
 constexpr double StripTop = 442, StripHeight = 18;                  // activities
 constexpr double CrowdTop = 472, CrowdHeight = 18;                  // bystander events
 
-std::string Escape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 const char* ActivityColour(const std::string& name) {
     if (name.rfind("bar", 0) == 0) return "#d9a441";
     if (name.rfind("walking", 0) == 0) return "#8fbf7f";
@@ -297,8 +284,8 @@ std::string PlotSvg(const Report& r) {
       << " " << H << "\" font-family=\"sans-serif\" font-size=\"11\">\n";
     s << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     s << "<text x=\"" << Left << "\" y=\"24\" font-size=\"16\" font-weight=\"bold\">"
-      << Escape(r.plan->name.empty() ? "Wobblemere preview" : r.plan->name) << "</text>\n";
-    s << "<text x=\"" << Left << "\" y=\"42\" fill=\"#555\">settings: " << Escape(r.settingsPath)
+      << HtmlText(r.plan->name.empty() ? "Wobblemere preview" : r.plan->name) << "</text>\n";
+    s << "<text x=\"" << Left << "\" y=\"42\" fill=\"#555\">settings: " << HtmlText(r.settingsPath)
       << (r.settingsFound ? "" : " (not found: built-in defaults)") << ", seed " << r.plan->world.seed << "</text>\n";
 
     // Band guides.
@@ -329,10 +316,10 @@ std::string PlotSvg(const Report& r) {
         const std::string name = ActivityName(seg.activity);
         const double x0 = X(seg.startMs), x1 = X(seg.endMs);
         s << "<rect x=\"" << x0 << "\" y=\"" << StripTop << "\" width=\"" << std::max(0.5, x1 - x0) << "\" height=\""
-          << StripHeight << "\" fill=\"" << ActivityColour(name) << "\"><title>" << Escape(name)
-          << (seg.note.empty() ? "" : ": " + Escape(seg.note)) << "</title></rect>\n";
+          << StripHeight << "\" fill=\"" << ActivityColour(name) << "\"><title>" << HtmlText(name)
+          << (seg.note.empty() ? "" : ": " + HtmlText(seg.note)) << "</title></rect>\n";
         if (x1 - x0 > 7.0 * static_cast<double>(name.size()))
-            s << "<text x=\"" << (x0 + x1) / 2 << "\" y=\"" << StripTop + 13 << "\" text-anchor=\"middle\">" << Escape(name)
+            s << "<text x=\"" << (x0 + x1) / 2 << "\" y=\"" << StripTop + 13 << "\" text-anchor=\"middle\">" << HtmlText(name)
               << "</text>\n";
     }
     s << "<text x=\"" << Left - 8 << "\" y=\"" << StripTop + 13 << "\" text-anchor=\"end\">player</text>\n";
@@ -347,7 +334,7 @@ std::string PlotSvg(const Report& r) {
         if (e.kind != EventKind::BandHold || e.band == 0) continue;
         s << "<rect x=\"" << X(e.atMs) << "\" y=\"" << Y(HoldLevel(e.band)) - 3 << "\" width=\""
           << std::max(1.0, X(e.atMs + e.ms) - X(e.atMs)) << "\" height=\"6\" fill=\"#f2c94c\" opacity=\"0.6\"><title>"
-          << Escape(Clock(e.atMs) + " " + Describe(e)) << "</title></rect>\n";
+          << HtmlText(Clock(e.atMs) + " " + Describe(e)) << "</title></rect>\n";
     }
 
     auto polyline = [&](const std::vector<Sample>& samples, bool level, const char* colour, double width, const char* dash) {
@@ -365,7 +352,7 @@ std::string PlotSvg(const Report& r) {
     for (const Event& e : w.events) {
         const double x = X(e.atMs);
         const double y = Y(e.drunkenness);
-        const std::string title = "<title>" + Escape(Clock(e.atMs) + " " + Describe(e)) + "</title>";
+        const std::string title = "<title>" + HtmlText(Clock(e.atMs) + " " + Describe(e)) + "</title>";
         switch (e.kind) {
             case EventKind::Fall:
                 s << "<path d=\"M" << x - 5 << "," << y - 12 << " L" << x + 5 << "," << y - 12 << " L" << x << "," << y - 3
@@ -398,7 +385,7 @@ std::string PlotSvg(const Report& r) {
     const double ly = H - 30;
     double lx = Left;
     auto legend = [&](const std::string& mark, const std::string& label) {
-        s << mark << "<text x=\"" << lx + 16 << "\" y=\"" << ly + 4 << "\">" << Escape(label) << "</text>\n";
+        s << mark << "<text x=\"" << lx + 16 << "\" y=\"" << ly + 4 << "\">" << HtmlText(label) << "</text>\n";
         lx += 28 + 6.2 * static_cast<double>(label.size());
     };
     legend("<line x1=\"" + Fixed(lx, 1) + "\" x2=\"" + Fixed(lx + 12, 1) + "\" y1=\"" + Fixed(ly, 1) + "\" y2=\"" + Fixed(ly, 1) +

@@ -165,6 +165,22 @@ TEST(ReportHtmlPage, BandTimesAreWholeSecondsThatAddUpToTheEvening) {
         EXPECT_NE(page.find(row), std::string::npos) << row;
 }
 
+TEST(ReportHtmlPage, ThePlotIsWellFormedWhateverBytesThePathAndNameHave) {
+    // A Windows path in the ANSI code page, and a name with markup and a control character: an SVG
+    // file with a bad byte is refused whole by the browser, not shown with one odd character.
+    EveningPlan plan = ParseScenario(R"({ "timeline": [ { "activity": "walking", "for": 5 } ] })");
+    plan.name = "Saloon <night>\x01";
+    const RunResult with = RunEvening(plan, ProfileFile::FromText(""), true);
+    Report r;
+    r.plan = &plan;
+    r.settingsPath = "C:\\Jos\xE9\\it's.ini";
+    r.with = &with;
+    const std::string svg = PlotSvg(r);
+    EXPECT_EQ(ValidUtf8(svg), svg);
+    EXPECT_NE(svg.find(">Saloon &lt;night&gt;" + R + "</text>"), std::string::npos) << svg.substr(0, 600);
+    EXPECT_NE(svg.find("settings: C:\\Jos" + R + "\\it&#39;s.ini"), std::string::npos) << svg.substr(0, 600);
+}
+
 TEST(ReportHtmlPage, ARunGivesTheFilesFindingsItsDifferencesAndOnlyThePlayersEvents) {
     const EveningPlan plan = ParseScenario(R"({
       "name": "short",
