@@ -95,14 +95,24 @@ std::string IntervalText(double seconds) {
     return Clock(std::llround(seconds * 1000));
 }
 
+// Lengths as the text summary writes them: whole seconds without a decimal.
 std::string LengthText(double ms) {
     if (ms < 0) return "&ndash;";
-    return Fixed(ms / 1000.0, 1) + "&nbsp;s";
+    const int64_t rounded = std::llround(ms);
+    return (rounded % 1000 == 0 ? std::to_string(rounded / 1000) : Fixed(static_cast<double>(rounded) / 1000.0, 1)) +
+           "&nbsp;s";
 }
 
 std::string SpreadText(const std::optional<Spread>& s, std::string (*text)(double)) {
     if (!s) return "";
     return text(s->low) + "&thinsp;&ndash;&thinsp;" + text(s->high);
+}
+
+// The range of a count in whole events, as the text summary gives it: a 10th percentile of 3.1
+// falls is arithmetic, not something an evening can bring.
+std::string CountRangeText(const std::optional<Spread>& s) {
+    if (!s) return "";
+    return CountText(std::round(s->low)) + "&thinsp;&ndash;&thinsp;" + CountText(std::round(s->high));
 }
 
 std::string SignedClock(int64_t ms) {
@@ -303,7 +313,7 @@ void Summary(std::string& out, const ReportPage& p) {
         }
         out += r.count == 0 && (!r.countSpread || r.countSpread->high == 0) ? "<tr class=\"none\">" : "<tr>";
         out += "<td>" + HtmlText(r.label) + "</td><td class=\"num\">" + CountText(r.count) + "</td>";
-        if (spread) out += "<td class=\"spread\">" + SpreadText(r.countSpread, CountText) + "</td>";
+        if (spread) out += "<td class=\"spread\">" + CountRangeText(r.countSpread) + "</td>";
         out += "<td class=\"num\">" + IntervalText(r.meanIntervalSeconds) + "</td>";
         if (spread) out += "<td class=\"spread\">" + SpreadText(r.intervalSpread, IntervalText) + "</td>";
         out += "<td class=\"num\">" + LengthText(r.meanMs) + "</td>";

@@ -144,11 +144,14 @@ TEST(ReportHtmlPage, SpreadColumnsAppearOnlyWhenTheFiguresHaveOne) {
     many.summary[0].countSpread = Spread{.n = 10, .low = 1, .high = 5};
     many.summary[0].intervalSpread = Spread{.n = 10, .low = 40.5, .high = 300};
     many.summary[0].lengthSpread = Spread{.n = 10, .low = 4000, .high = 7260};
+    many.summary[2].countSpread = Spread{.n = 10, .low = 0.4, .high = 2.6};
     const std::string page = RenderReportPage(many);
     EXPECT_NE(page.find("Medians of 20 evenings"), std::string::npos);
     for (const char* cell : {"<td class=\"num\">2.5</td><td class=\"spread\">1&thinsp;&ndash;&thinsp;5</td>",
                              "<td class=\"spread\">40.5&nbsp;s&thinsp;&ndash;&thinsp;5:00</td>",
-                             "<td class=\"spread\">4.0&nbsp;s&thinsp;&ndash;&thinsp;7.3&nbsp;s</td>",
+                             "<td class=\"spread\">4&nbsp;s&thinsp;&ndash;&thinsp;7.3&nbsp;s</td>",
+                             // a count's range in whole events, as the text gives it
+                             "<td class=\"num\">1</td><td class=\"spread\">0&thinsp;&ndash;&thinsp;3</td>",
                              // a row without a spread keeps its columns, empty
                              "<td class=\"num\">0</td><td class=\"spread\"></td>"})
         EXPECT_NE(page.find(cell), std::string::npos) << cell;
