@@ -1,8 +1,6 @@
 #include "simulator/evening.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <ctime>
 #include <map>
 
@@ -15,51 +13,6 @@ double CpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-std::string Clock(int64_t ms) {
-    const int64_t s = ms / 1000;
-    char buf[32];
-    if (s >= 3600)
-        std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
-                      static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
-    else
-        std::snprintf(buf, sizeof buf, "%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
-    return buf;
-}
-
-std::string SpanText(double seconds) {
-    if (seconds < 0) return "-";
-    if (seconds < 60) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.1f s", seconds);
-        return buf;
-    }
-    return Clock(static_cast<int64_t>(std::llround(seconds * 1000)));
-}
-
-std::string SecondsText(int64_t ms) {
-    if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.1f s", static_cast<double>(ms) / 1000.0);
-    return buf;
-}
-
-std::vector<int64_t> WholeSecondsAddingUp(const std::vector<int64_t>& ms) {
-    std::vector<int64_t> seconds;
-    std::vector<std::pair<int64_t, size_t>> remainders;  // (remainder, index)
-    int64_t sum = 0, floors = 0;
-    for (size_t i = 0; i < ms.size(); ++i) {
-        const int64_t v = std::max<int64_t>(0, ms[i]);
-        seconds.push_back(v / 1000);
-        remainders.emplace_back(v % 1000, i);
-        sum += v;
-        floors += v / 1000;
-    }
-    int64_t missing = (sum + 500) / 1000 - floors;
-    std::stable_sort(remainders.begin(), remainders.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (size_t k = 0; k < remainders.size() && missing > 0; ++k, --missing) ++seconds[remainders[k].second];
-    return seconds;
 }
 
 RunResult RunEvening(const EveningPlan& plan, const ProfileFile& settings, bool regulation, const Progress& progress) {

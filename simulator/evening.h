@@ -46,18 +46,6 @@ struct SummaryRow {
 };
 std::vector<SummaryRow> Summarise(const RunResult& run);
 
-// "m:ss" or "h:mm:ss" of a game time in milliseconds.
-std::string Clock(int64_t ms);
-// A span between events: "12.5 s" under a minute, else as Clock; "-" below 0 (none).
-std::string SpanText(double seconds);
-// A duration in milliseconds as seconds: "4 s", "4.4 s".
-std::string SecondsText(int64_t ms);
-
-// Milliseconds as whole seconds that add up to the whole (rounded): each is rounded down, and the
-// seconds that loses go to those with the largest remainders (the earlier first on a tie). A
-// table of band times then sums to the evening.
-std::vector<int64_t> WholeSecondsAddingUp(const std::vector<int64_t>& ms);
-
 double CpuSeconds();
 
 }  // namespace wm::sim

@@ -9,24 +9,13 @@
 #include <sstream>
 
 #include "player/drunkenness_regulation.h"
+#include "simulator/format.h"
 #include "simulator/report_html.h"
 #include "simulator/spread.h"
 
 namespace wm::sim {
 
 namespace {
-
-std::string Fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-
-std::string SignedClock(int64_t ms) {
-    std::string s(ms < 0 ? "-" : "+");
-    s += Clock(ms < 0 ? -ms : ms);
-    return s;
-}
 
 // The level a hold pins the drunk level at: band 1..5's hold level, or 0 for the zero hold.
 double HoldLevel(int band) {
@@ -50,31 +39,31 @@ std::string Describe(const Event& e) {
     switch (e.kind) {
         case EventKind::Activity: return "now " + e.detail;
         case EventKind::Drink: return "drinks (+" + Fixed(e.value, 3) + ")";
-        case EventKind::KeyPress: return "presses the " + e.detail + " for " + SecondsText(e.ms);
+        case EventKind::KeyPress: return "presses the " + e.detail + " for " + LengthText(e.ms);
         case EventKind::Fall: {
-            std::string s = std::string("FALLS ") + FallSituationName(e.situation) + ", down " + SecondsText(e.ms);
+            std::string s = std::string("FALLS ") + FallSituationName(e.situation) + ", down " + LengthText(e.ms);
             if (!e.detail.empty()) s += ", \"" + e.detail + "\"";
             return s;
         }
         case EventKind::Vomit:
-            return "VOMITS (" + e.detail + ") for " + SecondsText(e.ms) + (e.count ? ", \"VOMIT\"" : "");
+            return "VOMITS (" + e.detail + ") for " + LengthText(e.ms) + (e.count ? ", \"VOMIT\"" : "");
         case EventKind::Sound: return "sound \"" + e.detail + "\"";
         case EventKind::Song:
-            return "sings the " + e.detail + ": " + std::to_string(e.count) + " lines over " + SecondsText(e.ms);
+            return "sings the " + e.detail + ": " + std::to_string(e.count) + " lines over " + LengthText(e.ms);
         case EventKind::DrunkSinging: return "drunk singing \"" + e.detail + "\"";
         case EventKind::BystanderFall:
-            return "bystander " + std::to_string(e.ped) + " falls (" + e.detail + "), down " + SecondsText(e.ms);
+            return "bystander " + std::to_string(e.ped) + " falls (" + e.detail + "), down " + LengthText(e.ms);
         case EventKind::BystanderVomit:
-            return "bystander " + std::to_string(e.ped) + " vomits (" + e.detail + ") for " + SecondsText(e.ms);
+            return "bystander " + std::to_string(e.ped) + " vomits (" + e.detail + ") for " + LengthText(e.ms);
         case EventKind::BandHold:
-            if (e.band == 0) return "drunk level held at 0 (zero hold) for " + SecondsText(e.ms);
+            if (e.band == 0) return "drunk level held at 0 (zero hold) for " + LengthText(e.ms);
             return "drunk level held at " + Fixed(HoldLevel(e.band), 2) + " (band " + std::to_string(e.band) + ") for " +
-                   SecondsText(e.ms);
+                   LengthText(e.ms);
         case EventKind::AirRagdoll:
             return e.ped == GameModel::PlayerHandle ? std::string("air ragdoll switch on the player")
                                                     : "air ragdoll switch on bystander " + std::to_string(e.ped);
         case EventKind::SilentTracking:
-            return "the bartenders go silent (" + std::to_string(e.count) + ") for " + SecondsText(e.ms);
+            return "the bartenders go silent (" + std::to_string(e.count) + ") for " + LengthText(e.ms);
     }
     return "?";
 }
@@ -151,41 +140,35 @@ void WriteTimeline(std::ostream& out, const Report& r, TimelineMode mode) {
     out << "\n";
 }
 
+namespace {
+
+constexpr TextColumn SummaryColumns[] = {{14, true, 2}, {28, true}, {6}, {14}, {12}, {0, true, 2}};
+constexpr TextColumn BandColumns[] = {{22, true, 2}, {16}, {12}, {11}};
+
+}  // namespace
+
 void WriteSummary(std::ostream& out, const Report& r) {
     const RunResult& w = *r.with;
-    char buf[256];
     out << "Summary: " << (r.plan->name.empty() ? "scenario" : r.plan->name) << ", "
         << Clock(r.plan->durationMs) << " of game time\n";
-    std::snprintf(buf, sizeof buf, "  %-14s %-28s %6s %14s %12s  %s\n", "", "", "count", "mean interval", "mean length",
-                  "per drunk bystander");
-    out << buf;
+    out << TableLine(SummaryColumns, {"", "", "count", "mean interval", "mean length", "per drunk bystander"});
     std::string group;
     for (const SummaryRow& row : Summarise(w)) {
         const std::optional<double> perHour = PerBystanderPerHour(row, w.drunkBystanderMs);
-        const std::string every = perHour ? EveryText(*perHour) : "";
-        std::snprintf(buf, sizeof buf, "  %-14s %-28s %6d %14s %12s  %s", row.group == group ? "" : row.group.c_str(),
-                      row.label.c_str(), row.count, SpanText(row.meanIntervalSeconds).c_str(),
-                      row.meanMs < 0 ? "-" : SecondsText(static_cast<int64_t>(std::llround(row.meanMs))).c_str(),
-                      every.c_str());
-        std::string line = buf;
-        line.erase(line.find_last_not_of(' ') + 1);
-        out << line << "\n";
-        group = row.group;
+        out << TableLine(SummaryColumns, {GroupCell(group, row.group), row.label, std::to_string(row.count),
+                                          IntervalText(row.meanIntervalSeconds), MeanLengthText(row.meanMs),
+                                          perHour ? EveryText(*perHour) : ""});
     }
     out << "\n";
     // Whole seconds that add up to the evening in each column.
     const std::vector<int64_t> with = WholeSecondsAddingUp({w.bandMs.begin(), w.bandMs.end()});
     const std::vector<int64_t> without =
         r.without ? WholeSecondsAddingUp({r.without->bandMs.begin(), r.without->bandMs.end()}) : std::vector<int64_t>{};
-    std::snprintf(buf, sizeof buf, "  %-22s %16s %12s %11s\n", "Time in each band", "with regulation", "without",
-                  "difference");
-    out << buf;
-    for (size_t b = 0; b < with.size(); ++b) {
-        std::snprintf(buf, sizeof buf, "  %-22s %16s %12s %11s\n", BandLabel(static_cast<int>(b)), Clock(with[b] * 1000).c_str(),
-                      r.without ? Clock(without[b] * 1000).c_str() : "-",
-                      r.without ? SignedClock((with[b] - without[b]) * 1000).c_str() : "-");
-        out << buf;
-    }
+    out << TableLine(BandColumns, {"Time in each band", "with regulation", "without", "difference"});
+    for (size_t b = 0; b < with.size(); ++b)
+        out << TableLine(BandColumns, {BandLabel(static_cast<int>(b)), Clock(with[b] * 1000),
+                                       r.without ? Clock(without[b] * 1000) : "-",
+                                       r.without ? SignedClock((with[b] - without[b]) * 1000) : "-"});
     out << "\n";
 }
 

@@ -6,6 +6,7 @@
 
 #include "config/profile_reader.h"
 #include "config/settings.h"
+#include "simulator/format.h"
 
 namespace wm::sim {
 
@@ -77,46 +78,11 @@ bool Shown(long cp) {
     return cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F);
 }
 
-std::string Fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-
-// A count, or a median of counts, which may lie halfway between two.
-std::string CountText(double n) {
-    return std::fabs(n - std::round(n)) < 1e-9 ? Fixed(n, 0) : Fixed(n, 1);
-}
-
-// Intervals as the text summary writes them: seconds below a minute, then a clock.
-std::string IntervalText(double seconds) {
-    if (seconds < 0) return "&ndash;";
-    if (seconds < 60) return Fixed(seconds, 1) + "&nbsp;s";
-    return Clock(std::llround(seconds * 1000));
-}
-
-// Lengths as the text summary writes them: whole seconds without a decimal.
-std::string LengthText(double ms) {
-    if (ms < 0) return "&ndash;";
-    const int64_t rounded = std::llround(ms);
-    return (rounded % 1000 == 0 ? std::to_string(rounded / 1000) : Fixed(static_cast<double>(rounded) / 1000.0, 1)) +
-           "&nbsp;s";
-}
-
-std::string SpreadText(const std::optional<Spread>& s, std::string (*text)(double)) {
+// The two ends of a spread, for the column beside its median; nothing where there is no spread.
+template <typename Text>
+std::string RangeText(const std::optional<Spread>& s, Text text) {
     if (!s) return "";
-    return text(s->low) + "&thinsp;&ndash;&thinsp;" + text(s->high);
-}
-
-// The range of a count in whole events, as the text summary gives it: a 10th percentile of 3.1
-// falls is arithmetic, not something an evening can bring.
-std::string CountRangeText(const std::optional<Spread>& s) {
-    if (!s) return "";
-    return CountText(std::round(s->low)) + "&thinsp;&ndash;&thinsp;" + CountText(std::round(s->high));
-}
-
-std::string SignedClock(int64_t ms) {
-    return (ms < 0 ? "&minus;" : "+") + Clock(ms < 0 ? -ms : ms);
+    return text(s->low) + std::string(HtmlMarks.to) + text(s->high);
 }
 
 const char* KindClass(EventKind k) {
@@ -313,11 +279,15 @@ void Summary(std::string& out, const ReportPage& p) {
         }
         out += r.count == 0 && (!r.countSpread || r.countSpread->high == 0) ? "<tr class=\"none\">" : "<tr>";
         out += "<td>" + HtmlText(r.label) + "</td><td class=\"num\">" + CountText(r.count) + "</td>";
-        if (spread) out += "<td class=\"spread\">" + CountRangeText(r.countSpread) + "</td>";
-        out += "<td class=\"num\">" + IntervalText(r.meanIntervalSeconds) + "</td>";
-        if (spread) out += "<td class=\"spread\">" + SpreadText(r.intervalSpread, IntervalText) + "</td>";
-        out += "<td class=\"num\">" + LengthText(r.meanMs) + "</td>";
-        if (spread) out += "<td class=\"spread\">" + SpreadText(r.lengthSpread, LengthText) + "</td>";
+        // A count's range in whole events: a 10th percentile of 3.1 falls is arithmetic, not
+        // something an evening can bring.
+        if (spread) out += "<td class=\"spread\">" + RangeText(r.countSpread, [](double n) { return CountText(std::round(n)); }) + "</td>";
+        out += "<td class=\"num\">" + IntervalText(r.meanIntervalSeconds, HtmlMarks) + "</td>";
+        if (spread)
+            out += "<td class=\"spread\">" + RangeText(r.intervalSpread, [](double s) { return IntervalText(s, HtmlMarks); }) + "</td>";
+        out += "<td class=\"num\">" + MeanLengthText(r.meanMs, HtmlMarks) + "</td>";
+        if (spread)
+            out += "<td class=\"spread\">" + RangeText(r.lengthSpread, [](double ms) { return MeanLengthText(ms, HtmlMarks); }) + "</td>";
         Line(out, "</tr>");
     }
     Line(out, "</tbody>\n</table>\n</div>");
@@ -341,7 +311,7 @@ void Summary(std::string& out, const ReportPage& p) {
             if (b.withoutMs) {
                 const int64_t d = (withS[i] - withoutS[i]) * 1000;
                 out += "<td class=\"num\">" + Clock(withoutS[i] * 1000) + "</td><td class=\"num " +
-                       (d > 0 ? "plus" : d < 0 ? "minus" : "") + "\">" + SignedClock(d) + "</td>";
+                       (d > 0 ? "plus" : d < 0 ? "minus" : "") + "\">" + SignedClock(d, HtmlMarks) + "</td>";
             } else {
                 out += "<td class=\"num\">&ndash;</td><td class=\"num\">&ndash;</td>";
             }

@@ -20,6 +20,7 @@
 #include "simulator/check_report.h"
 #include "simulator/child_runs.h"
 #include "simulator/evening.h"
+#include "simulator/format.h"
 #include "simulator/report.h"
 #include "simulator/report_html.h"
 #include "simulator/scenario.h"

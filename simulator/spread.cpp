@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "simulator/format.h"
 
 namespace wm::sim {
 
@@ -12,30 +13,30 @@ using Json = nlohmann::ordered_json;
 
 constexpr double MsPerHour = 3600000.0;
 
-// "43 (39-86)": a count, its median and range. The range is rounded to whole events: "3.1 falls"
-// at the 10th percentile is arithmetic, not something an evening can bring.
-std::string CountText(const Spread& s) {
+// A figure over many evenings as the text gives it: "1:21 (1:02-2:10)", the median and in
+// brackets the 10th to 90th percentile; "-" when no evening has it.
+template <typename Text>
+std::string MedianAndRange(const Spread& s, Text text) {
     if (s.n == 0) return "-";
-    return PlainNumber(s.median, 1) + " (" + PlainNumber(std::round(s.low), 0) + "-" + PlainNumber(std::round(s.high), 0) + ")";
+    return text(s.median) + " (" + text(s.low) + "-" + text(s.high) + ")";
 }
 
-// "1:21 (1:02-2:10)": a mean interval.
-std::string IntervalText(const Spread& s) {
+// "43 (39-86)": the range of a count is rounded to whole events: "3.1 falls" at the 10th
+// percentile is arithmetic, not something an evening can bring.
+std::string CountSpreadText(const Spread& s) {
     if (s.n == 0) return "-";
-    return SpanText(s.median) + " (" + SpanText(s.low) + "-" + SpanText(s.high) + ")";
+    return CountText(s.median) + " (" + CountText(std::round(s.low)) + "-" + CountText(std::round(s.high)) + ")";
 }
 
-std::string LengthText(const Spread& s) {
-    if (s.n == 0) return "-";
-    return SecondsText(std::llround(s.median));
+std::string IntervalSpreadText(const Spread& s) {
+    return MedianAndRange(s, [](double seconds) { return IntervalText(seconds); });
 }
 
-// The time between events at a rate per hour, "never" for none.
-std::string TimeBetween(double perHour) { return perHour > 0 ? SpanText(3600.0 / perHour) : "never"; }
+std::string ClockSpreadText(const Spread& s) {
+    return MedianAndRange(s, [](double ms) { return Clock(std::llround(ms)); });
+}
 
 }  // namespace
-
-std::string EveryText(double perHour) { return perHour > 0 ? "every " + TimeBetween(perHour) : "never"; }
 
 std::string PerBystanderText(const Spread& s) {
     if (s.n == 0) return "";
@@ -91,17 +92,16 @@ Json BandsJson(const std::vector<EveningFigures>& evenings) {
     return bands;
 }
 
+constexpr TextColumn SpreadColumns[] = {{14, true, 2}, {26, true}, {15}, {23}, {11}, {0, true, 2}};
+constexpr TextColumn BandSpreadColumns[] = {{22, true, 2}, {26}};
+constexpr TextColumn CompareColumns[] = {{14, true, 2}, {26, true}, {16}, {16}, {9}, {0, true}};
+constexpr TextColumn CompareBandColumns[] = {{22, true, 2}, {20}, {20}, {9}, {0, true}};
+
 void WriteBandSpreads(std::ostream& out, const std::vector<EveningFigures>& evenings) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, "  %-22s %26s\n", "Time in each band", "median (10th-90th)");
-    out << buf;
+    out << TableLine(BandSpreadColumns, {"Time in each band", "median (10th-90th)"});
     const std::array<Spread, BandCount> spreads = BandSpreads(evenings);
     for (int b = 0; b < BandCount; ++b) {
-        const Spread& s = spreads[static_cast<size_t>(b)];
-        const std::string text = Clock(std::llround(s.median)) + " (" + Clock(std::llround(s.low)) + "-" +
-                                 Clock(std::llround(s.high)) + ")";
-        std::snprintf(buf, sizeof buf, "  %-22s %26s\n", BandLabel(b), text.c_str());
-        out << buf;
+        out << TableLine(BandSpreadColumns, {BandLabel(b), ClockSpreadText(spreads[static_cast<size_t>(b)])});
     }
     out << "\n";
 }
@@ -253,20 +253,13 @@ void WriteSpread(std::ostream& out, const SpreadHeader& h, const std::vector<Eve
     out << "Settings: " << h.settingsPath << (h.settingsFound ? "" : " (not found: built-in defaults)") << "\n\n";
     out << "Summary over " << evenings.size()
         << " evenings: the median, and in brackets the 10th to 90th percentile (eight evenings in ten)\n";
-    char buf[320];
-    std::snprintf(buf, sizeof buf, "  %-14s %-26s %15s %23s %11s  %s\n", "", "", "count", "mean interval", "mean length",
-                  "per drunk bystander");
-    out << buf;
+    out << TableLine(SpreadColumns, {"", "", "count", "mean interval", "mean length", "per drunk bystander"});
     std::string group;
-    for (const SpreadRow& r : SpreadRows(evenings)) {
-        std::snprintf(buf, sizeof buf, "  %-14s %-26s %15s %23s %11s  %s", r.group == group ? "" : r.group.c_str(),
-                      r.label.c_str(), CountText(r.count).c_str(), IntervalText(r.intervalSeconds).c_str(),
-                      LengthText(r.lengthMs).c_str(), PerBystanderText(r.perBystanderPerHour).c_str());
-        std::string line = buf;
-        line.erase(line.find_last_not_of(' ') + 1);
-        out << line << "\n";
-        group = r.group;
-    }
+    for (const SpreadRow& r : SpreadRows(evenings))
+        out << TableLine(SpreadColumns, {GroupCell(group, r.group), r.label, CountSpreadText(r.count),
+                                         IntervalSpreadText(r.intervalSeconds),
+                                         r.lengthMs.n == 0 ? "-" : MeanLengthText(r.lengthMs.median),
+                                         PerBystanderText(r.perBystanderPerHour)});
     out << "\n";
     WriteBandSpreads(out, evenings);
 }
@@ -290,41 +283,23 @@ void WriteCompare(std::ostream& out, const SpreadHeader& a, const std::vector<Ev
     out << "  B: " << b.settingsPath << (b.settingsFound ? "" : " (not found: built-in defaults)") << "\n\n";
     out << "Events per evening: the median, and in brackets the 10th to 90th percentile (eight evenings in ten).\n"
         << "A change marked * is larger than the spread: each median lies outside the other's range.\n";
-    char buf[320];
-    std::snprintf(buf, sizeof buf, "  %-14s %-26s %16s %16s %9s\n", "", "", "A", "B", "change");
-    out << buf;
+    out << TableLine(CompareColumns, {"", "", "A", "B", "change"});
     const std::vector<SpreadRow> aRows = SpreadRows(aEvenings), bRows = SpreadRows(bEvenings);
     std::string group;
     for (size_t i = 0; i < aRows.size() && i < bRows.size(); ++i) {
         const SpreadRow &ra = aRows[i], &rb = bRows[i];
-        const double change = rb.count.median - ra.count.median;
-        std::string changeText = PlainNumber(change, 1);
-        if (change > 0) changeText.insert(changeText.begin(), '+');
-        std::snprintf(buf, sizeof buf, "  %-14s %-26s %16s %16s %9s %s", ra.group == group ? "" : ra.group.c_str(),
-                      ra.label.c_str(), CountText(ra.count).c_str(), CountText(rb.count).c_str(), changeText.c_str(),
-                      BeyondSpread(ra.count, rb.count) ? "*" : "");
-        std::string line = buf;
-        line.erase(line.find_last_not_of(' ') + 1);
-        out << line << "\n";
-        group = ra.group;
+        out << TableLine(CompareColumns, {GroupCell(group, ra.group), ra.label, CountSpreadText(ra.count),
+                                          CountSpreadText(rb.count), SignedNumber(rb.count.median - ra.count.median, 1),
+                                          BeyondSpread(ra.count, rb.count) ? "*" : ""});
     }
     out << "\n";
-    std::snprintf(buf, sizeof buf, "  %-22s %20s %20s %9s\n", "Time in each band", "A", "B", "change");
-    out << buf;
+    out << TableLine(CompareBandColumns, {"Time in each band", "A", "B", "change"});
     const std::array<Spread, BandCount> aBands = BandSpreads(aEvenings), bBands = BandSpreads(bEvenings);
     for (int band = 0; band < BandCount; ++band) {
         const Spread &sa = aBands[static_cast<size_t>(band)], &sb = bBands[static_cast<size_t>(band)];
-        auto text = [](const Spread& s) {
-            return Clock(std::llround(s.median)) + " (" + Clock(std::llround(s.low)) + "-" + Clock(std::llround(s.high)) + ")";
-        };
-        const int64_t change = std::llround(sb.median) - std::llround(sa.median);
-        std::string changeText = Clock(change < 0 ? -change : change);
-        changeText.insert(changeText.begin(), change < 0 ? '-' : '+');
-        std::snprintf(buf, sizeof buf, "  %-22s %20s %20s %9s %s", BandLabel(band), text(sa).c_str(), text(sb).c_str(),
-                      changeText.c_str(), BeyondSpread(sa, sb) ? "*" : "");
-        std::string line = buf;
-        line.erase(line.find_last_not_of(' ') + 1);
-        out << line << "\n";
+        out << TableLine(CompareBandColumns, {BandLabel(band), ClockSpreadText(sa), ClockSpreadText(sb),
+                                              SignedClock(std::llround(sb.median) - std::llround(sa.median)),
+                                              BeyondSpread(sa, sb) ? "*" : ""});
     }
     out << "\n";
 }
