@@ -6,6 +6,7 @@
 
 #include "config/profile_reader.h"
 #include "config/settings.h"
+#include "simulator/check_report.h"
 #include "simulator/format.h"
 
 namespace wm::sim {
@@ -181,9 +182,7 @@ void Line(std::string& out, std::string_view a) {
 }
 
 void Findings(std::string& out, const ReportPage& p) {
-    int errors = 0, warnings = 0, notes = 0;
-    for (const Finding& f : p.findings)
-        (f.severity == Finding::Severity::Error ? errors : f.severity == Finding::Severity::Note ? notes : warnings) += 1;
+    const auto [errors, warnings, notes] = CountFindings(p.findings);
     const char* state = !p.settingsFound ? "missing" : errors > 0 ? "errors" : warnings > 0 ? "warnings" : "clean";
     out += "<section id=\"findings\" class=\"";
     out += state;
@@ -196,9 +195,8 @@ void Findings(std::string& out, const ReportPage& p) {
     } else if (p.findings.empty()) {
         Line(out, "<p class=\"verdict\">No problems found in <code>" + HtmlText(p.settingsPath) + "</code>.</p>");
     } else {
-        std::string verdict = std::to_string(errors) + (errors == 1 ? " error" : " errors") + " and " +
-                              std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
-        if (notes > 0) verdict += " (and " + std::to_string(notes) + (notes == 1 ? " note" : " notes") + ")";
+        std::string verdict = Counted(errors, "error", "errors") + " and " + Counted(warnings, "warning", "warnings");
+        if (notes > 0) verdict += " (and " + Counted(notes, "note", "notes") + ")";
         Line(out, "<p class=\"verdict\">" + verdict + " in <code>" + HtmlText(p.settingsPath) + "</code>.</p>");
         Line(out, errors + warnings > 0
                       ? "<p class=\"note\">The preview below shows what the game would make of the file as it is: "

@@ -322,7 +322,7 @@ std::optional<LoadedSettings> LoadSettings(const std::string& path, bool named, 
     }
     s.profile = ProfileFile::FromText(*text);
     s.text = text;
-    for (const Finding& f : CheckSettingsText(*text)) s.errors += f.severity == Finding::Severity::Error;
+    s.errors = CountFindings(CheckSettingsText(*text)).errors;
     return s;
 }
 
@@ -330,8 +330,8 @@ void NoteSettings(std::ostream& err, const LoadedSettings& s) {
     if (!s.found)
         err << "note: " << s.path << " not found; running with the built-in default settings\n";
     else if (s.errors > 0)
-        err << "note: " << s.path << " has " << s.errors << (s.errors == 1 ? " problem" : " problems")
-            << "; see wobblemere-sim --check " << s.path << "\n";
+        err << "note: " << s.path << " has " << Counted(s.errors, "problem", "problems") << "; see wobblemere-sim --check "
+            << s.path << "\n";
 }
 
 int CheckMode(const Options& o, std::ostream& out) {

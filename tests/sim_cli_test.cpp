@@ -171,6 +171,14 @@ TEST_F(SimCli, TheReportPageIsWrittenWholeOrNotAtAll) {
     EXPECT_NE(html.str().find("</html>"), std::string::npos);
     EXPECT_FALSE(fs::exists(page + ".part"));
     EXPECT_NE(out_.str().find("Report page: " + page), std::string::npos);
+
+    // The note before the run counts what --check calls errors.
+    const std::string note = err_.str();
+    ASSERT_EQ(Run({"--check", ini}), 1);
+    const std::string closing = out_.str().substr(out_.str().rfind(ini + ": ") + ini.size() + 2);
+    const std::string errors = closing.substr(0, closing.find(' '));
+    EXPECT_NE(note.find("note: " + ini + " has " + errors + " problems; see wobblemere-sim --check " + ini), std::string::npos)
+        << note << closing;
 }
 
 TEST_F(SimCli, AMissingDefaultSettingsFileFallsBackToDefaultsWithANote) {
