@@ -118,6 +118,15 @@ TARGETS = [
 ]
 
 
+# Minutes between two events of one drunk bystander, by summary row.
+BYSTANDER_TARGETS = {
+    "bystander_falls_moderately_drunk": (5, 12),
+    "bystander_falls_very_drunk": (5, 12),
+    "bystander_vomits_moderately_drunk": (8, 20),
+    "bystander_vomits_very_drunk": (8, 20),
+}
+
+
 def median(values):
     values = [v for v in values if v is not None]
     return statistics.median(values) if values else None
@@ -163,13 +172,14 @@ def main():
         m = median([e[key] for e in evenings])
         ok = m is not None and lo <= (m if m != float("inf") else 1e9) <= hi
         print(f"  {key:34} {target:32} {show(m, unit):>12}  {'yes' if ok else 'NO'}")
-    # Each drunk bystander: events per hour of its own drunk time, from --runs.
+    # Each drunk bystander: events per hour of its own drunk time, from --runs. Rows are found by
+    # their name, which stays when their wording changes.
     for row in spread["summary"]:
-        if row.get("group") != "bystanders":
+        if row["name"] not in BYSTANDER_TARGETS:
             continue
         rate = row.get("per_drunk_bystander_per_hour") or {}
         med = rate.get("median")
-        lo, hi = (5, 12) if row["label"].startswith("falls") else (8, 20)
+        lo, hi = BYSTANDER_TARGETS[row["name"]]
         every = 60.0 / med if med else None
         ok = every is not None and lo <= every <= hi
         print(f"  {'bystander ' + row['label']:34} {f'every {lo} to {hi} minutes':32} {show(every, 'min'):>12}  {'yes' if ok else 'NO'}")

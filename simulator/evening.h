@@ -1,5 +1,5 @@
-// Runs the script compiled into this program through an evening plan in the simulated world, and
-// sums up what happened.
+// Runs the script compiled into this program through an evening plan in the simulated world and
+// keeps what happened (summary.h sums it up).
 #pragma once
 
 #include <array>
@@ -35,16 +35,6 @@ using Progress = std::function<void(double)>;
 // to sink on its own: the same evening without the stretching.
 RunResult RunEvening(const EveningPlan& plan, const ProfileFile& settings, bool regulation,
                      const Progress& progress = {});
-
-// One line of the summary table: how often something happened and how far apart.
-struct SummaryRow {
-    std::string group;   // "player falls", "vomiting", ...
-    std::string label;
-    int count = 0;
-    double meanIntervalSeconds = -1.0;  // below 0: fewer than two
-    double meanMs = -1.0;               // mean stay-down or duration, where there is one
-};
-std::vector<SummaryRow> Summarise(const RunResult& run);
 
 double CpuSeconds();
 

@@ -167,6 +167,7 @@ void EventLog::OnFall(const GameModel::PedState& p, bool bar, int32_t first, int
     } else {
         e.kind = EventKind::BystanderFall;
         e.detail = LevelName(p.drunkenness);
+        e.veryDrunk = p.drunkenness >= VeryDrunkFrom;
     }
     AddEvent(std::move(e));
     if (player) lastFallEvent_ = static_cast<int64_t>(events_.size()) - 1;
@@ -231,12 +232,17 @@ void EventLog::OnLine(const GameModel::PedState& p, const char* line, const char
 }
 
 void EventLog::OnPlayAnim(const GameModel::PedState& p, const char* dictionary, int32_t duration, bool loaded) {
+    Event e;
     std::string name = dictionary ? dictionary : "";
-    if (name == std::string_view(PukeDictionary)) name = "puke";
-    else if (name == std::string_view(BraceWallDictionary)) name = "brace-wall";
+    if (name == std::string_view(PukeDictionary)) {
+        name = "puke";
+        e.clip = VomitClip::Puke;
+    } else if (name == std::string_view(BraceWallDictionary)) {
+        name = "brace-wall";
+        e.clip = VomitClip::BraceWall;
+    }
     if (!loaded) name += " (not loaded: nothing plays)";
 
-    Event e;
     e.ped = p.handle;
     e.ms = duration;
     if (model_.IsPlayer(p)) {
@@ -246,6 +252,7 @@ void EventLog::OnPlayAnim(const GameModel::PedState& p, const char* dictionary, 
     } else {
         e.kind = EventKind::BystanderVomit;
         e.detail = std::string(LevelName(p.drunkenness)) + ", " + name;
+        e.veryDrunk = p.drunkenness >= VeryDrunkFrom;
     }
     pendingVomitLine_ = 0;
     AddEvent(std::move(e));

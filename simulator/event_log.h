@@ -47,6 +47,9 @@ enum class EventKind : uint8_t {
 };
 const char* EventKindName(EventKind k);
 
+// Which vomiting animation a bout plays.
+enum class VomitClip : uint8_t { Puke, BraceWall, Other };
+
 struct Event {
     int64_t atMs = 0;
     EventKind kind = EventKind::Activity;
@@ -58,6 +61,8 @@ struct Event {
     double value = 0.0;
     double drunkenness = 0.0;  // the player's, when it happened
     std::string detail;
+    VomitClip clip = VomitClip::Other;  // vomiting, the player's or a bystander's
+    bool veryDrunk = false;             // a bystander's fall or vomiting: very drunk, else moderately
 };
 
 // One sample a game second.

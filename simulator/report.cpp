@@ -12,6 +12,7 @@
 #include "simulator/format.h"
 #include "simulator/report_html.h"
 #include "simulator/spread.h"
+#include "simulator/summary.h"
 
 namespace wm::sim {
 
@@ -155,7 +156,7 @@ void WriteSummary(std::ostream& out, const Report& r) {
     std::string group;
     for (const SummaryRow& row : Summarise(w)) {
         const std::optional<double> perHour = PerBystanderPerHour(row, w.drunkBystanderMs);
-        out << TableLine(SummaryColumns, {GroupCell(group, row.group), row.label, std::to_string(row.count),
+        out << TableLine(SummaryColumns, {GroupCell(group, RowInfo(row.id).group), RowInfo(row.id).label, std::to_string(row.count),
                                           IntervalText(row.meanIntervalSeconds), MeanLengthText(row.meanMs),
                                           perHour ? EveryText(*perHour) : ""});
     }

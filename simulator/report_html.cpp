@@ -270,13 +270,13 @@ void Summary(std::string& out, const ReportPage& p) {
     std::string group;
     for (size_t i = 0; i < p.summary.size(); ++i) {
         const ReportRow& r = p.summary[i];
-        if (i == 0 || r.group != group) {
-            group = r.group;
+        if (i == 0 || RowInfo(r.id).group != group) {
+            group = RowInfo(r.id).group;
             Line(out, "<tr class=\"group\"><th colspan=\"" + std::to_string(columns) + "\">" + HtmlText(group) +
                           "</th></tr>");
         }
         out += r.count == 0 && (!r.countSpread || r.countSpread->high == 0) ? "<tr class=\"none\">" : "<tr>";
-        out += "<td>" + HtmlText(r.label) + "</td><td class=\"num\">" + CountText(r.count) + "</td>";
+        out += "<td>" + HtmlText(RowInfo(r.id).label) + "</td><td class=\"num\">" + CountText(r.count) + "</td>";
         // A count's range in whole events: a 10th percentile of 3.1 falls is arithmetic, not
         // something an evening can bring.
         if (spread) out += "<td class=\"spread\">" + RangeText(r.countSpread, [](double n) { return CountText(std::round(n)); }) + "</td>";
@@ -405,7 +405,7 @@ ReportPage PageOfRun(const Report& r, const std::optional<std::string>& settings
         p.differences = SettingsThatDiffer(values);
     }
     for (const SummaryRow& row : Summarise(*r.with))
-        p.summary.push_back({row.group, row.label, static_cast<double>(row.count), row.meanIntervalSeconds, row.meanMs,
+        p.summary.push_back({row.id, static_cast<double>(row.count), row.meanIntervalSeconds, row.meanMs,
                              std::nullopt, std::nullopt, std::nullopt});
     for (int b = 0; b < BandCount; ++b) {
         ReportBand band{BandLabel(b), r.with->bandMs[static_cast<size_t>(b)], std::nullopt};
@@ -426,7 +426,7 @@ ReportPage PageOfRuns(const Report& first, const std::optional<std::string>& set
     p.summary.clear();
     auto spreadOrNone = [](const Spread& s) { return s.n > 0 ? std::optional<Spread>(s) : std::nullopt; };
     for (const SpreadRow& row : SpreadRows(evenings))
-        p.summary.push_back({row.group, row.label, row.count.median,
+        p.summary.push_back({row.id, row.count.median,
                              row.intervalSeconds.n > 0 ? row.intervalSeconds.median : -1.0,
                              row.lengthMs.n > 0 ? row.lengthMs.median : -1.0, spreadOrNone(row.count),
                              spreadOrNone(row.intervalSeconds), spreadOrNone(row.lengthMs)});

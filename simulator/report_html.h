@@ -21,8 +21,7 @@
 namespace wm::sim {
 
 struct ReportRow {
-    std::string group;  // "player falls", ...
-    std::string label;
+    SummaryRowId id = SummaryRowId::FallRiding;
     double count = 0.0;                 // a median over several runs may fall between two counts
     double meanIntervalSeconds = -1.0;  // below 0: none
     double meanMs = -1.0;               // below 0: none

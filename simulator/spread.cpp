@@ -11,8 +11,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr double MsPerHour = 3600000.0;
-
 // A figure over many evenings as the text gives it: "1:21 (1:02-2:10)", the median and in
 // brackets the 10th to 90th percentile; "-" when no evening has it.
 template <typename Text>
@@ -72,9 +70,7 @@ Json HeaderJson(const SpreadHeader& h, const std::vector<EveningFigures>& evenin
 Json SpreadTableJson(const std::vector<EveningFigures>& evenings) {
     Json rows = Json::array();
     for (const SpreadRow& r : SpreadRows(evenings)) {
-        Json j;
-        j["group"] = r.group;
-        j["label"] = r.label;
+        Json j = RowJson(r.id);
         j["count"] = SpreadJson(r.count);
         j["mean_interval_s"] = SpreadJson(r.intervalSeconds);
         j["mean_ms"] = SpreadJson(r.lengthMs);
@@ -118,16 +114,6 @@ EveningFigures FiguresOf(const RunResult& run, uint32_t seed, int64_t durationMs
     return f;
 }
 
-Json SummaryRowJson(const SummaryRow& r) {
-    Json row;
-    row["group"] = r.group;
-    row["label"] = r.label;
-    row["count"] = r.count;
-    row["mean_interval_s"] = r.meanIntervalSeconds < 0 ? Json(nullptr) : Json(r.meanIntervalSeconds);
-    row["mean_ms"] = r.meanMs < 0 ? Json(nullptr) : Json(r.meanMs);
-    return row;
-}
-
 nlohmann::ordered_json FiguresJson(const EveningFigures& f) {
     Json j;
     j["seed"] = f.seed;
@@ -144,34 +130,11 @@ EveningFigures FiguresFromJson(const nlohmann::json& j) {
     EveningFigures f;
     f.seed = j.at("seed").get<uint32_t>();
     f.durationMs = j.at("duration_ms").get<int64_t>();
-    for (const auto& row : j.at("summary")) {
-        SummaryRow r;
-        r.group = row.at("group").get<std::string>();
-        r.label = row.at("label").get<std::string>();
-        r.count = row.at("count").get<int>();
-        r.meanIntervalSeconds = row.at("mean_interval_s").is_null() ? -1.0 : row.at("mean_interval_s").get<double>();
-        r.meanMs = row.at("mean_ms").is_null() ? -1.0 : row.at("mean_ms").get<double>();
-        f.rows.push_back(std::move(r));
-    }
+    for (const auto& row : j.at("summary")) f.rows.push_back(SummaryRowFromJson(row));
     f.bandMs = j.at("bands_ms").get<std::array<int64_t, BandCount>>();
     f.drunkBystanderMs[0] = j.at("drunk_bystander_ms").at("moderately drunk").get<int64_t>();
     f.drunkBystanderMs[1] = j.at("drunk_bystander_ms").at("very drunk").get<int64_t>();
     return f;
-}
-
-std::optional<int> BystanderLevelOf(const SummaryRow& row) {
-    if (row.group != "bystanders") return std::nullopt;
-    if (row.label.find("very drunk") != std::string::npos) return 1;
-    if (row.label.find("moderately drunk") != std::string::npos) return 0;
-    return std::nullopt;
-}
-
-std::optional<double> PerBystanderPerHour(const SummaryRow& row, const std::array<int64_t, 2>& drunkBystanderMs) {
-    const std::optional<int> level = BystanderLevelOf(row);
-    if (!level) return std::nullopt;
-    const int64_t ms = drunkBystanderMs[static_cast<size_t>(*level)];
-    if (ms <= 0) return std::nullopt;
-    return static_cast<double>(row.count) * MsPerHour / static_cast<double>(ms);
 }
 
 namespace {
@@ -206,20 +169,20 @@ Spread SpreadOf(const std::vector<double>& values) {
 std::vector<SpreadRow> SpreadRows(const std::vector<EveningFigures>& evenings) {
     std::vector<SpreadRow> rows;
     if (evenings.empty()) return rows;
-    // Every evening lists the same rows in the same order (Summarise lists each one, also at 0).
-    for (size_t i = 0; i < evenings.front().rows.size(); ++i) {
-        const SummaryRow& first = evenings.front().rows[i];
+    // The rows of the first evening, each with the same row of every evening that has it.
+    for (const SummaryRow& first : evenings.front().rows) {
         std::vector<double> counts, intervals, lengths, rates;
         for (const EveningFigures& e : evenings) {
-            const SummaryRow& r = e.rows.at(i);
+            const auto same = std::find_if(e.rows.begin(), e.rows.end(), [&](const SummaryRow& r) { return r.id == first.id; });
+            if (same == e.rows.end()) continue;
+            const SummaryRow& r = *same;
             counts.push_back(r.count);
             if (r.meanIntervalSeconds >= 0) intervals.push_back(r.meanIntervalSeconds);
             if (r.meanMs >= 0) lengths.push_back(r.meanMs);
             if (const std::optional<double> rate = PerBystanderPerHour(r, e.drunkBystanderMs)) rates.push_back(*rate);
         }
         SpreadRow row;
-        row.group = first.group;
-        row.label = first.label;
+        row.id = first.id;
         row.count = SpreadOf(counts);
         row.intervalSeconds = SpreadOf(intervals);
         row.lengthMs = SpreadOf(lengths);
@@ -256,7 +219,7 @@ void WriteSpread(std::ostream& out, const SpreadHeader& h, const std::vector<Eve
     out << TableLine(SpreadColumns, {"", "", "count", "mean interval", "mean length", "per drunk bystander"});
     std::string group;
     for (const SpreadRow& r : SpreadRows(evenings))
-        out << TableLine(SpreadColumns, {GroupCell(group, r.group), r.label, CountSpreadText(r.count),
+        out << TableLine(SpreadColumns, {GroupCell(group, RowInfo(r.id).group), RowInfo(r.id).label, CountSpreadText(r.count),
                                          IntervalSpreadText(r.intervalSeconds),
                                          r.lengthMs.n == 0 ? "-" : MeanLengthText(r.lengthMs.median),
                                          PerBystanderText(r.perBystanderPerHour)});
@@ -288,7 +251,7 @@ void WriteCompare(std::ostream& out, const SpreadHeader& a, const std::vector<Ev
     std::string group;
     for (size_t i = 0; i < aRows.size() && i < bRows.size(); ++i) {
         const SpreadRow &ra = aRows[i], &rb = bRows[i];
-        out << TableLine(CompareColumns, {GroupCell(group, ra.group), ra.label, CountSpreadText(ra.count),
+        out << TableLine(CompareColumns, {GroupCell(group, RowInfo(ra.id).group), RowInfo(ra.id).label, CountSpreadText(ra.count),
                                           CountSpreadText(rb.count), SignedNumber(rb.count.median - ra.count.median, 1),
                                           BeyondSpread(ra.count, rb.count) ? "*" : ""});
     }
@@ -321,11 +284,12 @@ void WriteCompareJson(std::ostream& out, const SpreadHeader& a, const std::vecto
 
     Json changes = Json::array();
     const std::vector<SpreadRow> aRows = SpreadRows(aEvenings), bRows = SpreadRows(bEvenings);
-    for (size_t i = 0; i < aRows.size() && i < bRows.size(); ++i)
-        changes.push_back({{"group", aRows[i].group},
-                           {"label", aRows[i].label},
-                           {"count_change", bRows[i].count.median - aRows[i].count.median},
-                           {"beyond_spread", BeyondSpread(aRows[i].count, bRows[i].count)}});
+    for (size_t i = 0; i < aRows.size() && i < bRows.size(); ++i) {
+        Json change = RowJson(aRows[i].id);
+        change["count_change"] = bRows[i].count.median - aRows[i].count.median;
+        change["beyond_spread"] = BeyondSpread(aRows[i].count, bRows[i].count);
+        changes.push_back(std::move(change));
+    }
     const std::array<Spread, BandCount> aBands = BandSpreads(aEvenings), bBands = BandSpreads(bEvenings);
     Json bandChanges = Json::array();
     for (size_t band = 0; band < aBands.size(); ++band)

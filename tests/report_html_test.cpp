@@ -58,9 +58,9 @@ ReportPage Sample() {
     p.findings = {{3, Finding::Severity::Error, "unknown key \"<script>alert(1)</script>\" in [GENERAL]", "GENERAL", ""},
                   {7, Finding::Severity::Warning, "value \"\xE9\" is not a number", "", ""}};
     p.differences = {{&AllSettingKeys()[0], 0, 1}, {&AllSettingKeys()[1], 0, 1}, {&AllSettingKeys().back(), 12000, 0}};
-    p.summary = {{"player falls", "riding", 3, 170.0, 5500.0, {}, {}, {}},
-                 {"player falls", "at the bar", 0, -1, -1, {}, {}, {}},
-                 {"vomiting", "puke", 1, -1, 11200.0, {}, {}, {}}};
+    p.summary = {{SummaryRowId::FallRiding, 3, 170.0, 5500.0, {}, {}, {}},
+                 {SummaryRowId::FallAtBar, 0, -1, -1, {}, {}, {}},
+                 {SummaryRowId::VomitPuke, 1, -1, 11200.0, {}, {}, {}}};
     p.bands = {{"below 0.5", 60000, 70000}, {"band 1 (0.5-0.6)", 30000, 20000}};
     p.plotSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><title>a\xFF</title></svg>\n";
     p.timeline = {{1000, EventKind::Fall, "FALLS riding, down 5 s, \"<Whoa>\"", 0.93},

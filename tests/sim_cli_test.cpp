@@ -246,6 +246,7 @@ TEST_F(SimCli, RunsGiveEachSeedsOwnEveningAndChildProcessesAgreeWithThisProcess)
     ASSERT_EQ(sixth["summary"].size(), single["summary"].size());
     int events = 0;
     for (size_t i = 0; i < single["summary"].size(); ++i) {
+        EXPECT_EQ(sixth["summary"][i]["name"], single["summary"][i]["name"]);
         EXPECT_EQ(sixth["summary"][i]["label"], single["summary"][i]["label"]);
         EXPECT_EQ(sixth["summary"][i]["count"], single["summary"][i]["count"]) << single["summary"][i]["label"];
         events += single["summary"][i]["count"].get<int>();
