@@ -150,7 +150,7 @@ constexpr TextColumn BandColumns[] = {{22, true, 2}, {16}, {12}, {11}};
 
 void WriteSummary(std::ostream& out, const Report& r) {
     const RunResult& w = *r.with;
-    out << "Summary: " << (r.plan->name.empty() ? "scenario" : r.plan->name) << ", "
+    out << "Summary: " << r.header.Title() << ", "
         << Clock(r.plan->durationMs) << " of game time\n";
     out << TableLine(SummaryColumns, {"", "", "count", "mean interval", "mean length", "per drunk bystander"});
     std::string group;
@@ -175,13 +175,7 @@ void WriteSummary(std::ostream& out, const Report& r) {
 
 void WriteJson(std::ostream& out, const Report& r) {
     using Json = nlohmann::ordered_json;
-    Json doc;
-    doc["scenario"] = r.plan->name;
-    doc["duration_ms"] = r.plan->durationMs;
-    doc["seed"] = r.plan->world.seed;
-    doc["pass_rate"] = r.plan->world.passRate;
-    doc["settings"] = r.settingsPath;
-    doc["settings_found"] = r.settingsFound;
+    Json doc = HeaderJson(r.header);
     doc["sing_key"] = r.with->singKey;
     Json events = Json::array();
     for (const Event& e : r.with->events) {
@@ -268,9 +262,9 @@ std::string PlotSvg(const Report& r) {
       << " " << H << "\" font-family=\"sans-serif\" font-size=\"11\">\n";
     s << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     s << "<text x=\"" << Left << "\" y=\"24\" font-size=\"16\" font-weight=\"bold\">"
-      << HtmlText(r.plan->name.empty() ? "Wobblemere preview" : r.plan->name) << "</text>\n";
-    s << "<text x=\"" << Left << "\" y=\"42\" fill=\"#555\">settings: " << HtmlText(r.settingsPath)
-      << (r.settingsFound ? "" : " (not found: built-in defaults)") << ", seed " << r.plan->world.seed << "</text>\n";
+      << HtmlText(r.header.Title()) << "</text>\n";
+    s << "<text x=\"" << Left << "\" y=\"42\" fill=\"#555\">settings: " << HtmlText(r.header.SettingsText()) << ", "
+      << r.header.SeedsText() << "</text>\n";
 
     // Band guides.
     for (int b = 0; b <= 10; ++b) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "simulator/evening.h"
+#include "simulator/header.h"
 #include "simulator/scenario.h"
 
 namespace wm::sim {
@@ -18,9 +19,8 @@ enum class TimelineMode { Full, Compact, Player, None };
 inline constexpr int64_t CrowdStretchMs = 5 * 60 * 1000;
 
 struct Report {
+    PreviewHeader header;
     const EveningPlan* plan = nullptr;
-    std::string settingsPath;
-    bool settingsFound = true;
     const RunResult* with = nullptr;     // the settings as they are
     const RunResult* without = nullptr;  // the same with the ADD_DRUNK_TIME settings at 0
     std::string plotPath;                // empty: no plot

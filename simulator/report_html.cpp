@@ -183,21 +183,21 @@ void Line(std::string& out, std::string_view a) {
 
 void Findings(std::string& out, const ReportPage& p) {
     const auto [errors, warnings, notes] = CountFindings(p.findings);
-    const char* state = !p.settingsFound ? "missing" : errors > 0 ? "errors" : warnings > 0 ? "warnings" : "clean";
+    const char* state = !p.header.settingsFound ? "missing" : errors > 0 ? "errors" : warnings > 0 ? "warnings" : "clean";
     out += "<section id=\"findings\" class=\"";
     out += state;
     Line(out, "\">\n<h2>Check of the settings file</h2>");
-    if (!p.settingsFound) {
-        Line(out, "<p class=\"verdict\">No settings file was found at <code>" + HtmlText(p.settingsPath) +
+    if (!p.header.settingsFound) {
+        Line(out, "<p class=\"verdict\">No settings file was found at <code>" + HtmlText(p.header.settingsPath) +
                       "</code>.</p>");
         Line(out, "<p class=\"note\">The preview below uses the built-in default of every setting, as the game "
                   "would without the file.</p>");
     } else if (p.findings.empty()) {
-        Line(out, "<p class=\"verdict\">No problems found in <code>" + HtmlText(p.settingsPath) + "</code>.</p>");
+        Line(out, "<p class=\"verdict\">No problems found in <code>" + HtmlText(p.header.settingsPath) + "</code>.</p>");
     } else {
         std::string verdict = Counted(errors, "error", "errors") + " and " + Counted(warnings, "warning", "warnings");
         if (notes > 0) verdict += " (and " + Counted(notes, "note", "notes") + ")";
-        Line(out, "<p class=\"verdict\">" + verdict + " in <code>" + HtmlText(p.settingsPath) + "</code>.</p>");
+        Line(out, "<p class=\"verdict\">" + verdict + " in <code>" + HtmlText(p.header.settingsPath) + "</code>.</p>");
         Line(out, errors + warnings > 0
                       ? "<p class=\"note\">The preview below shows what the game would make of the file as it is: "
                         "fix these lines and preview again.</p>"
@@ -221,7 +221,7 @@ void Findings(std::string& out, const ReportPage& p) {
 void Differences(std::string& out, const ReportPage& p) {
     Line(out, "<section id=\"settings\">\n<h2>Settings that differ from the built-in defaults</h2>");
     if (p.differences.empty()) {
-        Line(out, p.settingsFound ? "<p>None: every setting the game reads from this file is at its built-in "
+        Line(out, p.header.settingsFound ? "<p>None: every setting the game reads from this file is at its built-in "
                                     "default.</p>"
                                   : "<p>None: without a settings file every setting is at its built-in default.</p>");
         Line(out, "</section>");
@@ -253,8 +253,8 @@ void Summary(std::string& out, const ReportPage& p) {
         return r.countSpread || r.intervalSpread || r.lengthSpread;
     });
     Line(out, "<section id=\"summary\">\n<h2>What happened</h2>");
-    if (p.runs > 1)
-        Line(out, "<p class=\"note\">Medians of " + std::to_string(p.runs) +
+    if (p.header.runs > 1)
+        Line(out, "<p class=\"note\">Medians of " + std::to_string(p.header.runs) +
                       " evenings, each with its own seed. The grey ranges hold 8 evenings in 10 (10th to 90th "
                       "percentile).</p>");
     // With the spread columns the table needs the whole width, and the band times go below it.
@@ -320,10 +320,10 @@ void Summary(std::string& out, const ReportPage& p) {
     if (without)
         Line(out, "<p class=\"note\">&ldquo;Without&rdquo; is the same evening with the five ADD_DRUNK_TIME_LEVEL "
                   "settings at 0: how much longer the holds keep the player in each band.</p>");
-    if (p.runs > 1)
-        Line(out, "<p class=\"note\">The band times are those of the first evening (seed " + std::to_string(p.seed) +
+    if (p.header.runs > 1)
+        Line(out, "<p class=\"note\">The band times are those of the first evening (seed " + std::to_string(p.header.seed) +
                   "), as are the plot and the timeline; the table above gives the medians of all " +
-                  std::to_string(p.runs) + ".</p>");
+                  std::to_string(p.header.runs) + ".</p>");
     Line(out, "</div>\n</div>\n</section>");
 }
 
@@ -389,12 +389,8 @@ std::string HtmlText(std::string_view text) {
 ReportPage PageOfRun(const Report& r, const std::optional<std::string>& settingsText, std::string_view version) {
     ReportPage p;
     p.version = version;
-    p.scenario = r.plan->name;
-    p.durationMs = r.plan->durationMs;
-    p.passRate = r.plan->world.passRate;
-    p.seed = r.plan->world.seed;
-    p.settingsPath = r.settingsPath;
-    p.settingsFound = settingsText.has_value();
+    p.header = r.header;
+    p.header.settingsFound = settingsText.has_value();
     if (settingsText) {
         p.findings = CheckSettingsText(*settingsText);
         // What the script stores at load, read the way the game reads the file.
@@ -422,7 +418,7 @@ ReportPage PageOfRuns(const Report& first, const std::optional<std::string>& set
                       const std::vector<EveningFigures>& evenings) {
     ReportPage p = PageOfRun(first, settingsText, version);
     if (evenings.size() < 2) return p;
-    p.runs = static_cast<int>(evenings.size());
+    p.header.runs = static_cast<int>(evenings.size());
     p.summary.clear();
     auto spreadOrNone = [](const Spread& s) { return s.n > 0 ? std::optional<Spread>(s) : std::nullopt; };
     for (const SpreadRow& row : SpreadRows(evenings))
@@ -434,7 +430,8 @@ ReportPage PageOfRuns(const Report& first, const std::optional<std::string>& set
 }
 
 std::string RenderReportPage(const ReportPage& p) {
-    const std::string scenario = p.scenario.empty() ? "your evening" : p.scenario;
+    const PreviewHeader& h = p.header;
+    const std::string scenario = h.Title();
     std::string out;
     Line(out, "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">");
     Line(out, "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
@@ -446,11 +443,11 @@ std::string RenderReportPage(const ReportPage& p) {
     Line(out, "</style>\n</head>\n<body>\n<main>");
 
     Line(out, "<header>\n<h1>Wobblemere preview</h1>");
-    Line(out, "<p>" + HtmlText(scenario) + " &middot; " + Clock(p.durationMs) + " of game time &middot; " +
-                  std::to_string(p.passRate) + " script passes a second &middot; seed " + std::to_string(p.seed) +
-                  (p.runs > 1 ? " &middot; " + std::to_string(p.runs) + " runs" : "") + "</p>");
-    Line(out, "<p>Settings file: <code>" + HtmlText(p.settingsPath) + "</code>" +
-                  (p.settingsFound ? "" : " (not found: built-in defaults)") + "</p>");
+    Line(out, "<p>" + HtmlText(scenario) + " &middot; " + Clock(h.durationMs) + " of game time &middot; " +
+                  std::to_string(h.passRate) + " script passes a second &middot; seed " + std::to_string(h.seed) +
+                  (h.runs > 1 ? " &middot; " + std::to_string(h.runs) + " runs" : "") + "</p>");
+    Line(out, "<p>Settings file: <code>" + HtmlText(h.settingsPath) + "</code>" +
+                  std::string(h.settingsFound ? "" : NotFoundNote) + "</p>");
     Line(out, "<nav><a href=\"#findings\">Check</a><a href=\"#summary\">What happened</a><a "
               "href=\"#plot\">Plot</a><a href=\"#settings\">Settings</a><a href=\"#timeline\">Timeline</a></nav>\n</header>");
 

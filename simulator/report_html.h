@@ -44,14 +44,8 @@ struct ReportEvent {
 
 struct ReportPage {
     std::string version;
-    std::string scenario;  // the evening's name
-    int64_t durationMs = 0;
-    int passRate = 0;
-    uint32_t seed = 0;
-    int runs = 1;  // above 1: the table holds medians and their spread
+    PreviewHeader header;  // runs above 1: the table holds medians and their spread
 
-    std::string settingsPath;
-    bool settingsFound = false;
     std::vector<Finding> findings;                  // of the settings file, when it was found
     std::vector<SettingDifference> differences;     // what the script read that is not built in
 

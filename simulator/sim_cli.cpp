@@ -522,8 +522,8 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
             RunSpread(o, plan, files, runs, env, bar, problem);
         bar.Clear();
         if (!evenings) return bad(problem);
-        std::vector<SpreadHeader> headers;
-        for (const LoadedSettings& f : files) headers.push_back({&plan, f.path, f.found});
+        std::vector<PreviewHeader> headers;
+        for (const LoadedSettings& f : files) headers.push_back(HeaderOf(plan, o.scenarioPath, f.path, f.found, runs));
         if (comparing) {
             if (o.json) WriteCompareJson(out, headers[0], (*evenings)[0], headers[1], (*evenings)[1]);
             else WriteCompare(out, headers[0], (*evenings)[0], headers[1], (*evenings)[1]);
@@ -536,9 +536,8 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
             const RunResult with = RunEvening(plan, files.front().profile, true);
             const RunResult without = RunEvening(plan, files.front().profile, false);
             Report first;
+            first.header = HeaderOf(plan, o.scenarioPath, files.front().path, files.front().found);
             first.plan = &plan;
-            first.settingsPath = files.front().path;
-            first.settingsFound = files.front().found;
             first.with = &with;
             first.without = &without;
             std::string why;
@@ -557,9 +556,8 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     bar.Clear();
 
     Report report;
+    report.header = HeaderOf(plan, o.scenarioPath, settings.path, settings.found);
     report.plan = &plan;
-    report.settingsPath = settings.path;
-    report.settingsFound = settings.found;
     report.with = &with;
     report.without = &without;
     if (!o.noPlot) {
@@ -585,9 +583,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         WriteJson(out, report);
         return 0;
     }
-    out << "Wobblemere preview: " << (plan.name.empty() ? o.scenarioPath : plan.name) << " (" << Clock(plan.durationMs)
-        << " of game time, " << plan.world.passRate << " passes a second, seed " << plan.world.seed << ")\n";
-    out << "Settings: " << settings.path << (settings.found ? "" : " (not found: built-in defaults)") << "\n\n";
+    WriteHeaderText(out, report.header);
     const TimelineMode mode = o.timeline == "full"      ? TimelineMode::Full
                               : o.timeline == "compact" ? TimelineMode::Compact
                               : o.timeline == "player"  ? TimelineMode::Player

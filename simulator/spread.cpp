@@ -49,24 +49,6 @@ Json SpreadJson(const Spread& s) {
     return Json{{"median", s.median}, {"p10", s.low}, {"p90", s.high}, {"evenings", s.n}};
 }
 
-std::string SeedsText(const std::vector<EveningFigures>& evenings) {
-    if (evenings.empty()) return "no seeds";
-    if (evenings.size() == 1) return "seed " + std::to_string(evenings.front().seed);
-    return "seeds " + std::to_string(evenings.front().seed) + " to " + std::to_string(evenings.back().seed);
-}
-
-Json HeaderJson(const SpreadHeader& h, const std::vector<EveningFigures>& evenings) {
-    Json doc;
-    doc["scenario"] = h.plan->name;
-    doc["duration_ms"] = h.plan->durationMs;
-    doc["pass_rate"] = h.plan->world.passRate;
-    doc["settings"] = h.settingsPath;
-    doc["settings_found"] = h.settingsFound;
-    doc["runs"] = evenings.size();
-    doc["first_seed"] = evenings.empty() ? 0 : evenings.front().seed;
-    return doc;
-}
-
 Json SpreadTableJson(const std::vector<EveningFigures>& evenings) {
     Json rows = Json::array();
     for (const SpreadRow& r : SpreadRows(evenings)) {
@@ -209,11 +191,8 @@ bool BeyondSpread(const Spread& a, const Spread& b) {
     return bOutsideA && aOutsideB;
 }
 
-void WriteSpread(std::ostream& out, const SpreadHeader& h, const std::vector<EveningFigures>& evenings) {
-    out << "Wobblemere preview: " << (h.plan->name.empty() ? "scenario" : h.plan->name) << " ("
-        << Clock(h.plan->durationMs) << " of game time, " << h.plan->world.passRate << " passes a second), "
-        << evenings.size() << " evenings on " << SeedsText(evenings) << "\n";
-    out << "Settings: " << h.settingsPath << (h.settingsFound ? "" : " (not found: built-in defaults)") << "\n\n";
+void WriteSpread(std::ostream& out, const PreviewHeader& h, const std::vector<EveningFigures>& evenings) {
+    WriteSpreadHeaderText(out, h);
     out << "Summary over " << evenings.size()
         << " evenings: the median, and in brackets the 10th to 90th percentile (eight evenings in ten)\n";
     out << TableLine(SpreadColumns, {"", "", "count", "mean interval", "mean length", "per drunk bystander"});
@@ -227,8 +206,8 @@ void WriteSpread(std::ostream& out, const SpreadHeader& h, const std::vector<Eve
     WriteBandSpreads(out, evenings);
 }
 
-void WriteSpreadJson(std::ostream& out, const SpreadHeader& h, const std::vector<EveningFigures>& evenings) {
-    Json doc = HeaderJson(h, evenings);
+void WriteSpreadJson(std::ostream& out, const PreviewHeader& h, const std::vector<EveningFigures>& evenings) {
+    Json doc = SpreadHeaderJson(h);
     doc["summary"] = SpreadTableJson(evenings);
     doc["bands"] = BandsJson(evenings);
     Json each = Json::array();
@@ -237,13 +216,9 @@ void WriteSpreadJson(std::ostream& out, const SpreadHeader& h, const std::vector
     out << doc.dump(2) << "\n";
 }
 
-void WriteCompare(std::ostream& out, const SpreadHeader& a, const std::vector<EveningFigures>& aEvenings,
-                  const SpreadHeader& b, const std::vector<EveningFigures>& bEvenings) {
-    out << "Wobblemere comparison: " << (a.plan->name.empty() ? "scenario" : a.plan->name) << " ("
-        << Clock(a.plan->durationMs) << " of game time, " << a.plan->world.passRate << " passes a second), "
-        << aEvenings.size() << " evenings each on " << SeedsText(aEvenings) << "\n";
-    out << "  A: " << a.settingsPath << (a.settingsFound ? "" : " (not found: built-in defaults)") << "\n";
-    out << "  B: " << b.settingsPath << (b.settingsFound ? "" : " (not found: built-in defaults)") << "\n\n";
+void WriteCompare(std::ostream& out, const PreviewHeader& a, const std::vector<EveningFigures>& aEvenings,
+                  const PreviewHeader& b, const std::vector<EveningFigures>& bEvenings) {
+    WriteCompareHeaderText(out, a, b);
     out << "Events per evening: the median, and in brackets the 10th to 90th percentile (eight evenings in ten).\n"
         << "A change marked * is larger than the spread: each median lies outside the other's range.\n";
     out << TableLine(CompareColumns, {"", "", "A", "B", "change"});
@@ -267,10 +242,10 @@ void WriteCompare(std::ostream& out, const SpreadHeader& a, const std::vector<Ev
     out << "\n";
 }
 
-void WriteCompareJson(std::ostream& out, const SpreadHeader& a, const std::vector<EveningFigures>& aEvenings,
-                      const SpreadHeader& b, const std::vector<EveningFigures>& bEvenings) {
+void WriteCompareJson(std::ostream& out, const PreviewHeader& a, const std::vector<EveningFigures>& aEvenings,
+                      const PreviewHeader& b, const std::vector<EveningFigures>& bEvenings) {
     Json doc;
-    Json sideA = HeaderJson(a, aEvenings), sideB = HeaderJson(b, bEvenings);
+    Json sideA = SpreadHeaderJson(a), sideB = SpreadHeaderJson(b);
     sideA["summary"] = SpreadTableJson(aEvenings);
     sideA["bands"] = BandsJson(aEvenings);
     sideB["summary"] = SpreadTableJson(bEvenings);

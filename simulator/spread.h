@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "simulator/evening.h"
+#include "simulator/header.h"
 #include "simulator/scenario.h"
 #include "simulator/summary.h"
 
@@ -62,20 +63,14 @@ std::array<Spread, BandCount> BandSpreads(const std::vector<EveningFigures>& eve
 // other's 10th to 90th percentile range.
 bool BeyondSpread(const Spread& a, const Spread& b);
 
-// What the spread views show about the run, beside the figures.
-struct SpreadHeader {
-    const EveningPlan* plan = nullptr;
-    std::string settingsPath;
-    bool settingsFound = true;
-};
-
-void WriteSpread(std::ostream& out, const SpreadHeader& h, const std::vector<EveningFigures>& evenings);
-void WriteSpreadJson(std::ostream& out, const SpreadHeader& h, const std::vector<EveningFigures>& evenings);
+// The spread of the evenings a header describes (its runs, from its seed on).
+void WriteSpread(std::ostream& out, const PreviewHeader& h, const std::vector<EveningFigures>& evenings);
+void WriteSpreadJson(std::ostream& out, const PreviewHeader& h, const std::vector<EveningFigures>& evenings);
 
 // Two settings files over the same seeds, row by row.
-void WriteCompare(std::ostream& out, const SpreadHeader& a, const std::vector<EveningFigures>& aEvenings,
-                  const SpreadHeader& b, const std::vector<EveningFigures>& bEvenings);
-void WriteCompareJson(std::ostream& out, const SpreadHeader& a, const std::vector<EveningFigures>& aEvenings,
-                      const SpreadHeader& b, const std::vector<EveningFigures>& bEvenings);
+void WriteCompare(std::ostream& out, const PreviewHeader& a, const std::vector<EveningFigures>& aEvenings,
+                  const PreviewHeader& b, const std::vector<EveningFigures>& bEvenings);
+void WriteCompareJson(std::ostream& out, const PreviewHeader& a, const std::vector<EveningFigures>& aEvenings,
+                      const PreviewHeader& b, const std::vector<EveningFigures>& bEvenings);
 
 }  // namespace wm::sim

@@ -49,12 +49,12 @@ TEST(ReportHtmlText, MarkupIsEscapedAndBadBytesBecomeOneReplacementEach) {
 ReportPage Sample() {
     ReportPage p;
     p.version = "9.8.7";
-    p.scenario = "Saloon <night>";
-    p.durationMs = 90000;
-    p.passRate = 60;
-    p.seed = 4;
-    p.settingsPath = "C:\\Games\\Wobble\xE9mere.ini";
-    p.settingsFound = true;
+    p.header.scenario = "Saloon <night>";
+    p.header.durationMs = 90000;
+    p.header.passRate = 60;
+    p.header.seed = 4;
+    p.header.settingsPath = "C:\\Games\\Wobble\xE9mere.ini";
+    p.header.settingsFound = true;
     p.findings = {{3, Finding::Severity::Error, "unknown key \"<script>alert(1)</script>\" in [GENERAL]", "GENERAL", ""},
                   {7, Finding::Severity::Warning, "value \"\xE9\" is not a number", "", ""}};
     p.differences = {{&AllSettingKeys()[0], 0, 1}, {&AllSettingKeys()[1], 0, 1}, {&AllSettingKeys().back(), 12000, 0}};
@@ -124,7 +124,7 @@ TEST(ReportHtmlPage, TheCheckSaysWhetherTheFileWasFoundAndHowItFared) {
     };
     for (const Case& c : cases) {
         ReportPage p = Sample();
-        p.settingsFound = c.found;
+        p.header.settingsFound = c.found;
         p.findings = c.findings;
         const std::string page = RenderReportPage(p);
         EXPECT_NE(page.find(std::string("<section id=\"findings\" class=\"") + c.state + "\">"), std::string::npos) << c.state;
@@ -139,7 +139,7 @@ TEST(ReportHtmlPage, SpreadColumnsAppearOnlyWhenTheFiguresHaveOne) {
     EXPECT_EQ(single.find("Medians of"), std::string::npos);
 
     ReportPage many = Sample();
-    many.runs = 20;
+    many.header.runs = 20;
     many.summary[0].count = 2.5;
     many.summary[0].countSpread = Spread{.n = 10, .low = 1, .high = 5};
     many.summary[0].intervalSpread = Spread{.n = 10, .low = 40.5, .high = 300};
@@ -175,8 +175,8 @@ TEST(ReportHtmlPage, ThePlotIsWellFormedWhateverBytesThePathAndNameHave) {
     plan.name = "Saloon <night>\x01";
     const RunResult with = RunEvening(plan, ProfileFile::FromText(""), true);
     Report r;
+    r.header = HeaderOf(plan, "", "C:\\Jos\xE9\\it's.ini", true);
     r.plan = &plan;
-    r.settingsPath = "C:\\Jos\xE9\\it's.ini";
     r.with = &with;
     const std::string svg = PlotSvg(r);
     EXPECT_EQ(ValidUtf8(svg), svg);
@@ -200,12 +200,12 @@ TEST(ReportHtmlPage, ARunGivesTheFilesFindingsItsDifferencesAndOnlyThePlayersEve
     const RunResult without = RunEvening(plan, settings, false);
     Report r;
     r.plan = &plan;
-    r.settingsPath = "my.ini";
+    r.header.settingsPath = "my.ini";
     r.with = &with;
     r.without = &without;
 
     const ReportPage page = PageOfRun(r, ini, "1.0");
-    EXPECT_TRUE(page.settingsFound);
+    EXPECT_TRUE(page.header.settingsFound);
     const std::vector<Finding> findings = CheckSettingsText(ini);
     ASSERT_EQ(page.findings.size(), findings.size());
     for (size_t i = 0; i < findings.size(); ++i) EXPECT_EQ(page.findings[i].message, findings[i].message);
@@ -232,7 +232,7 @@ TEST(ReportHtmlPage, ARunGivesTheFilesFindingsItsDifferencesAndOnlyThePlayersEve
     EXPECT_EQ(page.bands[5].withoutMs, without.bandMs[5]);
 
     const ReportPage missing = PageOfRun(r, std::nullopt, "1.0");
-    EXPECT_FALSE(missing.settingsFound);
+    EXPECT_FALSE(missing.header.settingsFound);
     EXPECT_TRUE(missing.findings.empty());
     EXPECT_TRUE(missing.differences.empty());
 }

@@ -141,7 +141,7 @@ TEST(Spread, TheComparisonShowsBothSidesTheChangeAndMarksOnlyChangesBeyondTheSpr
         b.push_back(Figures(1 + k, 20 + static_cast<int>(k), 30));  // falls 20..29: median 24.5
     }
     std::ostringstream out;
-    WriteCompare(out, {&plan, "a.ini", true}, a, {&plan, "b.ini", true}, b);
+    WriteCompare(out, HeaderOf(plan, "", "a.ini", true, 10), a, HeaderOf(plan, "", "b.ini", true, 10), b);
     const std::string text = out.str();
     auto lineOf = [&](const std::string& label) {
         const size_t at = text.find(label);
@@ -162,7 +162,7 @@ TEST(Spread, TheComparisonShowsBothSidesTheChangeAndMarksOnlyChangesBeyondTheSpr
     EXPECT_NE(sounds.find(" 0"), std::string::npos) << sounds;
 
     std::ostringstream json;
-    WriteCompareJson(json, {&plan, "a.ini", true}, a, {&plan, "b.ini", true}, b);
+    WriteCompareJson(json, HeaderOf(plan, "", "a.ini", true, 10), a, HeaderOf(plan, "", "b.ini", true, 10), b);
     const nlohmann::json j = nlohmann::json::parse(json.str());
     EXPECT_EQ(j["a"]["evenings"].size(), 10u);
     EXPECT_EQ(j["b"]["summary"][0]["count"]["median"], 24.5);
