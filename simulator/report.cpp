@@ -120,12 +120,12 @@ void WriteTimeline(std::ostream& out, const Report& r, TimelineMode mode) {
             out << TimelineLine(upToMs, "crowd since " + Clock(stretch * CrowdStretchMs) + ": " + crowd.Text()) << "\n";
         crowd = CrowdTally{};
     };
-    for (const Event& e : r.with->events) {
+    for (const Event& e : r.with.events) {
         const bool player = IsPlayerEvent(e);
         if (mode == TimelineMode::Player && !player) continue;
         if (mode == TimelineMode::Compact) {
             if (e.atMs / CrowdStretchMs != stretch) {
-                flushCrowd(std::min(r.plan->durationMs, (stretch + 1) * CrowdStretchMs));
+                flushCrowd(std::min(r.plan.durationMs, (stretch + 1) * CrowdStretchMs));
                 stretch = e.atMs / CrowdStretchMs;
             }
             if (!player) {
@@ -137,7 +137,7 @@ void WriteTimeline(std::ostream& out, const Report& r, TimelineMode mode) {
         if (line.size() < 78) line.append(78 - line.size(), ' ');
         out << line << "  " << Fixed(e.drunkenness, 2) << "\n";
     }
-    if (mode == TimelineMode::Compact) flushCrowd(std::min(r.plan->durationMs, (stretch + 1) * CrowdStretchMs));
+    if (mode == TimelineMode::Compact) flushCrowd(std::min(r.plan.durationMs, (stretch + 1) * CrowdStretchMs));
     out << "\n";
 }
 
@@ -149,9 +149,9 @@ constexpr TextColumn BandColumns[] = {{22, true, 2}, {16}, {12}, {11}};
 }  // namespace
 
 void WriteSummary(std::ostream& out, const Report& r) {
-    const RunResult& w = *r.with;
+    const RunResult& w = r.with;
     out << "Summary: " << r.header.Title() << ", "
-        << Clock(r.plan->durationMs) << " of game time\n";
+        << Clock(r.plan.durationMs) << " of game time\n";
     out << TableLine(SummaryColumns, {"", "", "count", "mean interval", "mean length", "per drunk bystander"});
     std::string group;
     for (const SummaryRow& row : Summarise(w)) {
@@ -173,12 +173,18 @@ void WriteSummary(std::ostream& out, const Report& r) {
     out << "\n";
 }
 
+void WritePreviewText(std::ostream& out, const Report& r, TimelineMode mode) {
+    WriteHeaderText(out, r.header);
+    WriteTimeline(out, r, mode);
+    WriteSummary(out, r);
+}
+
 void WriteJson(std::ostream& out, const Report& r) {
     using Json = nlohmann::ordered_json;
     Json doc = HeaderJson(r.header);
-    doc["sing_key"] = r.with->singKey;
+    doc["sing_key"] = r.with.singKey;
     Json events = Json::array();
-    for (const Event& e : r.with->events) {
+    for (const Event& e : r.with.events) {
         Json j;
         j["at_ms"] = e.atMs;
         j["clock"] = Clock(e.atMs);
@@ -197,21 +203,21 @@ void WriteJson(std::ostream& out, const Report& r) {
     }
     doc["events"] = std::move(events);
     Json summary = Json::array();
-    for (const SummaryRow& row : Summarise(*r.with)) summary.push_back(SummaryRowJson(row));
+    for (const SummaryRow& row : Summarise(r.with)) summary.push_back(SummaryRowJson(row));
     doc["summary"] = std::move(summary);
     Json bands = Json::array();
     for (int b = 0; b < BandCount; ++b) {
         Json j;
         j["band"] = b;
         j["label"] = BandLabel(b);
-        j["with_regulation_ms"] = r.with->bandMs[static_cast<size_t>(b)];
+        j["with_regulation_ms"] = r.with.bandMs[static_cast<size_t>(b)];
         j["without_regulation_ms"] = r.without ? Json(r.without->bandMs[static_cast<size_t>(b)]) : Json(nullptr);
         bands.push_back(std::move(j));
     }
     doc["bands"] = std::move(bands);
     Json samples = Json::array();
-    for (size_t i = 0; i < r.with->samples.size(); ++i) {
-        const Sample& s = r.with->samples[i];
+    for (size_t i = 0; i < r.with.samples.size(); ++i) {
+        const Sample& s = r.with.samples[i];
         Json j = Json::array({s.atMs, std::round(s.drunkenness * 10000.0) / 10000.0, std::round(s.level * 10000.0) / 10000.0});
         if (r.without && i < r.without->samples.size())
             j.push_back(std::round(r.without->samples[i].drunkenness * 10000.0) / 10000.0);
@@ -220,8 +226,8 @@ void WriteJson(std::ostream& out, const Report& r) {
     doc["samples_columns"] = Json::array({"at_ms", "drunkenness", "drunk_level", "drunkenness_without_regulation"});
     doc["samples"] = std::move(samples);
     doc["plot"] = r.plotPath.empty() ? Json(nullptr) : Json(r.plotPath);
-    doc["passes"] = r.with->passes;
-    doc["native_calls"] = r.with->nativeCalls;
+    doc["passes"] = r.with.passes;
+    doc["native_calls"] = r.with.nativeCalls;
     out << doc.dump(2) << "\n";
 }
 
@@ -251,8 +257,8 @@ const char* ActivityColour(const std::string& name) {
 }  // namespace
 
 std::string PlotSvg(const Report& r) {
-    const RunResult& w = *r.with;
-    const double total = std::max<double>(1.0, static_cast<double>(r.plan->durationMs));
+    const RunResult& w = r.with;
+    const double total = std::max<double>(1.0, static_cast<double>(r.plan.durationMs));
     auto X = [&](int64_t ms) { return Left + (Right - Left) * static_cast<double>(ms) / total; };
     auto Y = [&](double d) { return Bottom - (Bottom - Top) * std::clamp(d, 0.0, 1.0); };
     std::ostringstream s;
@@ -289,8 +295,8 @@ std::string PlotSvg(const Report& r) {
       << "\" fill=\"none\" stroke=\"#999\"/>\n";
 
     // Activities along the bottom.
-    for (size_t i = 0; i < r.plan->segments.size(); ++i) {
-        const Segment& seg = r.plan->segments[i];
+    for (size_t i = 0; i < r.plan.segments.size(); ++i) {
+        const Segment& seg = r.plan.segments[i];
         const std::string name = ActivityName(seg.activity);
         const double x0 = X(seg.startMs), x1 = X(seg.endMs);
         s << "<rect x=\"" << x0 << "\" y=\"" << StripTop << "\" width=\"" << std::max(0.5, x1 - x0) << "\" height=\""

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -20,12 +21,14 @@ inline constexpr int64_t CrowdStretchMs = 5 * 60 * 1000;
 
 struct Report {
     PreviewHeader header;
-    const EveningPlan* plan = nullptr;
-    const RunResult* with = nullptr;     // the settings as they are
-    const RunResult* without = nullptr;  // the same with the ADD_DRUNK_TIME settings at 0
+    EveningPlan plan;
+    RunResult with;                    // the settings as they are
+    std::optional<RunResult> without;  // the same with the ADD_DRUNK_TIME settings at 0
     std::string plotPath;                // empty: no plot
 };
 
+// The preview as text: the header, the timeline and the summary.
+void WritePreviewText(std::ostream& out, const Report& r, TimelineMode mode);
 void WriteTimeline(std::ostream& out, const Report& r, TimelineMode mode);
 void WriteSummary(std::ostream& out, const Report& r);
 void WriteJson(std::ostream& out, const Report& r);

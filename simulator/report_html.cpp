@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "config/profile_reader.h"
 #include "config/settings.h"
 #include "simulator/check_report.h"
 #include "simulator/format.h"
@@ -386,37 +385,36 @@ std::string HtmlText(std::string_view text) {
     return out;
 }
 
-ReportPage PageOfRun(const Report& r, const std::optional<std::string>& settingsText, std::string_view version) {
+ReportPage PageOfRun(const Report& r, const SettingsFile& settings, std::string_view version) {
     ReportPage p;
     p.version = version;
     p.header = r.header;
-    p.header.settingsFound = settingsText.has_value();
-    if (settingsText) {
-        p.findings = CheckSettingsText(*settingsText);
+    p.header.settingsFound = settings.Found();
+    if (settings.Found()) {
+        p.findings = settings.findings;
         // What the script stores at load, read the way the game reads the file.
-        const ProfileFile file = ProfileFile::FromText(*settingsText);
         std::vector<int32_t> values;
         for (const SettingKey& k : AllSettingKeys())
-            values.push_back(StoredValue(k.kind, file.GetInt(k.section, k.key, k.defaultValue)));
+            values.push_back(StoredValue(k.kind, settings.profile.GetInt(k.section, k.key, k.defaultValue)));
         p.differences = SettingsThatDiffer(values);
     }
-    for (const SummaryRow& row : Summarise(*r.with))
+    for (const SummaryRow& row : Summarise(r.with))
         p.summary.push_back({row.id, static_cast<double>(row.count), row.meanIntervalSeconds, row.meanMs,
                              std::nullopt, std::nullopt, std::nullopt});
     for (int b = 0; b < BandCount; ++b) {
-        ReportBand band{BandLabel(b), r.with->bandMs[static_cast<size_t>(b)], std::nullopt};
+        ReportBand band{BandLabel(b), r.with.bandMs[static_cast<size_t>(b)], std::nullopt};
         if (r.without) band.withoutMs = r.without->bandMs[static_cast<size_t>(b)];
         p.bands.push_back(std::move(band));
     }
     p.plotSvg = PlotSvg(r);
-    for (const Event& e : r.with->events)
+    for (const Event& e : r.with.events)
         if (IsPlayerEvent(e)) p.timeline.push_back({e.atMs, e.kind, Describe(e), e.drunkenness});
     return p;
 }
 
-ReportPage PageOfRuns(const Report& first, const std::optional<std::string>& settingsText, std::string_view version,
+ReportPage PageOfRuns(const Report& first, const SettingsFile& settings, std::string_view version,
                       const std::vector<EveningFigures>& evenings) {
-    ReportPage p = PageOfRun(first, settingsText, version);
+    ReportPage p = PageOfRun(first, settings, version);
     if (evenings.size() < 2) return p;
     p.header.runs = static_cast<int>(evenings.size());
     p.summary.clear();

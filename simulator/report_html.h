@@ -15,6 +15,7 @@
 #include "config/settings_check.h"
 #include "config/settings_log.h"
 #include "simulator/event_log.h"
+#include "simulator/preview.h"
 #include "simulator/report.h"
 #include "simulator/spread.h"
 
@@ -55,12 +56,12 @@ struct ReportPage {
     std::vector<ReportEvent> timeline;  // the player's own events
 };
 
-// The page of one run: `settingsText` is the settings file's bytes, or nothing when it was not
-// found (the run then used the built-in defaults).
-ReportPage PageOfRun(const Report& r, const std::optional<std::string>& settingsText, std::string_view version);
+// The page of one run with these settings (the run used the built-in defaults where there was no
+// file).
+ReportPage PageOfRun(const Report& r, const SettingsFile& settings, std::string_view version);
 // The page of many evenings: the summary holds each row's median and spread over `evenings`, while
 // the plot and the timeline show the evening of the first seed, `first`.
-ReportPage PageOfRuns(const Report& first, const std::optional<std::string>& settingsText, std::string_view version,
+ReportPage PageOfRuns(const Report& first, const SettingsFile& settings, std::string_view version,
                       const std::vector<EveningFigures>& evenings);
 
 // The whole HTML document.

@@ -173,11 +173,10 @@ TEST(ReportHtmlPage, ThePlotIsWellFormedWhateverBytesThePathAndNameHave) {
     // file with a bad byte is refused whole by the browser, not shown with one odd character.
     EveningPlan plan = ParseScenario(R"({ "timeline": [ { "activity": "walking", "for": 5 } ] })");
     plan.name = "Saloon <night>\x01";
-    const RunResult with = RunEvening(plan, ProfileFile::FromText(""), true);
     Report r;
     r.header = HeaderOf(plan, "", "C:\\Jos\xE9\\it's.ini", true);
-    r.plan = &plan;
-    r.with = &with;
+    r.plan = plan;
+    r.with = RunEvening(plan, ProfileFile::FromText(""), true);
     const std::string svg = PlotSvg(r);
     EXPECT_EQ(ValidUtf8(svg), svg);
     EXPECT_NE(svg.find(">Saloon &lt;night&gt;" + R + "</text>"), std::string::npos) << svg.substr(0, 600);
@@ -195,17 +194,15 @@ TEST(ReportHtmlPage, ARunGivesTheFilesFindingsItsDifferencesAndOnlyThePlayersEve
     const std::string ini =
         "[GENERAL]\nDRUNK_SOUNDS=2\nDRUNK_SOUNDS=0\nSING_KEY=71\nENABLE_VOMITNG=0\n"
         "[VERY_DRUNK]\nMIN_TIME=2\nMAX_TIME=3\nSTAY_DOWN_MIN=2\nSTAY_DOWN_MAX=3\n";
-    const ProfileFile settings = ProfileFile::FromText(ini);
-    const RunResult with = RunEvening(plan, settings, true);
-    const RunResult without = RunEvening(plan, settings, false);
-    Report r;
-    r.plan = &plan;
-    r.header.settingsPath = "my.ini";
-    r.with = &with;
-    r.without = &without;
+    const SettingsFile settings = SettingsFile::FromText("my.ini", ini);
+    const Report r = PreviewEvening(plan, "", settings);
+    ASSERT_TRUE(r.without.has_value());
+    const RunResult& with = r.with;
+    const RunResult& without = *r.without;
 
-    const ReportPage page = PageOfRun(r, ini, "1.0");
+    const ReportPage page = PageOfRun(r, settings, "1.0");
     EXPECT_TRUE(page.header.settingsFound);
+    EXPECT_EQ(page.header.settingsPath, "my.ini");
     const std::vector<Finding> findings = CheckSettingsText(ini);
     ASSERT_EQ(page.findings.size(), findings.size());
     for (size_t i = 0; i < findings.size(); ++i) EXPECT_EQ(page.findings[i].message, findings[i].message);
@@ -231,7 +228,7 @@ TEST(ReportHtmlPage, ARunGivesTheFilesFindingsItsDifferencesAndOnlyThePlayersEve
     EXPECT_EQ(page.bands[5].withMs, with.bandMs[5]);
     EXPECT_EQ(page.bands[5].withoutMs, without.bandMs[5]);
 
-    const ReportPage missing = PageOfRun(r, std::nullopt, "1.0");
+    const ReportPage missing = PageOfRun(r, SettingsFile::FromText("my.ini", std::nullopt), "1.0");
     EXPECT_FALSE(missing.header.settingsFound);
     EXPECT_TRUE(missing.findings.empty());
     EXPECT_TRUE(missing.differences.empty());

@@ -432,8 +432,8 @@ TEST(SimWorld, TheCompactTimelineSumsTheCrowdUpBetweenThePlayersEvents) {
     add(360000, EventKind::BystanderFall, 5, "very drunk");
     add(361000, EventKind::AirRagdoll, 5, "");
     Report report;
-    report.plan = &plan;
-    report.with = &run;
+    report.plan = plan;
+    report.with = run;
     auto timeline = [&](TimelineMode mode) {
         std::ostringstream out;
         WriteTimeline(out, report, mode);
