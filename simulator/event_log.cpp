@@ -1,6 +1,7 @@
 #include "simulator/event_log.h"
 
 #include <algorithm>
+#include <bit>
 #include <string_view>
 
 #include "bystanders/roster.h"
@@ -68,6 +69,11 @@ const char* BandLabel(int band) {
     static constexpr const char* Labels[BandCount] = {"below 0.5", "band 1 (0.5-0.6)", "band 2 (0.6-0.7)",
                                                       "band 3 (0.7-0.8)", "band 4 (0.8-0.9)", "band 5 (0.9-1)"};
     return band >= 0 && band < BandCount ? Labels[band] : "?";
+}
+
+double HoldLevel(int band) {
+    if (band < 1 || band > static_cast<int>(BandTable.size())) return 0.0;
+    return std::bit_cast<float>(static_cast<uint32_t>(BandTable[static_cast<size_t>(band - 1)].holdLevel));
 }
 
 // ---------------------------------------------------------------------------------------------

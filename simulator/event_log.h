@@ -76,6 +76,8 @@ struct Sample {
 inline constexpr int BandCount = 6;
 int BandOf(float drunkenness);
 const char* BandLabel(int band);
+// The level a hold pins the drunk level at: band 1..5's hold level, or 0 for the zero hold.
+double HoldLevel(int band);
 
 // Calls that leave no event of their own, counted.
 struct CallCounts {

@@ -57,26 +57,18 @@ void WriteCompareHeaderText(std::ostream& out, const PreviewHeader& a, const Pre
     out << "  B: " << b.SettingsText() << "\n\n";
 }
 
-nlohmann::ordered_json HeaderJson(const PreviewHeader& h) {
+nlohmann::ordered_json HeaderJson(const PreviewHeader& h, Evenings evenings) {
     nlohmann::ordered_json j;
-    j["scenario"] = h.scenario;
+    j["scenario"] = h.scenario;  // the plan's own name, "" for none: a reader tells an unnamed evening by it
     j["duration_ms"] = h.durationMs;
-    j["seed"] = h.seed;
+    if (evenings == Evenings::One) j["seed"] = h.seed;
     j["pass_rate"] = h.passRate;
     j["settings"] = h.settingsPath;
     j["settings_found"] = h.settingsFound;
-    return j;
-}
-
-nlohmann::ordered_json SpreadHeaderJson(const PreviewHeader& h) {
-    nlohmann::ordered_json j;
-    j["scenario"] = h.scenario;
-    j["duration_ms"] = h.durationMs;
-    j["pass_rate"] = h.passRate;
-    j["settings"] = h.settingsPath;
-    j["settings_found"] = h.settingsFound;
-    j["runs"] = h.runs;
-    j["first_seed"] = h.runs > 0 ? h.seed : 0;
+    if (evenings == Evenings::Many) {
+        j["runs"] = h.runs;
+        j["first_seed"] = h.runs > 0 ? h.seed : 0;
+    }
     return j;
 }
 

@@ -45,8 +45,8 @@ void WriteSpreadHeaderText(std::ostream& out, const PreviewHeader& h);  // many 
 void WriteCompareHeaderText(std::ostream& out, const PreviewHeader& a, const PreviewHeader& b);
 
 // The JSON views' first fields: the evening's seed for one evening, the number of evenings and
-// the first seed for many.
-nlohmann::ordered_json HeaderJson(const PreviewHeader& h);
-nlohmann::ordered_json SpreadHeaderJson(const PreviewHeader& h);
+// the first seed for many (also when --runs asks for one).
+enum class Evenings { One, Many };
+nlohmann::ordered_json HeaderJson(const PreviewHeader& h, Evenings evenings);
 
 }  // namespace wm::sim

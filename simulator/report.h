@@ -1,5 +1,5 @@
-// What wobblemere-sim shows: the timeline, the summary table, the plot and the machine-readable
-// form of all three.
+// One evening's preview: the Report that every view of it takes (this text and JSON, the plot in
+// plot.h, the page in report_html.h), and its timeline and summary as text and JSON.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +32,6 @@ void WritePreviewText(std::ostream& out, const Report& r, TimelineMode mode);
 void WriteTimeline(std::ostream& out, const Report& r, TimelineMode mode);
 void WriteSummary(std::ostream& out, const Report& r);
 void WriteJson(std::ostream& out, const Report& r);
-// The plot as SVG text.
-std::string PlotSvg(const Report& r);
 
 // Whether an event is the player's own (what --timeline player lists).
 bool IsPlayerEvent(const Event& e);

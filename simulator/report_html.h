@@ -15,6 +15,7 @@
 #include "config/settings_check.h"
 #include "config/settings_log.h"
 #include "simulator/event_log.h"
+#include "simulator/markup.h"
 #include "simulator/preview.h"
 #include "simulator/report.h"
 #include "simulator/spread.h"
@@ -66,13 +67,5 @@ ReportPage PageOfRuns(const Report& first, const SettingsFile& settings, std::st
 
 // The whole HTML document.
 std::string RenderReportPage(const ReportPage& page);
-
-// Text for an HTML element or attribute: markup characters escaped, bytes that are not UTF-8 (a
-// settings file in a Windows code page) and control characters shown as U+FFFD.
-std::string HtmlText(std::string_view text);
-
-// Valid UTF-8 for text that is already markup (the plot): only bad bytes and control characters
-// become U+FFFD; line breaks and tabs stay.
-std::string ValidUtf8(std::string_view text);
 
 }  // namespace wm::sim

@@ -15,6 +15,7 @@
 #include "simulator/child_runs.h"
 #include "simulator/cli_io.h"
 #include "simulator/format.h"
+#include "simulator/plot.h"
 #include "simulator/preview.h"
 #include "simulator/report.h"
 #include "simulator/report_html.h"

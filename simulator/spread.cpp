@@ -206,14 +206,23 @@ void WriteSpread(std::ostream& out, const PreviewHeader& h, const std::vector<Ev
     WriteBandSpreads(out, evenings);
 }
 
-void WriteSpreadJson(std::ostream& out, const PreviewHeader& h, const std::vector<EveningFigures>& evenings) {
-    Json doc = SpreadHeaderJson(h);
+namespace {
+
+// One settings file's evenings: the header, the spread of every row and band, and each evening.
+Json SpreadDocumentJson(const PreviewHeader& h, const std::vector<EveningFigures>& evenings) {
+    Json doc = HeaderJson(h, Evenings::Many);
     doc["summary"] = SpreadTableJson(evenings);
     doc["bands"] = BandsJson(evenings);
     Json each = Json::array();
     for (const EveningFigures& e : evenings) each.push_back(FiguresJson(e));
     doc["evenings"] = std::move(each);
-    out << doc.dump(2) << "\n";
+    return doc;
+}
+
+}  // namespace
+
+void WriteSpreadJson(std::ostream& out, const PreviewHeader& h, const std::vector<EveningFigures>& evenings) {
+    out << SpreadDocumentJson(h, evenings).dump(2) << "\n";
 }
 
 void WriteCompare(std::ostream& out, const PreviewHeader& a, const std::vector<EveningFigures>& aEvenings,
@@ -244,19 +253,6 @@ void WriteCompare(std::ostream& out, const PreviewHeader& a, const std::vector<E
 
 void WriteCompareJson(std::ostream& out, const PreviewHeader& a, const std::vector<EveningFigures>& aEvenings,
                       const PreviewHeader& b, const std::vector<EveningFigures>& bEvenings) {
-    Json doc;
-    Json sideA = SpreadHeaderJson(a), sideB = SpreadHeaderJson(b);
-    sideA["summary"] = SpreadTableJson(aEvenings);
-    sideA["bands"] = BandsJson(aEvenings);
-    sideB["summary"] = SpreadTableJson(bEvenings);
-    sideB["bands"] = BandsJson(bEvenings);
-    Json each = Json::array();
-    for (const EveningFigures& e : aEvenings) each.push_back(FiguresJson(e));
-    sideA["evenings"] = std::move(each);
-    each = Json::array();
-    for (const EveningFigures& e : bEvenings) each.push_back(FiguresJson(e));
-    sideB["evenings"] = std::move(each);
-
     Json changes = Json::array();
     const std::vector<SpreadRow> aRows = SpreadRows(aEvenings), bRows = SpreadRows(bEvenings);
     for (size_t i = 0; i < aRows.size() && i < bRows.size(); ++i) {
@@ -271,8 +267,9 @@ void WriteCompareJson(std::ostream& out, const PreviewHeader& a, const std::vect
         bandChanges.push_back({{"band", band},
                                {"ms_change", bBands[band].median - aBands[band].median},
                                {"beyond_spread", BeyondSpread(aBands[band], bBands[band])}});
-    doc["a"] = std::move(sideA);
-    doc["b"] = std::move(sideB);
+    Json doc;
+    doc["a"] = SpreadDocumentJson(a, aEvenings);
+    doc["b"] = SpreadDocumentJson(b, bEvenings);
     doc["changes"] = std::move(changes);
     doc["band_changes"] = std::move(bandChanges);
     out << doc.dump(2) << "\n";

@@ -9,6 +9,7 @@
 
 #include "config/settings.h"
 #include "simulator/evening.h"
+#include "simulator/plot.h"
 #include "simulator/report_html.h"
 #include "simulator/scenario.h"
 
