@@ -8,13 +8,6 @@ namespace wm::sim {
 
 namespace {
 
-constexpr bool TableInIdOrder() {
-    for (size_t i = 0; i < SummaryRowTable.size(); ++i)
-        if (static_cast<size_t>(SummaryRowTable[i].id) != i) return false;
-    return true;
-}
-static_assert(TableInIdOrder(), "SummaryRowTable lists every SummaryRowId once, in the enum's order");
-
 constexpr double MsPerHour = 3600000.0;
 
 std::optional<SummaryRowId> FallRow(FallSituation s) {

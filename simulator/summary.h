@@ -1,9 +1,9 @@
 // The summary of an evening: how often each thing a player tunes happened, how far apart and for
 // how long. Its rows are named by SummaryRowId, and every view (the text, the JSON, the report
-// page, the spread over many evenings, the comparison) lists them from the one table below.
+// page, the spread over many evenings, the comparison) lists them from the one list below.
 //
-// A new row is a new SummaryRowId, its line in SummaryRowTable (in the order the views list it),
-// and in RowOf the events it counts.
+// A new row is its line in WM_SUMMARY_ROWS (where the views are to list it) and, in RowOf, the
+// events it counts.
 #pragma once
 
 #include <array>
@@ -18,76 +18,64 @@
 
 namespace wm::sim {
 
-enum class SummaryRowId : uint8_t {
-    FallRiding,
-    FallAtBar,
-    FallModeratelyWalking,
-    FallModeratelyRunning,
-    FallVeryWalking,
-    FallVeryRunning,
-    FallLostFooting,
-    VomitPuke,
-    VomitBraceWall,
-    Sounds,
-    Songs,
-    DrunkLines,
-    BystanderFallsModerately,
-    BystanderFallsVery,
-    BystanderVomitsModerately,
-    BystanderVomitsVery,
-    HoldBand1,
-    HoldBand2,
-    HoldBand3,
-    HoldBand4,
-    HoldBand5,
-    ZeroHold,
-    AirRagdollPlayer,
-    AirRagdollBystanders,
-    SilentBartenders,
-};
-
 // Which drunk bystanders' time a row's rate per bystander is taken over: the index into
 // RunResult::drunkBystanderMs.
 enum class PerBystander : int8_t { None = -1, ModeratelyDrunk = 0, VeryDrunk = 1 };
 
-struct SummaryRowInfo {
-    SummaryRowId id;
-    std::string_view name;   // in the JSON outputs: stable, for the scripts that read them
-    std::string_view group;  // "player falls": rows of one group stand together
-    std::string_view label;  // "very drunk, walking"
-    bool lengths = true;     // its events last (a stay-down, a bout): it has a mean length
-    PerBystander perBystander = PerBystander::None;
+// Every row, in the order the views list it: its id; its name in the JSON outputs (stable, for the
+// scripts that read them); its group (rows of one group stand together) and label; whether its
+// events last (a stay-down, a bout), so that it has a mean length; and which drunk bystanders'
+// time its rate per bystander is taken over.
+// clang-format off
+#define WM_SUMMARY_ROWS(X)                                                                                                        \
+    X(FallRiding,                "fall_riding",                       "player falls", "riding",                    true,  None)            \
+    X(FallAtBar,                 "fall_at_bar",                       "player falls", "at the bar",                true,  None)            \
+    X(FallModeratelyWalking,     "fall_moderately_drunk_walking",     "player falls", "moderately drunk, walking", true,  None)            \
+    X(FallModeratelyRunning,     "fall_moderately_drunk_running",     "player falls", "moderately drunk, running", true,  None)            \
+    X(FallVeryWalking,           "fall_very_drunk_walking",           "player falls", "very drunk, walking",       true,  None)            \
+    X(FallVeryRunning,           "fall_very_drunk_running",           "player falls", "very drunk, running",       true,  None)            \
+    X(FallLostFooting,           "fall_lost_footing",                 "player falls", "lost footing",              true,  None)            \
+    X(VomitPuke,                 "vomit_puke",                        "vomiting",     "puke",                      true,  None)            \
+    X(VomitBraceWall,            "vomit_brace_wall",                  "vomiting",     "brace-wall",                true,  None)            \
+    X(Sounds,                    "sounds",                            "sounds",       "all lines",                 false, None)            \
+    X(Songs,                     "songs",                             "singing",      "songs",                     true,  None)            \
+    X(DrunkLines,                "drunk_lines",                       "singing",      "drunk lines",               false, None)            \
+    X(BystanderFallsModerately,  "bystander_falls_moderately_drunk",  "bystanders",   "falls, moderately drunk",   true,  ModeratelyDrunk) \
+    X(BystanderFallsVery,        "bystander_falls_very_drunk",        "bystanders",   "falls, very drunk",         true,  VeryDrunk)       \
+    X(BystanderVomitsModerately, "bystander_vomits_moderately_drunk", "bystanders",   "vomits, moderately drunk",  true,  ModeratelyDrunk) \
+    X(BystanderVomitsVery,       "bystander_vomits_very_drunk",       "bystanders",   "vomits, very drunk",        true,  VeryDrunk)       \
+    X(HoldBand1,                 "hold_band_1",                       "holds",        "band 1",                    true,  None)            \
+    X(HoldBand2,                 "hold_band_2",                       "holds",        "band 2",                    true,  None)            \
+    X(HoldBand3,                 "hold_band_3",                       "holds",        "band 3",                    true,  None)            \
+    X(HoldBand4,                 "hold_band_4",                       "holds",        "band 4",                    true,  None)            \
+    X(HoldBand5,                 "hold_band_5",                       "holds",        "band 5",                    true,  None)            \
+    X(ZeroHold,                  "zero_hold",                         "holds",        "zero hold",                 true,  None)            \
+    X(AirRagdollPlayer,          "air_ragdoll_player",                "other",        "air ragdoll, player",       false, None)            \
+    X(AirRagdollBystanders,      "air_ragdoll_bystanders",            "other",        "air ragdoll, bystanders",   false, None)            \
+    X(SilentBartenders,          "silent_bartenders",                 "other",        "silent bartenders",         true,  None)
+// clang-format on
+
+enum class SummaryRowId : uint8_t {
+#define WM_SUMMARY_ROW_ID(id, name, group, label, lengths, perBystander) id,
+    WM_SUMMARY_ROWS(WM_SUMMARY_ROW_ID)
+#undef WM_SUMMARY_ROW_ID
 };
 
-// clang-format off
+struct SummaryRowInfo {
+    SummaryRowId id;
+    std::string_view name;
+    std::string_view group;
+    std::string_view label;
+    bool lengths;
+    PerBystander perBystander;
+};
+
 inline constexpr std::array SummaryRowTable = std::to_array<SummaryRowInfo>({
-    {SummaryRowId::FallRiding,                "fall_riding",                    "player falls", "riding"},
-    {SummaryRowId::FallAtBar,                 "fall_at_bar",                    "player falls", "at the bar"},
-    {SummaryRowId::FallModeratelyWalking,     "fall_moderately_drunk_walking",  "player falls", "moderately drunk, walking"},
-    {SummaryRowId::FallModeratelyRunning,     "fall_moderately_drunk_running",  "player falls", "moderately drunk, running"},
-    {SummaryRowId::FallVeryWalking,           "fall_very_drunk_walking",        "player falls", "very drunk, walking"},
-    {SummaryRowId::FallVeryRunning,           "fall_very_drunk_running",        "player falls", "very drunk, running"},
-    {SummaryRowId::FallLostFooting,           "fall_lost_footing",              "player falls", "lost footing"},
-    {SummaryRowId::VomitPuke,                 "vomit_puke",                     "vomiting",     "puke"},
-    {SummaryRowId::VomitBraceWall,            "vomit_brace_wall",               "vomiting",     "brace-wall"},
-    {SummaryRowId::Sounds,                    "sounds",                         "sounds",       "all lines", false},
-    {SummaryRowId::Songs,                     "songs",                          "singing",      "songs"},
-    {SummaryRowId::DrunkLines,                "drunk_lines",                    "singing",      "drunk lines", false},
-    {SummaryRowId::BystanderFallsModerately,  "bystander_falls_moderately_drunk",  "bystanders", "falls, moderately drunk", true, PerBystander::ModeratelyDrunk},
-    {SummaryRowId::BystanderFallsVery,        "bystander_falls_very_drunk",        "bystanders", "falls, very drunk", true, PerBystander::VeryDrunk},
-    {SummaryRowId::BystanderVomitsModerately, "bystander_vomits_moderately_drunk", "bystanders", "vomits, moderately drunk", true, PerBystander::ModeratelyDrunk},
-    {SummaryRowId::BystanderVomitsVery,       "bystander_vomits_very_drunk",       "bystanders", "vomits, very drunk", true, PerBystander::VeryDrunk},
-    {SummaryRowId::HoldBand1,                 "hold_band_1",                    "holds",        "band 1"},
-    {SummaryRowId::HoldBand2,                 "hold_band_2",                    "holds",        "band 2"},
-    {SummaryRowId::HoldBand3,                 "hold_band_3",                    "holds",        "band 3"},
-    {SummaryRowId::HoldBand4,                 "hold_band_4",                    "holds",        "band 4"},
-    {SummaryRowId::HoldBand5,                 "hold_band_5",                    "holds",        "band 5"},
-    {SummaryRowId::ZeroHold,                  "zero_hold",                      "holds",        "zero hold"},
-    {SummaryRowId::AirRagdollPlayer,          "air_ragdoll_player",             "other",        "air ragdoll, player", false},
-    {SummaryRowId::AirRagdollBystanders,      "air_ragdoll_bystanders",         "other",        "air ragdoll, bystanders", false},
-    {SummaryRowId::SilentBartenders,          "silent_bartenders",              "other",        "silent bartenders"},
+#define WM_SUMMARY_ROW_INFO(id, name, group, label, lengths, perBystander) \
+    {SummaryRowId::id, name, group, label, lengths, PerBystander::perBystander},
+    WM_SUMMARY_ROWS(WM_SUMMARY_ROW_INFO)
+#undef WM_SUMMARY_ROW_INFO
 });
-// clang-format on
 
 // The table's line for a row.
 const SummaryRowInfo& RowInfo(SummaryRowId id);
