@@ -10,6 +10,9 @@ namespace {
 
 constexpr double MsPerHour = 3600000.0;
 
+// RowOf counts a hold of band b in the b-th of five rows standing one after another.
+static_assert(static_cast<int>(SummaryRowId::HoldBand5) - static_cast<int>(SummaryRowId::HoldBand1) == 4);
+
 std::optional<SummaryRowId> FallRow(FallSituation s) {
     switch (s) {
         case FallSituation::Riding: return SummaryRowId::FallRiding;
