@@ -152,6 +152,15 @@ def target_text(unit, lo, hi):
     return f"one every {lo:g} to {hi:g} seconds"
 
 
+# The summary rows of each drunk bystander's events, by name: which of its targets each is held to.
+BYSTANDER_ROWS = {
+    "bystander_falls_moderately_drunk": "falls",
+    "bystander_falls_very_drunk": "falls",
+    "bystander_vomits_moderately_drunk": "vomits",
+    "bystander_vomits_very_drunk": "vomits",
+}
+
+
 def median(values):
     values = [v for v in values if v is not None]
     return statistics.median(values) if values else None
@@ -209,11 +218,11 @@ def main():
     # Each drunk bystander: events per hour of its own drunk time, from --runs (a median only).
     falls_range, vomits_range = BYSTANDER_TARGETS[targets]
     for row in spread["summary"]:
-        if row.get("group") != "bystanders":
+        if row["name"] not in BYSTANDER_ROWS:
             continue
         rate = row.get("per_drunk_bystander_per_hour") or {}
         med = rate.get("median")
-        lo, hi = falls_range if row["label"].startswith("falls") else vomits_range
+        lo, hi = falls_range if BYSTANDER_ROWS[row["name"]] == "falls" else vomits_range
         every = 60.0 / med if med else None
         ok = every is not None and lo <= every <= hi
         print(f"  {'bystander ' + row['label']:34} {f'every {lo:g} to {hi:g} minutes':32} {show(every, 'min'):>12} "

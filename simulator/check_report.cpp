@@ -2,23 +2,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include "simulator/format.h"
+
 namespace wm::sim {
 
 using Severity = Finding::Severity;
 
-namespace {
-
-struct Counts {
-    int errors = 0, warnings = 0, notes = 0;
-};
-
-Counts Count(const std::vector<Finding>& findings) {
-    Counts c;
-    for (const Finding& f : findings) (f.severity == Severity::Error ? c.errors : f.severity == Severity::Note ? c.notes : c.warnings) += 1;
+FindingCounts CountFindings(const std::vector<Finding>& findings) {
+    FindingCounts c;
+    for (const Finding& f : findings) {
+        switch (f.severity) {
+            case Severity::Error: ++c.errors; break;
+            case Severity::Warning: ++c.warnings; break;
+            case Severity::Note: ++c.notes; break;
+        }
+    }
     return c;
 }
-
-}  // namespace
 
 int PrintFindings(std::ostream& out, const std::string& file, const std::vector<Finding>& findings) {
     for (const Finding& f : findings) {
@@ -26,19 +26,18 @@ int PrintFindings(std::ostream& out, const std::string& file, const std::vector<
         if (f.line > 0) out << ":" << f.line;
         out << ": " << SeverityName(f.severity) << ": " << f.message << "\n";
     }
-    const Counts c = Count(findings);
+    const FindingCounts c = CountFindings(findings);
     if (findings.empty()) {
         out << file << ": no problems found\n";
     } else {
-        out << file << ": " << c.errors << (c.errors == 1 ? " error, " : " errors, ") << c.warnings
-            << (c.warnings == 1 ? " warning" : " warnings");
-        if (c.notes > 0) out << ", " << c.notes << (c.notes == 1 ? " note" : " notes");
+        out << file << ": " << Counted(c.errors, "error", "errors") << ", " << Counted(c.warnings, "warning", "warnings");
+        if (c.notes > 0) out << ", " << Counted(c.notes, "note", "notes");
         out << "\n";
     }
     return CheckStatus(findings);
 }
 
-int CheckStatus(const std::vector<Finding>& findings) { return Count(findings).errors > 0 ? 1 : 0; }
+int CheckStatus(const std::vector<Finding>& findings) { return CountFindings(findings).errors > 0 ? 1 : 0; }
 
 void PrintFindingsJson(std::ostream& out, const std::string& file, const std::vector<Finding>& findings) {
     nlohmann::ordered_json doc;
@@ -50,7 +49,7 @@ void PrintFindingsJson(std::ostream& out, const std::string& file, const std::ve
         item["key"] = f.key.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(f.key);
         list.push_back(std::move(item));
     }
-    const Counts c = Count(findings);
+    const FindingCounts c = CountFindings(findings);
     doc["findings"] = std::move(list);
     doc["errors"] = c.errors;
     doc["warnings"] = c.warnings;

@@ -19,4 +19,10 @@ void PrintFindingsJson(std::ostream& out, const std::string& file, const std::ve
 // 1 when there is an error, else 0: warnings and notes do not fail a check.
 int CheckStatus(const std::vector<Finding>& findings);
 
+// How many findings there are of each severity: what every view of the findings counts by.
+struct FindingCounts {
+    int errors = 0, warnings = 0, notes = 0;
+};
+FindingCounts CountFindings(const std::vector<Finding>& findings);
+
 }  // namespace wm::sim

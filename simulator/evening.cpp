@@ -1,10 +1,7 @@
 #include "simulator/evening.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <ctime>
-#include <map>
 
 #include "config/settings.h"
 #include "simulator/evening_host.h"
@@ -15,51 +12,6 @@ double CpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-std::string Clock(int64_t ms) {
-    const int64_t s = ms / 1000;
-    char buf[32];
-    if (s >= 3600)
-        std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
-                      static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
-    else
-        std::snprintf(buf, sizeof buf, "%lld:%02lld", static_cast<long long>(s / 60), static_cast<long long>(s % 60));
-    return buf;
-}
-
-std::string SpanText(double seconds) {
-    if (seconds < 0) return "-";
-    if (seconds < 60) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.1f s", seconds);
-        return buf;
-    }
-    return Clock(static_cast<int64_t>(std::llround(seconds * 1000)));
-}
-
-std::string SecondsText(int64_t ms) {
-    if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.1f s", static_cast<double>(ms) / 1000.0);
-    return buf;
-}
-
-std::vector<int64_t> WholeSecondsAddingUp(const std::vector<int64_t>& ms) {
-    std::vector<int64_t> seconds;
-    std::vector<std::pair<int64_t, size_t>> remainders;  // (remainder, index)
-    int64_t sum = 0, floors = 0;
-    for (size_t i = 0; i < ms.size(); ++i) {
-        const int64_t v = std::max<int64_t>(0, ms[i]);
-        seconds.push_back(v / 1000);
-        remainders.emplace_back(v % 1000, i);
-        sum += v;
-        floors += v / 1000;
-    }
-    int64_t missing = (sum + 500) / 1000 - floors;
-    std::stable_sort(remainders.begin(), remainders.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (size_t k = 0; k < remainders.size() && missing > 0; ++k, --missing) ++seconds[remainders[k].second];
-    return seconds;
 }
 
 RunResult RunEvening(const EveningPlan& plan, const ProfileFile& settings, bool regulation, const Progress& progress) {
@@ -96,81 +48,6 @@ RunResult RunEvening(const EveningPlan& plan, const ProfileFile& settings, bool 
     r.singKey = host.SingKey();
     r.cpuSeconds = CpuSeconds() - start;
     return r;
-}
-
-std::vector<SummaryRow> Summarise(const RunResult& run) {
-    struct Acc {
-        std::string group, label;
-        std::vector<int64_t> times;
-        double msSum = 0;
-        int msCount = 0;
-    };
-    std::vector<Acc> rows;
-    auto row = [&](const std::string& group, const std::string& label) -> Acc& {
-        for (Acc& a : rows)
-            if (a.group == group && a.label == label) return a;
-        rows.push_back({group, label, {}, 0, 0});
-        return rows.back();
-    };
-    // Every player situation is listed, also when it never came: that is worth knowing too.
-    for (int s = 0; s < FallSituationCount - 1; ++s) row("player falls", FallSituationName(static_cast<FallSituation>(s)));
-    row("vomiting", "puke");
-    row("vomiting", "brace-wall");
-    row("sounds", "all lines");
-    row("singing", "songs");
-    row("singing", "drunk lines");
-    row("bystanders", "falls, moderately drunk");
-    row("bystanders", "falls, very drunk");
-    row("bystanders", "vomits, moderately drunk");
-    row("bystanders", "vomits, very drunk");
-    for (int band = 1; band <= 5; ++band) row("holds", "band " + std::to_string(band));
-    row("holds", "zero hold");
-    row("other", "air ragdoll, player");
-    row("other", "air ragdoll, bystanders");
-    row("other", "silent bartenders");
-
-    for (const Event& e : run.events) {
-        Acc* a = nullptr;
-        bool hasMs = true;
-        switch (e.kind) {
-            case EventKind::Fall: a = &row("player falls", FallSituationName(e.situation)); break;
-            case EventKind::Vomit: a = &row("vomiting", e.detail); break;
-            case EventKind::Sound: a = &row("sounds", "all lines"); hasMs = false; break;
-            case EventKind::Song: a = &row("singing", "songs"); break;
-            case EventKind::DrunkSinging: a = &row("singing", "drunk lines"); hasMs = false; break;
-            case EventKind::BystanderFall: a = &row("bystanders", "falls, " + e.detail); break;
-            case EventKind::BystanderVomit:
-                a = &row("bystanders", std::string("vomits, ") + (e.detail.rfind("very", 0) == 0 ? "very drunk" : "moderately drunk"));
-                break;
-            case EventKind::BandHold:
-                a = &row("holds", e.band == 0 ? std::string("zero hold") : "band " + std::to_string(e.band));
-                break;
-            case EventKind::AirRagdoll:
-                a = &row("other", e.ped == GameModel::PlayerHandle ? "air ragdoll, player" : "air ragdoll, bystanders");
-                hasMs = false;
-                break;
-            case EventKind::SilentTracking: a = &row("other", "silent bartenders"); break;
-            default: break;
-        }
-        if (!a) continue;
-        a->times.push_back(e.atMs);
-        if (hasMs) {
-            a->msSum += e.ms;
-            ++a->msCount;
-        }
-    }
-    std::vector<SummaryRow> out;
-    for (const Acc& a : rows) {
-        SummaryRow r;
-        r.group = a.group;
-        r.label = a.label;
-        r.count = static_cast<int>(a.times.size());
-        if (a.times.size() >= 2)
-            r.meanIntervalSeconds = static_cast<double>(a.times.back() - a.times.front()) / 1000.0 / static_cast<double>(a.times.size() - 1);
-        if (a.msCount > 0) r.meanMs = a.msSum / a.msCount;
-        out.push_back(std::move(r));
-    }
-    return out;
 }
 
 }  // namespace wm::sim

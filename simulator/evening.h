@@ -1,5 +1,5 @@
-// Runs the script compiled into this program through an evening plan in the simulated world, and
-// sums up what happened.
+// Runs the script compiled into this program through an evening plan in the simulated world and
+// keeps what happened (summary.h sums it up).
 #pragma once
 
 #include <array>
@@ -35,28 +35,6 @@ using Progress = std::function<void(double)>;
 // to sink on its own: the same evening without the stretching.
 RunResult RunEvening(const EveningPlan& plan, const ProfileFile& settings, bool regulation,
                      const Progress& progress = {});
-
-// One line of the summary table: how often something happened and how far apart.
-struct SummaryRow {
-    std::string group;   // "player falls", "vomiting", ...
-    std::string label;
-    int count = 0;
-    double meanIntervalSeconds = -1.0;  // below 0: fewer than two
-    double meanMs = -1.0;               // mean stay-down or duration, where there is one
-};
-std::vector<SummaryRow> Summarise(const RunResult& run);
-
-// "m:ss" or "h:mm:ss" of a game time in milliseconds.
-std::string Clock(int64_t ms);
-// A span between events: "12.5 s" under a minute, else as Clock; "-" below 0 (none).
-std::string SpanText(double seconds);
-// A duration in milliseconds as seconds: "4 s", "4.4 s".
-std::string SecondsText(int64_t ms);
-
-// Milliseconds as whole seconds that add up to the whole (rounded): each is rounded down, and the
-// seconds that loses go to those with the largest remainders (the earlier first on a tie). A
-// table of band times then sums to the evening.
-std::vector<int64_t> WholeSecondsAddingUp(const std::vector<int64_t>& ms);
 
 double CpuSeconds();
 

@@ -1,6 +1,7 @@
 #include "simulator/event_log.h"
 
 #include <algorithm>
+#include <bit>
 #include <string_view>
 
 #include "bystanders/roster.h"
@@ -68,6 +69,11 @@ const char* BandLabel(int band) {
     static constexpr const char* Labels[BandCount] = {"below 0.5", "band 1 (0.5-0.6)", "band 2 (0.6-0.7)",
                                                       "band 3 (0.7-0.8)", "band 4 (0.8-0.9)", "band 5 (0.9-1)"};
     return band >= 0 && band < BandCount ? Labels[band] : "?";
+}
+
+double HoldLevel(int band) {
+    if (band < 1 || band > static_cast<int>(BandTable.size())) return 0.0;
+    return std::bit_cast<float>(static_cast<uint32_t>(BandTable[static_cast<size_t>(band - 1)].holdLevel));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -167,6 +173,7 @@ void EventLog::OnFall(const GameModel::PedState& p, bool bar, int32_t first, int
     } else {
         e.kind = EventKind::BystanderFall;
         e.detail = LevelName(p.drunkenness);
+        e.veryDrunk = p.drunkenness >= VeryDrunkFrom;
     }
     AddEvent(std::move(e));
     if (player) lastFallEvent_ = static_cast<int64_t>(events_.size()) - 1;
@@ -231,12 +238,17 @@ void EventLog::OnLine(const GameModel::PedState& p, const char* line, const char
 }
 
 void EventLog::OnPlayAnim(const GameModel::PedState& p, const char* dictionary, int32_t duration, bool loaded) {
+    Event e;
     std::string name = dictionary ? dictionary : "";
-    if (name == std::string_view(PukeDictionary)) name = "puke";
-    else if (name == std::string_view(BraceWallDictionary)) name = "brace-wall";
+    if (name == std::string_view(PukeDictionary)) {
+        name = "puke";
+        e.clip = VomitClip::Puke;
+    } else if (name == std::string_view(BraceWallDictionary)) {
+        name = "brace-wall";
+        e.clip = VomitClip::BraceWall;
+    }
     if (!loaded) name += " (not loaded: nothing plays)";
 
-    Event e;
     e.ped = p.handle;
     e.ms = duration;
     if (model_.IsPlayer(p)) {
@@ -246,6 +258,7 @@ void EventLog::OnPlayAnim(const GameModel::PedState& p, const char* dictionary, 
     } else {
         e.kind = EventKind::BystanderVomit;
         e.detail = std::string(LevelName(p.drunkenness)) + ", " + name;
+        e.veryDrunk = p.drunkenness >= VeryDrunkFrom;
     }
     pendingVomitLine_ = 0;
     AddEvent(std::move(e));

@@ -47,6 +47,9 @@ enum class EventKind : uint8_t {
 };
 const char* EventKindName(EventKind k);
 
+// Which vomiting animation a bout plays.
+enum class VomitClip : uint8_t { Puke, BraceWall, Other };
+
 struct Event {
     int64_t atMs = 0;
     EventKind kind = EventKind::Activity;
@@ -58,6 +61,8 @@ struct Event {
     double value = 0.0;
     double drunkenness = 0.0;  // the player's, when it happened
     std::string detail;
+    VomitClip clip = VomitClip::Other;  // vomiting, the player's or a bystander's
+    bool veryDrunk = false;             // a bystander's fall or vomiting: very drunk, else moderately
 };
 
 // One sample a game second.
@@ -71,6 +76,8 @@ struct Sample {
 inline constexpr int BandCount = 6;
 int BandOf(float drunkenness);
 const char* BandLabel(int band);
+// The level a hold pins the drunk level at: band 1..5's hold level, or 0 for the zero hold.
+double HoldLevel(int band);
 
 // Calls that leave no event of their own, counted.
 struct CallCounts {

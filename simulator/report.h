@@ -1,12 +1,14 @@
-// What wobblemere-sim shows: the timeline, the summary table, the plot and the machine-readable
-// form of all three.
+// One evening's preview: the Report that every view of it takes (this text and JSON, the plot in
+// plot.h, the page in report_html.h), and its timeline and summary as text and JSON.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "simulator/evening.h"
+#include "simulator/header.h"
 #include "simulator/scenario.h"
 
 namespace wm::sim {
@@ -18,19 +20,18 @@ enum class TimelineMode { Full, Compact, Player, None };
 inline constexpr int64_t CrowdStretchMs = 5 * 60 * 1000;
 
 struct Report {
-    const EveningPlan* plan = nullptr;
-    std::string settingsPath;
-    bool settingsFound = true;
-    const RunResult* with = nullptr;     // the settings as they are
-    const RunResult* without = nullptr;  // the same with the ADD_DRUNK_TIME settings at 0
+    PreviewHeader header;
+    EveningPlan plan;
+    RunResult with;                    // the settings as they are
+    std::optional<RunResult> without;  // the same with the ADD_DRUNK_TIME settings at 0
     std::string plotPath;                // empty: no plot
 };
 
+// The preview as text: the header, the timeline and the summary.
+void WritePreviewText(std::ostream& out, const Report& r, TimelineMode mode);
 void WriteTimeline(std::ostream& out, const Report& r, TimelineMode mode);
 void WriteSummary(std::ostream& out, const Report& r);
 void WriteJson(std::ostream& out, const Report& r);
-// The plot as SVG text.
-std::string PlotSvg(const Report& r);
 
 // Whether an event is the player's own (what --timeline player lists).
 bool IsPlayerEvent(const Event& e);

@@ -2,111 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
-#include "config/profile_reader.h"
 #include "config/settings.h"
+#include "simulator/check_report.h"
+#include "simulator/format.h"
+#include "simulator/markup.h"
+#include "simulator/plot.h"
 
 namespace wm::sim {
 
 namespace {
 
-// U+FFFD, the replacement character, in UTF-8: what stands in for a character not shown.
-constexpr std::string_view Replacement = "\xEF\xBF\xBD";
-
-// Walks UTF-8 text, calling emit(code point, bytes) for each well-formed character and
-// emit(-1, bytes) for each ill-formed piece. A piece is the longest start of a valid sequence (at
-// least one byte), so one bad byte costs one U+FFFD and never swallows the character after it:
-// what browsers show for the same bytes.
-template <typename Emit>
-void DecodeUtf8(std::string_view s, Emit&& emit) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto lead = static_cast<unsigned char>(s[i]);
-        if (lead < 0x80) {
-            emit(static_cast<long>(lead), s.substr(i, 1));
-            ++i;
-            continue;
-        }
-        int more = 0;
-        long cp = 0;
-        unsigned char low = 0x80, high = 0xBF;  // the allowed range of the next byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            more = 1;
-            cp = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            more = 2;
-            cp = lead & 0x0F;
-            if (lead == 0xE0) low = 0xA0;   // no overlong forms
-            if (lead == 0xED) high = 0x9F;  // no surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            more = 3;
-            cp = lead & 0x07;
-            if (lead == 0xF0) low = 0x90;   // no overlong forms
-            if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-        } else {
-            emit(-1L, s.substr(i, 1));
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        bool whole = true;
-        for (int k = 0; k < more; ++k, ++j) {
-            if (j >= s.size()) {
-                whole = false;
-                break;
-            }
-            const auto c = static_cast<unsigned char>(s[j]);
-            if (c < low || c > high) {
-                whole = false;
-                break;
-            }
-            low = 0x80;
-            high = 0xBF;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        emit(whole ? cp : -1L, s.substr(i, j - i));
-        i = j;
-    }
-}
-
-// Control characters would be invisible or garble the page; tabs and line breaks are whitespace.
-bool Shown(long cp) {
-    if (cp < 0) return false;
-    if (cp == '\t' || cp == '\n' || cp == '\r') return true;
-    return cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F);
-}
-
-std::string Fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-
-// A count, or a median of counts, which may lie halfway between two.
-std::string CountText(double n) {
-    return std::fabs(n - std::round(n)) < 1e-9 ? Fixed(n, 0) : Fixed(n, 1);
-}
-
-// Intervals as the text summary writes them: seconds below a minute, then a clock.
-std::string IntervalText(double seconds) {
-    if (seconds < 0) return "&ndash;";
-    if (seconds < 60) return Fixed(seconds, 1) + "&nbsp;s";
-    return Clock(std::llround(seconds * 1000));
-}
-
-std::string LengthText(double ms) {
-    if (ms < 0) return "&ndash;";
-    return Fixed(ms / 1000.0, 1) + "&nbsp;s";
-}
-
-std::string SpreadText(const std::optional<Spread>& s, std::string (*text)(double)) {
+// The two ends of a spread, for the column beside its median; nothing where there is no spread.
+template <typename Text>
+std::string RangeText(const std::optional<Spread>& s, Text text) {
     if (!s) return "";
-    return text(s->low) + "&thinsp;&ndash;&thinsp;" + text(s->high);
-}
-
-std::string SignedClock(int64_t ms) {
-    return (ms < 0 ? "&minus;" : "+") + Clock(ms < 0 ? -ms : ms);
+    return text(s->low) + std::string(HtmlMarks.to) + text(s->high);
 }
 
 const char* KindClass(EventKind k) {
@@ -205,25 +116,22 @@ void Line(std::string& out, std::string_view a) {
 }
 
 void Findings(std::string& out, const ReportPage& p) {
-    int errors = 0, warnings = 0, notes = 0;
-    for (const Finding& f : p.findings)
-        (f.severity == Finding::Severity::Error ? errors : f.severity == Finding::Severity::Note ? notes : warnings) += 1;
-    const char* state = !p.settingsFound ? "missing" : errors > 0 ? "errors" : warnings > 0 ? "warnings" : "clean";
+    const auto [errors, warnings, notes] = CountFindings(p.findings);
+    const char* state = !p.header.settingsFound ? "missing" : errors > 0 ? "errors" : warnings > 0 ? "warnings" : "clean";
     out += "<section id=\"findings\" class=\"";
     out += state;
     Line(out, "\">\n<h2>Check of the settings file</h2>");
-    if (!p.settingsFound) {
-        Line(out, "<p class=\"verdict\">No settings file was found at <code>" + HtmlText(p.settingsPath) +
+    if (!p.header.settingsFound) {
+        Line(out, "<p class=\"verdict\">No settings file was found at <code>" + HtmlText(p.header.settingsPath) +
                       "</code>.</p>");
         Line(out, "<p class=\"note\">The preview below uses the built-in default of every setting, as the game "
                   "would without the file.</p>");
     } else if (p.findings.empty()) {
-        Line(out, "<p class=\"verdict\">No problems found in <code>" + HtmlText(p.settingsPath) + "</code>.</p>");
+        Line(out, "<p class=\"verdict\">No problems found in <code>" + HtmlText(p.header.settingsPath) + "</code>.</p>");
     } else {
-        std::string verdict = std::to_string(errors) + (errors == 1 ? " error" : " errors") + " and " +
-                              std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
-        if (notes > 0) verdict += " (and " + std::to_string(notes) + (notes == 1 ? " note" : " notes") + ")";
-        Line(out, "<p class=\"verdict\">" + verdict + " in <code>" + HtmlText(p.settingsPath) + "</code>.</p>");
+        std::string verdict = Counted(errors, "error", "errors") + " and " + Counted(warnings, "warning", "warnings");
+        if (notes > 0) verdict += " (and " + Counted(notes, "note", "notes") + ")";
+        Line(out, "<p class=\"verdict\">" + verdict + " in <code>" + HtmlText(p.header.settingsPath) + "</code>.</p>");
         Line(out, errors + warnings > 0
                       ? "<p class=\"note\">The preview below shows what the game would make of the file as it is: "
                         "fix these lines and preview again.</p>"
@@ -247,7 +155,7 @@ void Findings(std::string& out, const ReportPage& p) {
 void Differences(std::string& out, const ReportPage& p) {
     Line(out, "<section id=\"settings\">\n<h2>Settings that differ from the built-in defaults</h2>");
     if (p.differences.empty()) {
-        Line(out, p.settingsFound ? "<p>None: every setting the game reads from this file is at its built-in "
+        Line(out, p.header.settingsFound ? "<p>None: every setting the game reads from this file is at its built-in "
                                     "default.</p>"
                                   : "<p>None: without a settings file every setting is at its built-in default.</p>");
         Line(out, "</section>");
@@ -279,8 +187,8 @@ void Summary(std::string& out, const ReportPage& p) {
         return r.countSpread || r.intervalSpread || r.lengthSpread;
     });
     Line(out, "<section id=\"summary\">\n<h2>What happened</h2>");
-    if (p.runs > 1)
-        Line(out, "<p class=\"note\">Medians of " + std::to_string(p.runs) +
+    if (p.header.runs > 1)
+        Line(out, "<p class=\"note\">Medians of " + std::to_string(p.header.runs) +
                       " evenings, each with its own seed. The grey ranges hold 8 evenings in 10 (10th to 90th "
                       "percentile).</p>");
     // With the spread columns the table needs the whole width, and the band times go below it.
@@ -296,18 +204,22 @@ void Summary(std::string& out, const ReportPage& p) {
     std::string group;
     for (size_t i = 0; i < p.summary.size(); ++i) {
         const ReportRow& r = p.summary[i];
-        if (i == 0 || r.group != group) {
-            group = r.group;
+        if (i == 0 || RowInfo(r.id).group != group) {
+            group = RowInfo(r.id).group;
             Line(out, "<tr class=\"group\"><th colspan=\"" + std::to_string(columns) + "\">" + HtmlText(group) +
                           "</th></tr>");
         }
         out += r.count == 0 && (!r.countSpread || r.countSpread->high == 0) ? "<tr class=\"none\">" : "<tr>";
-        out += "<td>" + HtmlText(r.label) + "</td><td class=\"num\">" + CountText(r.count) + "</td>";
-        if (spread) out += "<td class=\"spread\">" + SpreadText(r.countSpread, CountText) + "</td>";
-        out += "<td class=\"num\">" + IntervalText(r.meanIntervalSeconds) + "</td>";
-        if (spread) out += "<td class=\"spread\">" + SpreadText(r.intervalSpread, IntervalText) + "</td>";
-        out += "<td class=\"num\">" + LengthText(r.meanMs) + "</td>";
-        if (spread) out += "<td class=\"spread\">" + SpreadText(r.lengthSpread, LengthText) + "</td>";
+        out += "<td>" + HtmlText(RowInfo(r.id).label) + "</td><td class=\"num\">" + CountText(r.count) + "</td>";
+        // A count's range in whole events: a 10th percentile of 3.1 falls is arithmetic, not
+        // something an evening can bring.
+        if (spread) out += "<td class=\"spread\">" + RangeText(r.countSpread, [](double n) { return CountText(std::round(n)); }) + "</td>";
+        out += "<td class=\"num\">" + IntervalText(r.meanIntervalSeconds, HtmlMarks) + "</td>";
+        if (spread)
+            out += "<td class=\"spread\">" + RangeText(r.intervalSpread, [](double s) { return IntervalText(s, HtmlMarks); }) + "</td>";
+        out += "<td class=\"num\">" + MeanLengthText(r.meanMs, HtmlMarks) + "</td>";
+        if (spread)
+            out += "<td class=\"spread\">" + RangeText(r.lengthSpread, [](double ms) { return MeanLengthText(ms, HtmlMarks); }) + "</td>";
         Line(out, "</tr>");
     }
     Line(out, "</tbody>\n</table>\n</div>");
@@ -331,7 +243,7 @@ void Summary(std::string& out, const ReportPage& p) {
             if (b.withoutMs) {
                 const int64_t d = (withS[i] - withoutS[i]) * 1000;
                 out += "<td class=\"num\">" + Clock(withoutS[i] * 1000) + "</td><td class=\"num " +
-                       (d > 0 ? "plus" : d < 0 ? "minus" : "") + "\">" + SignedClock(d) + "</td>";
+                       (d > 0 ? "plus" : d < 0 ? "minus" : "") + "\">" + SignedClock(d, HtmlMarks) + "</td>";
             } else {
                 out += "<td class=\"num\">&ndash;</td><td class=\"num\">&ndash;</td>";
             }
@@ -342,10 +254,10 @@ void Summary(std::string& out, const ReportPage& p) {
     if (without)
         Line(out, "<p class=\"note\">&ldquo;Without&rdquo; is the same evening with the five ADD_DRUNK_TIME_LEVEL "
                   "settings at 0: how much longer the holds keep the player in each band.</p>");
-    if (p.runs > 1)
-        Line(out, "<p class=\"note\">The band times are those of the first evening (seed " + std::to_string(p.seed) +
+    if (p.header.runs > 1)
+        Line(out, "<p class=\"note\">The band times are those of the first evening (seed " + std::to_string(p.header.seed) +
                   "), as are the plot and the timeline; the table above gives the medians of all " +
-                  std::to_string(p.runs) + ".</p>");
+                  std::to_string(p.header.runs) + ".</p>");
     Line(out, "</div>\n</div>\n</section>");
 }
 
@@ -380,75 +292,42 @@ void Timeline(std::string& out, const ReportPage& p) {
 
 }  // namespace
 
-std::string ValidUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    DecodeUtf8(text, [&](long cp, std::string_view bytes) {
-        if (Shown(cp)) out += bytes;
-        else out += Replacement;
-    });
-    return out;
-}
-
-std::string HtmlText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    DecodeUtf8(text, [&](long cp, std::string_view bytes) {
-        switch (cp) {
-            case '&': out += "&amp;"; return;
-            case '<': out += "&lt;"; return;
-            case '>': out += "&gt;"; return;
-            case '"': out += "&quot;"; return;
-            case '\'': out += "&#39;"; return;
-            default: break;
-        }
-        if (Shown(cp)) out += bytes;
-        else out += Replacement;
-    });
-    return out;
-}
-
-ReportPage PageOfRun(const Report& r, const std::optional<std::string>& settingsText, std::string_view version) {
+ReportPage PageOfRun(const Report& r, const SettingsFile& settings, std::string_view version) {
     ReportPage p;
     p.version = version;
-    p.scenario = r.plan->name;
-    p.durationMs = r.plan->durationMs;
-    p.passRate = r.plan->world.passRate;
-    p.seed = r.plan->world.seed;
-    p.settingsPath = r.settingsPath;
-    p.settingsFound = settingsText.has_value();
-    if (settingsText) {
-        p.findings = CheckSettingsText(*settingsText);
+    p.header = r.header;
+    p.header.settingsFound = settings.Found();
+    if (settings.Found()) {
+        p.findings = settings.findings;
         // What the script stores at load, read the way the game reads the file.
-        const ProfileFile file = ProfileFile::FromText(*settingsText);
         std::vector<int32_t> values;
         for (const SettingKey& k : AllSettingKeys())
-            values.push_back(StoredValue(k.kind, file.GetInt(k.section, k.key, k.defaultValue)));
+            values.push_back(StoredValue(k.kind, settings.profile.GetInt(k.section, k.key, k.defaultValue)));
         p.differences = SettingsThatDiffer(values);
     }
-    for (const SummaryRow& row : Summarise(*r.with))
-        p.summary.push_back({row.group, row.label, static_cast<double>(row.count), row.meanIntervalSeconds, row.meanMs,
+    for (const SummaryRow& row : Summarise(r.with))
+        p.summary.push_back({row.id, static_cast<double>(row.count), row.meanIntervalSeconds, row.meanMs,
                              std::nullopt, std::nullopt, std::nullopt});
     for (int b = 0; b < BandCount; ++b) {
-        ReportBand band{BandLabel(b), r.with->bandMs[static_cast<size_t>(b)], std::nullopt};
+        ReportBand band{BandLabel(b), r.with.bandMs[static_cast<size_t>(b)], std::nullopt};
         if (r.without) band.withoutMs = r.without->bandMs[static_cast<size_t>(b)];
         p.bands.push_back(std::move(band));
     }
     p.plotSvg = PlotSvg(r);
-    for (const Event& e : r.with->events)
+    for (const Event& e : r.with.events)
         if (IsPlayerEvent(e)) p.timeline.push_back({e.atMs, e.kind, Describe(e), e.drunkenness});
     return p;
 }
 
-ReportPage PageOfRuns(const Report& first, const std::optional<std::string>& settingsText, std::string_view version,
+ReportPage PageOfRuns(const Report& first, const SettingsFile& settings, std::string_view version,
                       const std::vector<EveningFigures>& evenings) {
-    ReportPage p = PageOfRun(first, settingsText, version);
+    ReportPage p = PageOfRun(first, settings, version);
     if (evenings.size() < 2) return p;
-    p.runs = static_cast<int>(evenings.size());
+    p.header.runs = static_cast<int>(evenings.size());
     p.summary.clear();
     auto spreadOrNone = [](const Spread& s) { return s.n > 0 ? std::optional<Spread>(s) : std::nullopt; };
     for (const SpreadRow& row : SpreadRows(evenings))
-        p.summary.push_back({row.group, row.label, row.count.median,
+        p.summary.push_back({row.id, row.count.median,
                              row.intervalSeconds.n > 0 ? row.intervalSeconds.median : -1.0,
                              row.lengthMs.n > 0 ? row.lengthMs.median : -1.0, spreadOrNone(row.count),
                              spreadOrNone(row.intervalSeconds), spreadOrNone(row.lengthMs)});
@@ -456,7 +335,8 @@ ReportPage PageOfRuns(const Report& first, const std::optional<std::string>& set
 }
 
 std::string RenderReportPage(const ReportPage& p) {
-    const std::string scenario = p.scenario.empty() ? "your evening" : p.scenario;
+    const PreviewHeader& h = p.header;
+    const std::string scenario = h.Title();
     std::string out;
     Line(out, "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">");
     Line(out, "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
@@ -468,11 +348,11 @@ std::string RenderReportPage(const ReportPage& p) {
     Line(out, "</style>\n</head>\n<body>\n<main>");
 
     Line(out, "<header>\n<h1>Wobblemere preview</h1>");
-    Line(out, "<p>" + HtmlText(scenario) + " &middot; " + Clock(p.durationMs) + " of game time &middot; " +
-                  std::to_string(p.passRate) + " script passes a second &middot; seed " + std::to_string(p.seed) +
-                  (p.runs > 1 ? " &middot; " + std::to_string(p.runs) + " runs" : "") + "</p>");
-    Line(out, "<p>Settings file: <code>" + HtmlText(p.settingsPath) + "</code>" +
-                  (p.settingsFound ? "" : " (not found: built-in defaults)") + "</p>");
+    Line(out, "<p>" + HtmlText(scenario) + " &middot; " + Clock(h.durationMs) + " of game time &middot; " +
+                  std::to_string(h.passRate) + " script passes a second &middot; seed " + std::to_string(h.seed) +
+                  (h.runs > 1 ? " &middot; " + std::to_string(h.runs) + " runs" : "") + "</p>");
+    Line(out, "<p>Settings file: <code>" + HtmlText(h.settingsPath) + "</code>" +
+                  std::string(h.settingsFound ? "" : NotFoundNote) + "</p>");
     Line(out, "<nav><a href=\"#findings\">Check</a><a href=\"#summary\">What happened</a><a "
               "href=\"#plot\">Plot</a><a href=\"#settings\">Settings</a><a href=\"#timeline\">Timeline</a></nav>\n</header>");
 

@@ -15,14 +15,15 @@
 #include "config/settings_check.h"
 #include "config/settings_log.h"
 #include "simulator/event_log.h"
+#include "simulator/markup.h"
+#include "simulator/preview.h"
 #include "simulator/report.h"
 #include "simulator/spread.h"
 
 namespace wm::sim {
 
 struct ReportRow {
-    std::string group;  // "player falls", ...
-    std::string label;
+    SummaryRowId id = SummaryRowId::FallRiding;
     double count = 0.0;                 // a median over several runs may fall between two counts
     double meanIntervalSeconds = -1.0;  // below 0: none
     double meanMs = -1.0;               // below 0: none
@@ -45,14 +46,8 @@ struct ReportEvent {
 
 struct ReportPage {
     std::string version;
-    std::string scenario;  // the evening's name
-    int64_t durationMs = 0;
-    int passRate = 0;
-    uint32_t seed = 0;
-    int runs = 1;  // above 1: the table holds medians and their spread
+    PreviewHeader header;  // runs above 1: the table holds medians and their spread
 
-    std::string settingsPath;
-    bool settingsFound = false;
     std::vector<Finding> findings;                  // of the settings file, when it was found
     std::vector<SettingDifference> differences;     // what the script read that is not built in
 
@@ -62,23 +57,15 @@ struct ReportPage {
     std::vector<ReportEvent> timeline;  // the player's own events
 };
 
-// The page of one run: `settingsText` is the settings file's bytes, or nothing when it was not
-// found (the run then used the built-in defaults).
-ReportPage PageOfRun(const Report& r, const std::optional<std::string>& settingsText, std::string_view version);
+// The page of one run with these settings (the run used the built-in defaults where there was no
+// file).
+ReportPage PageOfRun(const Report& r, const SettingsFile& settings, std::string_view version);
 // The page of many evenings: the summary holds each row's median and spread over `evenings`, while
 // the plot and the timeline show the evening of the first seed, `first`.
-ReportPage PageOfRuns(const Report& first, const std::optional<std::string>& settingsText, std::string_view version,
+ReportPage PageOfRuns(const Report& first, const SettingsFile& settings, std::string_view version,
                       const std::vector<EveningFigures>& evenings);
 
 // The whole HTML document.
 std::string RenderReportPage(const ReportPage& page);
-
-// Text for an HTML element or attribute: markup characters escaped, bytes that are not UTF-8 (a
-// settings file in a Windows code page) and control characters shown as U+FFFD.
-std::string HtmlText(std::string_view text);
-
-// Valid UTF-8 for text that is already markup (the plot): only bad bytes and control characters
-// become U+FFFD; line breaks and tabs stay.
-std::string ValidUtf8(std::string_view text);
 
 }  // namespace wm::sim

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
 #include "player/bar_counters.h"
+#include "simulator/format.h"
 #include "standin/standin_host.h"
 
 namespace wm::sim {
@@ -483,19 +483,6 @@ std::optional<Activity> ParseActivity(std::string_view name) {
     for (const auto& n : ActivityNames)
         if (name == n.name) return n.activity;
     return std::nullopt;
-}
-
-std::string PlainNumber(double v, int decimals) {
-    if (!std::isfinite(v)) return v != v ? "not a number" : v > 0 ? "infinity" : "-infinity";
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", std::clamp(decimals, 0, 17), v);
-    std::string s = buf;
-    if (s.find('.') != std::string::npos) {
-        s.erase(s.find_last_not_of('0') + 1);
-        if (s.back() == '.') s.pop_back();
-    }
-    if (s == "-0") s = "0";
-    return s;
 }
 
 uint32_t ModelHash(std::string_view model) {

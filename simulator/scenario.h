@@ -122,9 +122,6 @@ uint32_t ModelHash(std::string_view model);
 std::string_view DefaultScenarioText();
 EveningPlan DefaultEveningPlan();
 
-// A number as people write it: no exponent, at most `decimals` decimals, no trailing zeros.
-std::string PlainNumber(double v, int decimals = 6);
-
 // The line (1-based) of each value in valid JSON text, by JSON pointer ("/timeline/2/activity").
 // The root is "". Used to name the line of a value that parses but makes no sense.
 std::vector<std::pair<std::string, int>> JsonValueLines(std::string_view text);

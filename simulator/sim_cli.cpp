@@ -3,83 +3,36 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#include "config/profile_reader.h"
 #include "simulator/check_report.h"
 #include "simulator/child_runs.h"
-#include "simulator/evening.h"
+#include "simulator/cli_io.h"
+#include "simulator/format.h"
+#include "simulator/plot.h"
+#include "simulator/preview.h"
 #include "simulator/report.h"
 #include "simulator/report_html.h"
 #include "simulator/scenario.h"
 #include "simulator/spread.h"
 #include "wobblemere_version.h"
 
+// The command line in four steps: the options, the mode they ask for, the work, and the printing
+// of what it found. The work itself is preview.h's, which a program without a command line calls
+// the same way.
+
 namespace wm::sim {
 
 namespace {
 
-// A file's text, or the reason it could not be read.
-std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        why = "is a directory, not a file";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = std::strerror(errno);
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        why = "cannot be read";
-        return std::nullopt;
-    }
-    return text.str();
-}
-
-// Writes a whole file or nothing: the text goes to a neighbour first and takes the name at the
-// end, so a failure leaves no half-written plot behind.
-bool WriteWhole(const std::string& path, const std::string& text, std::string& why) {
-    const std::string temp = path + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            why = std::strerror(errno);
-            return false;
-        }
-        out << text;
-        out.flush();
-        if (!out) {
-            why = "write failed";
-            out.close();
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        why = ec.message();
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
+// ---------------------------------------------------------------------------------------------
+// What a command line's words and files look like, to name a likely mix-up
 
 // A value that is really the next option: "--check --json" must not check a file named "--json".
 // A lone "-" and negative numbers are values.
@@ -117,67 +70,8 @@ bool LooksLikeScenario(const std::string& text) {
     return b != std::string::npos && text[b] == '{';
 }
 
-// Whether a file can be written at `path`, found out before any work is done: the file is written
-// as `path`.part first (see WriteWhole), so that is what is tried; a .part that was not there
-// before is removed again.
-bool CanWrite(const std::string& path, std::string& why) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        why = "is a directory, not a file";
-        return false;
-    }
-    const std::string temp = path + ".part";
-    const bool existed = std::filesystem::exists(temp, ec);
-    {
-        std::ofstream probe(temp, std::ios::binary | std::ios::app);
-        if (!probe) {
-            why = std::strerror(errno);
-            return false;
-        }
-    }
-    if (!existed) std::remove(temp.c_str());
-    return true;
-}
-
-// How far the work has come. On a terminal: a bar, redrawn in place. Elsewhere (a log, a pipe)
-// nothing for ordinary work, but a line every tenth of the way for long work, so that an evening
-// of many simulated days does not run for an hour without a word.
-class ProgressBar {
-public:
-    // `terminal`: where a bar may go (none: no terminal); `log`: where the lines of long work go.
-    ProgressBar(std::ostream* terminal, std::ostream& log, bool longWork)
-        : terminal_(terminal), log_(log), longWork_(longWork) {}
-    void Show(double share) {
-        share = std::clamp(share, 0.0, 1.0);
-        if (terminal_) {
-            const int width = 40;
-            const int filled = static_cast<int>(share * width);
-            if (filled == last_) return;
-            last_ = filled;
-            *terminal_ << "\r  simulating [" << std::string(static_cast<size_t>(filled), '#')
-                       << std::string(static_cast<size_t>(width - filled), '.') << "] " << static_cast<int>(share * 100)
-                       << "%" << std::flush;
-        } else if (longWork_) {
-            const int tenth = static_cast<int>(share * 10);
-            if (tenth <= last_) return;
-            last_ = tenth;
-            if (tenth > 0 && tenth < 10) log_ << "wobblemere-sim: " << tenth * 10 << "% done\n" << std::flush;
-        }
-    }
-    void Clear() {
-        if (terminal_ && last_ >= 0) *terminal_ << "\r\033[K" << std::flush;
-    }
-
-private:
-    std::ostream* terminal_;
-    std::ostream& log_;
-    bool longWork_;
-    int last_ = -1;
-};
-
-// Work past this many script passes on one core (a simulated day at 60 a second, half a minute of
-// CPU time or so) is long: the player hears so before it starts and how far it has come meanwhile.
-constexpr int64_t LongWorkPasses = 24LL * 3600 * 60;
+// ---------------------------------------------------------------------------------------------
+// The options
 
 // What the command line asked for.
 struct Options {
@@ -193,6 +87,8 @@ struct Options {
     std::optional<int> runs;
     std::vector<std::string> compare;     // two settings files
     std::vector<std::string> oneEvening;  // a child's job: seed, answer file
+    // Given on the command line, not left at their defaults.
+    bool iniGiven = false, plotGiven = false, timelineGiven = false;
 };
 
 // Evenings --compare runs of each file when --runs does not say.
@@ -261,6 +157,81 @@ std::string OptionTakenAsValue(const CLI::App& app, int argc, const char* const*
     return "";
 }
 
+int Bad(std::ostream& err, const std::string& message) {
+    err << "wobblemere-sim: " << message << "\n";
+    return 2;
+}
+
+// Reads the command line into `o`. Returns the exit status when there is nothing more to do: the
+// help was asked for, or the command line is wrong (said on `err`).
+std::optional<int> ReadOptions(int argc, const char* const* argv, Options& o, std::ostream& out, std::ostream& err) {
+    CLI::App app{
+        "wobblemere-sim: runs the Wobblemere script through a simulated evening with your settings and shows "
+        "what would happen (a timeline, a summary, an SVG plot); or the spread over many evenings (--runs), two "
+        "settings files side by side (--compare); or checks a settings file with --check.",
+        "wobblemere-sim"};
+    DeclareOptions(app, o);
+    // Before CLI11, which would take the option as the value or fail to convert it.
+    if (const std::string taken = OptionTakenAsValue(app, argc, argv); !taken.empty())
+        return Bad(err, taken + " (see --help)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::string what = e.what();
+        for (char& c : what)
+            if (c == '\n') c = ' ';
+        return Bad(err, what + " (see --help)");
+    }
+    o.iniGiven = app.count("--ini") > 0;
+    o.plotGiven = app.count("--plot") > 0;
+    o.timelineGiven = app.count("--timeline") > 0;
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The mode
+
+enum class Mode {
+    Version,
+    PrintScenario,
+    Check,       // check a settings file
+    OneEvening,  // a child of --runs: one evening's figures to a file
+    Evening,     // one evening, shown whole
+    Spread,      // many evenings of one settings file
+    Compare,     // many evenings of two
+};
+
+bool ManyEvenings(Mode m) { return m == Mode::Spread || m == Mode::Compare; }
+
+// What the options ask for, or none with the one-line reason they do not go together in `problem`.
+std::optional<Mode> ModeOf(const Options& o, std::string& problem) {
+    if (o.version) return Mode::Version;
+    if (o.printScenario) return Mode::PrintScenario;
+    const bool comparing = !o.compare.empty();
+    const bool many = o.runs.has_value() || comparing;
+    if (!o.checkPath.empty()) {
+        if (!many) return Mode::Check;
+        problem = std::string("--check checks a file and runs no evening: leave out ") + (comparing ? "--compare" : "--runs");
+        return std::nullopt;
+    }
+    // What shows one evening does not go with many.
+    if (comparing && o.iniGiven) problem = "--compare names both settings files: leave out -i";
+    else if (comparing && !o.reportPath.empty()) problem = "--report shows one settings file: leave out --report or --compare";
+    else if (many && (o.plotGiven || o.timelineGiven)) {
+        const std::string single = o.plotGiven ? "--plot" : "--timeline";
+        problem = single + " shows one evening: leave out " + single + " or " + (comparing ? "--compare" : "--runs");
+    }
+    if (!problem.empty()) return std::nullopt;
+    if (o.oneEvening.size() == 2) return Mode::OneEvening;
+    return comparing ? Mode::Compare : many ? Mode::Spread : Mode::Evening;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The inputs: everything the work needs is read, and every output tried, before the first pass
+
 // The evening plan the arguments name, or the one-line reason it cannot be had.
 std::optional<EveningPlan> LoadPlan(const Options& o, std::string& problem) {
     EveningPlan plan;
@@ -291,47 +262,88 @@ std::optional<EveningPlan> LoadPlan(const Options& o, std::string& problem) {
     return plan;
 }
 
-// The settings a run uses.
-struct LoadedSettings {
-    std::string path;
-    bool found = true;
-    ProfileFile profile;
-    std::optional<std::string> text;  // the file's bytes, when it was found
-    int errors = 0;  // the checker's, for the note
-};
-
 // The settings file at `path`; a missing file is bad input only when it was named (`named`),
 // otherwise the built-in defaults stand in for it.
-std::optional<LoadedSettings> LoadSettings(const std::string& path, bool named, std::string& problem) {
-    LoadedSettings s;
-    s.path = path;
+std::optional<SettingsFile> LoadSettings(const std::string& path, bool named, std::string& problem) {
     std::string why;
-    const std::optional<std::string> text = ReadFile(path, why);
+    std::optional<std::string> text = ReadFile(path, why);
     if (!text) {
-        if (named) {
-            problem = path + ": cannot read the settings file: " + why;
-            return std::nullopt;
-        }
-        s.found = false;
-        return s;
+        if (!named) return SettingsFile::FromText(path, std::nullopt);
+        problem = path + ": cannot read the settings file: " + why;
+        return std::nullopt;
     }
     if (LooksLikeScenario(*text)) {
         problem = path + ": a scenario (JSON), not a settings file (did you mean wobblemere-sim " + path + "?)";
         return std::nullopt;
     }
-    s.profile = ProfileFile::FromText(*text);
-    s.text = text;
-    for (const Finding& f : CheckSettingsText(*text)) s.errors += f.severity == Finding::Severity::Error;
-    return s;
+    return SettingsFile::FromText(path, std::move(text));
 }
 
-void NoteSettings(std::ostream& err, const LoadedSettings& s) {
-    if (!s.found)
+void NoteSettings(std::ostream& err, const SettingsFile& s) {
+    const int errors = CountFindings(s.findings).errors;
+    if (!s.Found())
         err << "note: " << s.path << " not found; running with the built-in default settings\n";
-    else if (s.errors > 0)
-        err << "note: " << s.path << " has " << s.errors << (s.errors == 1 ? " problem" : " problems")
-            << "; see wobblemere-sim --check " << s.path << "\n";
+    else if (errors > 0)
+        err << "note: " << s.path << " has " << Counted(errors, "problem", "problems") << "; see wobblemere-sim --check "
+            << s.path << "\n";
 }
+
+struct Inputs {
+    EveningPlan plan;
+    std::vector<SettingsFile> files;  // one, or the two of --compare
+};
+
+// The plan and the settings files the options name; none when one cannot be had, said on `err`.
+std::optional<Inputs> LoadInputs(Options& o, std::ostream& err) {
+    if (o.oneEvening.size() == 2) {
+        try {
+            o.seed = static_cast<uint32_t>(std::stoul(o.oneEvening[0]));
+        } catch (const std::exception&) {
+            Bad(err, "--one-evening " + o.oneEvening[0] + ": not a seed");
+            return std::nullopt;
+        }
+    }
+    std::string problem;
+    std::optional<EveningPlan> plan = LoadPlan(o, problem);
+    if (!plan) {
+        err << problem << "\n";
+        return std::nullopt;
+    }
+    Inputs in{std::move(*plan), {}};
+    const bool comparing = !o.compare.empty();
+    for (const std::string& path : comparing ? o.compare : std::vector<std::string>{o.iniPath}) {
+        std::optional<SettingsFile> settings = LoadSettings(path, comparing || o.iniGiven, problem);
+        if (!settings) {
+            err << problem << "\n";
+            return std::nullopt;
+        }
+        in.files.push_back(std::move(*settings));
+    }
+    return in;
+}
+
+// Whether every file the mode writes can be written; says on `err` which cannot.
+bool OutputsWritable(const Options& o, Mode mode, std::ostream& err) {
+    struct Output {
+        const char* option;
+        const char* what;
+        std::string path;
+    };
+    std::vector<Output> outputs;
+    if (!o.noPlot && mode == Mode::Evening) outputs.push_back({"--plot", "plot", o.plotPath});
+    if (!o.reportPath.empty()) outputs.push_back({"--report", "report page", o.reportPath});
+    for (const Output& output : outputs) {
+        std::string why;
+        if (!CanWrite(output.path, why)) {
+            err << output.path << ": cannot write the " << output.what << " (" << output.option << "): " << why << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The work
 
 int CheckMode(const Options& o, std::ostream& out) {
     // A file the game cannot read is a finding like any other: it leaves every setting at its default.
@@ -346,8 +358,7 @@ int CheckMode(const Options& o, std::ostream& out) {
 }
 
 // The evening of one seed in this process, for a child of --runs: its figures go to `file`.
-int OneEvening(const EveningPlan& plan, const LoadedSettings& settings, const std::string& file,
-               std::ostream& err) {
+int OneEvening(const EveningPlan& plan, const SettingsFile& settings, const std::string& file, std::ostream& err) {
     const RunResult run = RunEvening(plan, settings.profile, true);
     std::string why;
     if (!WriteWhole(file, FiguresJson(FiguresOf(run, plan.world.seed, plan.durationMs)).dump(), why)) {
@@ -357,39 +368,51 @@ int OneEvening(const EveningPlan& plan, const LoadedSettings& settings, const st
     return 0;
 }
 
+// Work past this many script passes on one core (a simulated day at 60 a second, half a minute of
+// CPU time or so) is long: the player hears so before it starts and how far it has come meanwhile.
+constexpr int64_t LongWorkPasses = 24LL * 3600 * 60;
+
+// The bar that shows how far the work has come, after a note on `err` when the work is long.
+ProgressBar StartProgress(const Options& o, Mode mode, const Inputs& in, int runs, const SimEnvironment& env,
+                          std::ostream& out, std::ostream& err) {
+    const bool many = ManyEvenings(mode);
+    const EveningPlan& plan = in.plan;
+    // Each evening of one file runs twice (with and without the regulation); many evenings once.
+    const int64_t passes = plan.durationMs * std::max(1, plan.world.passRate) / 1000 *
+                           (many ? static_cast<int64_t>(runs) * static_cast<int64_t>(in.files.size()) : 2);
+    const bool longWork = passes / (many ? std::max(1u, env.cores) : 1u) > LongWorkPasses;
+    std::ostream* terminal = env.outIsTerminal && !o.json ? &out : env.errIsTerminal ? &err : nullptr;
+    if (longWork)
+        err << "note: simulating " << Clock(plan.durationMs) << " of game time "
+            << (many ? std::to_string(runs * static_cast<int>(in.files.size())) + " times"
+                     : "twice (with and without the regulation)")
+            << ": " << passes << " script passes, which takes a while\n" << std::flush;
+    return ProgressBar(terminal, err, longWork);
+}
+
 // The evenings of each settings file over `runs` seeds from the plan's: in child processes of
 // this program when it knows where it is, else here one after another. Figures per file, in seed
 // order; none (with `problem`) when an evening failed.
-std::optional<std::vector<std::vector<EveningFigures>>> RunSpread(const Options& o, const EveningPlan& plan,
-                                                                  const std::vector<LoadedSettings>& files, int runs,
+std::optional<std::vector<std::vector<EveningFigures>>> RunSpread(const Options& o, const Inputs& in, int runs,
                                                                   const SimEnvironment& env, ProgressBar& bar,
                                                                   std::string& problem) {
-    const size_t total = files.size() * static_cast<size_t>(runs);
-    auto seedOf = [&](int k) { return static_cast<uint32_t>(plan.world.seed + static_cast<uint32_t>(k)); };
-    std::vector<std::vector<EveningFigures>> result(files.size());
+    const size_t total = in.files.size() * static_cast<size_t>(runs);
+    std::vector<std::vector<EveningFigures>> result;
     if (env.selfPath.empty()) {
-        size_t done = 0;
-        for (size_t f = 0; f < files.size(); ++f) {
-            for (int k = 0; k < runs; ++k) {
-                EveningPlan p = plan;
-                p.world.seed = seedOf(k);
-                const RunResult run = RunEvening(p, files[f].profile, true, [&](double s) {
-                    bar.Show((static_cast<double>(done) + s) / static_cast<double>(total));
-                });
-                result[f].push_back(FiguresOf(run, p.world.seed, p.durationMs));
-                bar.Show(static_cast<double>(++done) / static_cast<double>(total));
-            }
-        }
+        for (size_t f = 0; f < in.files.size(); ++f)
+            result.push_back(RunEvenings(in.plan, in.files[f], runs, [&](double share) {
+                bar.Show((static_cast<double>(f) + share) * static_cast<double>(runs) / static_cast<double>(total));
+            }));
         return result;
     }
     std::vector<std::vector<std::string>> argLists;
-    for (const LoadedSettings& f : files) {
+    for (const SettingsFile& f : in.files) {
         for (int k = 0; k < runs; ++k) {
             std::vector<std::string> args;
             if (!o.scenarioPath.empty()) args.push_back(o.scenarioPath);
-            if (f.found) args.insert(args.end(), {"-i", f.path});
+            if (f.Found()) args.insert(args.end(), {"-i", f.path});
             if (o.passRate) args.insert(args.end(), {"--pass-rate", std::to_string(*o.passRate)});
-            args.insert(args.end(), {"--one-evening", std::to_string(seedOf(k))});
+            args.insert(args.end(), {"--one-evening", std::to_string(SeedOf(in.plan, k))});
             argLists.push_back(std::move(args));
         }
     }
@@ -397,6 +420,7 @@ std::optional<std::vector<std::vector<EveningFigures>>> RunSpread(const Options&
         env.selfPath, argLists, std::max(1u, env.cores),
         [&](size_t done) { bar.Show(static_cast<double>(done) / static_cast<double>(total)); }, problem);
     if (!answers) return std::nullopt;
+    result.resize(in.files.size());
     for (size_t i = 0; i < answers->size(); ++i) {
         try {
             result[i / static_cast<size_t>(runs)].push_back(FiguresFromJson(nlohmann::json::parse((*answers)[i])));
@@ -408,159 +432,25 @@ std::optional<std::vector<std::vector<EveningFigures>>> RunSpread(const Options&
     return result;
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------------------------
+// The printing
 
-int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool outIsTerminal) {
-    SimEnvironment env;
-    env.outIsTerminal = outIsTerminal;
-    return SimMain(argc, argv, out, err, env);
+bool WriteReportPage(const Options& o, const ReportPage& page, std::ostream& err) {
+    std::string why;
+    if (WriteWhole(o.reportPath, RenderReportPage(page), why)) return true;
+    err << o.reportPath << ": cannot write the report page: " << why << "\n";
+    return false;
 }
 
-int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const SimEnvironment& env) {
-    CLI::App app{
-        "wobblemere-sim: runs the Wobblemere script through a simulated evening with your settings and shows "
-        "what would happen (a timeline, a summary, an SVG plot); or the spread over many evenings (--runs), two "
-        "settings files side by side (--compare); or checks a settings file with --check.",
-        "wobblemere-sim"};
-    Options o;
-    DeclareOptions(app, o);
-    auto bad = [&](const std::string& message) {
-        err << "wobblemere-sim: " << message << "\n";
-        return 2;
-    };
-    // Before CLI11, which would take the option as the value or fail to convert it.
-    if (const std::string taken = OptionTakenAsValue(app, argc, argv); !taken.empty()) return bad(taken + " (see --help)");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        out << app.help();
-        return 0;
-    } catch (const CLI::ParseError& e) {
-        std::string what = e.what();
-        for (char& c : what)
-            if (c == '\n') c = ' ';
-        return bad(what + " (see --help)");
-    }
+TimelineMode TimelineModeOf(const std::string& name) {
+    return name == "full" ? TimelineMode::Full
+           : name == "compact" ? TimelineMode::Compact
+           : name == "player"  ? TimelineMode::Player
+                               : TimelineMode::None;
+}
 
-    if (o.version) {
-        out << "wobblemere-sim " << Version << "\n";
-        return 0;
-    }
-    if (o.printScenario) {
-        out << DefaultScenarioText();
-        return 0;
-    }
-    const bool comparing = !o.compare.empty();
-    const bool spread = o.runs.has_value() || comparing;
-    if (!o.checkPath.empty()) {
-        if (spread) return bad(std::string("--check checks a file and runs no evening: leave out ") + (comparing ? "--compare" : "--runs"));
-        return CheckMode(o, out);
-    }
-    // What shows one evening does not go with many.
-    if (comparing && app.count("--ini") > 0) return bad("--compare names both settings files: leave out -i");
-    if (comparing && !o.reportPath.empty()) return bad("--report shows one settings file: leave out --report or --compare");
-    if (spread)
-        for (const char* single : {"--plot", "--timeline"})
-            if (app.count(single) > 0)
-                return bad(std::string(single) + " shows one evening: leave out " + single + " or " +
-                           (comparing ? "--compare" : "--runs"));
-
-    // Everything the run needs is read and every output tried before the first pass.
-    std::string problem;
-    if (o.oneEvening.size() == 2) {
-        try {
-            o.seed = static_cast<uint32_t>(std::stoul(o.oneEvening[0]));
-        } catch (const std::exception&) {
-            return bad("--one-evening " + o.oneEvening[0] + ": not a seed");
-        }
-    }
-    const std::optional<EveningPlan> loaded = LoadPlan(o, problem);
-    if (!loaded) {
-        err << problem << "\n";
-        return 2;
-    }
-    const EveningPlan& plan = *loaded;
-    std::vector<LoadedSettings> files;
-    for (const std::string& path : comparing ? o.compare : std::vector<std::string>{o.iniPath}) {
-        const std::optional<LoadedSettings> settings = LoadSettings(path, comparing || app.count("--ini") > 0, problem);
-        if (!settings) {
-            err << problem << "\n";
-            return 2;
-        }
-        files.push_back(*settings);
-    }
-    if (o.oneEvening.size() == 2) return OneEvening(plan, files.front(), o.oneEvening[1], err);
-
-    std::vector<std::pair<std::string, std::string>> outputs;  // option, path
-    if (!o.noPlot && !spread) outputs.emplace_back("--plot", o.plotPath);
-    if (!o.reportPath.empty()) outputs.emplace_back("--report", o.reportPath);
-    for (const auto& [option, path] : outputs) {
-        std::string why;
-        if (!CanWrite(path, why)) {
-            err << path << ": cannot write the " << (option == "--plot" ? "plot" : option == "--report" ? "report page" : option.substr(2)) << " (" << option
-                << "): " << why << "\n";
-            return 2;
-        }
-    }
-    for (const LoadedSettings& f : files) NoteSettings(err, f);
-
-    const int runs = o.runs.value_or(comparing ? DefaultCompareRuns : 1);
-    // Each evening of one file runs twice (with and without the regulation); many evenings once.
-    const int64_t passes = plan.durationMs * std::max(1, plan.world.passRate) / 1000 *
-                           (spread ? static_cast<int64_t>(runs) * static_cast<int64_t>(files.size()) : 2);
-    const bool longWork = passes / (spread ? std::max(1u, env.cores) : 1u) > LongWorkPasses;
-    std::ostream* terminal = env.outIsTerminal && !o.json ? &out : env.errIsTerminal ? &err : nullptr;
-    if (longWork)
-        err << "note: simulating " << Clock(plan.durationMs) << " of game time "
-            << (spread ? std::to_string(runs * static_cast<int>(files.size())) + " times" : "twice (with and without the regulation)")
-            << ": " << passes << " script passes, which takes a while\n" << std::flush;
-    ProgressBar bar(terminal, err, longWork);
-
-    if (spread) {
-        const std::optional<std::vector<std::vector<EveningFigures>>> evenings =
-            RunSpread(o, plan, files, runs, env, bar, problem);
-        bar.Clear();
-        if (!evenings) return bad(problem);
-        std::vector<SpreadHeader> headers;
-        for (const LoadedSettings& f : files) headers.push_back({&plan, f.path, f.found});
-        if (comparing) {
-            if (o.json) WriteCompareJson(out, headers[0], (*evenings)[0], headers[1], (*evenings)[1]);
-            else WriteCompare(out, headers[0], (*evenings)[0], headers[1], (*evenings)[1]);
-        } else {
-            if (o.json) WriteSpreadJson(out, headers[0], (*evenings)[0]);
-            else WriteSpread(out, headers[0], (*evenings)[0]);
-        }
-        if (!o.reportPath.empty()) {
-            // The page's plot and timeline show the first seed's evening; its table, the spread.
-            const RunResult with = RunEvening(plan, files.front().profile, true);
-            const RunResult without = RunEvening(plan, files.front().profile, false);
-            Report first;
-            first.plan = &plan;
-            first.settingsPath = files.front().path;
-            first.settingsFound = files.front().found;
-            first.with = &with;
-            first.without = &without;
-            std::string why;
-            if (!WriteWhole(o.reportPath, RenderReportPage(PageOfRuns(first, files.front().text, Version, (*evenings)[0])), why)) {
-                err << o.reportPath << ": cannot write the report page: " << why << "\n";
-                return 2;
-            }
-            if (!o.json) out << "Report page: " << o.reportPath << "\n";
-        }
-        return 0;
-    }
-
-    const LoadedSettings& settings = files.front();
-    const RunResult with = RunEvening(plan, settings.profile, true, [&](double s) { bar.Show(s / 2); });
-    const RunResult without = RunEvening(plan, settings.profile, false, [&](double s) { bar.Show(0.5 + s / 2); });
-    bar.Clear();
-
-    Report report;
-    report.plan = &plan;
-    report.settingsPath = settings.path;
-    report.settingsFound = settings.found;
-    report.with = &with;
-    report.without = &without;
+// One evening: the plot and the report page written, then the preview as text or JSON.
+int PrintEvening(const Options& o, Report& report, const SettingsFile& settings, std::ostream& out, std::ostream& err) {
     if (!o.noPlot) {
         std::string why;
         if (!WriteWhole(o.plotPath, PlotSvg(report), why)) {
@@ -571,31 +461,80 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         const std::filesystem::path absolute = std::filesystem::absolute(o.plotPath, ec);
         report.plotPath = ec ? o.plotPath : absolute.lexically_normal().string();
     }
-
-    if (!o.reportPath.empty()) {
-        std::string why;
-        if (!WriteWhole(o.reportPath, RenderReportPage(PageOfRun(report, settings.text, Version)), why)) {
-            err << o.reportPath << ": cannot write the report page: " << why << "\n";
-            return 2;
-        }
-    }
-
+    if (!o.reportPath.empty() && !WriteReportPage(o, PageOfRun(report, settings, Version), err)) return 2;
     if (o.json) {
         WriteJson(out, report);
         return 0;
     }
-    out << "Wobblemere preview: " << (plan.name.empty() ? o.scenarioPath : plan.name) << " (" << Clock(plan.durationMs)
-        << " of game time, " << plan.world.passRate << " passes a second, seed " << plan.world.seed << ")\n";
-    out << "Settings: " << settings.path << (settings.found ? "" : " (not found: built-in defaults)") << "\n\n";
-    const TimelineMode mode = o.timeline == "full"      ? TimelineMode::Full
-                              : o.timeline == "compact" ? TimelineMode::Compact
-                              : o.timeline == "player"  ? TimelineMode::Player
-                                                        : TimelineMode::None;
-    WriteTimeline(out, report, mode);
-    WriteSummary(out, report);
+    WritePreviewText(out, report, TimelineModeOf(o.timeline));
     if (!report.plotPath.empty()) out << "Plot: " << report.plotPath << "\n";
     if (!o.reportPath.empty()) out << "Report page: " << o.reportPath << "\n";
     return 0;
+}
+
+// Many evenings: their spread (or the two files' side by side), then the report page of the first
+// seed's evening, `first`, with the spread in its table.
+int PrintSpread(const Options& o, Mode mode, const Inputs& in, int runs,
+                const std::vector<std::vector<EveningFigures>>& evenings, const std::optional<Report>& first,
+                std::ostream& out, std::ostream& err) {
+    std::vector<PreviewHeader> headers;
+    for (const SettingsFile& f : in.files) headers.push_back(HeaderOf(in.plan, o.scenarioPath, f.path, f.Found(), runs));
+    if (mode == Mode::Compare) {
+        if (o.json) WriteCompareJson(out, headers[0], evenings[0], headers[1], evenings[1]);
+        else WriteCompare(out, headers[0], evenings[0], headers[1], evenings[1]);
+    } else {
+        if (o.json) WriteSpreadJson(out, headers[0], evenings[0]);
+        else WriteSpread(out, headers[0], evenings[0]);
+    }
+    if (first) {
+        if (!WriteReportPage(o, PageOfRuns(*first, in.files.front(), Version, evenings[0]), err)) return 2;
+        if (!o.json) out << "Report page: " << o.reportPath << "\n";
+    }
+    return 0;
+}
+
+}  // namespace
+
+int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool outIsTerminal) {
+    SimEnvironment env;
+    env.outIsTerminal = outIsTerminal;
+    return SimMain(argc, argv, out, err, env);
+}
+
+int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const SimEnvironment& env) {
+    Options o;
+    if (const std::optional<int> done = ReadOptions(argc, argv, o, out, err)) return *done;
+
+    std::string problem;
+    const std::optional<Mode> mode = ModeOf(o, problem);
+    if (!mode) return Bad(err, problem);
+    switch (*mode) {
+        case Mode::Version: out << "wobblemere-sim " << Version << "\n"; return 0;
+        case Mode::PrintScenario: out << DefaultScenarioText(); return 0;
+        case Mode::Check: return CheckMode(o, out);
+        default: break;
+    }
+
+    const std::optional<Inputs> in = LoadInputs(o, err);
+    if (!in) return 2;
+    if (*mode == Mode::OneEvening) return OneEvening(in->plan, in->files.front(), o.oneEvening[1], err);
+    if (!OutputsWritable(o, *mode, err)) return 2;
+    for (const SettingsFile& f : in->files) NoteSettings(err, f);
+
+    const int runs = o.runs.value_or(*mode == Mode::Compare ? DefaultCompareRuns : 1);
+    ProgressBar bar = StartProgress(o, *mode, *in, runs, env, out, err);
+    if (*mode == Mode::Evening) {
+        Report report = PreviewEvening(in->plan, o.scenarioPath, in->files.front(), [&](double s) { bar.Show(s); });
+        bar.Clear();
+        return PrintEvening(o, report, in->files.front(), out, err);
+    }
+    const std::optional<std::vector<std::vector<EveningFigures>>> evenings = RunSpread(o, *in, runs, env, bar, problem);
+    bar.Clear();
+    if (!evenings) return Bad(err, problem);
+    // The page's plot and timeline show the first seed's evening; its table, the spread.
+    std::optional<Report> first;
+    if (!o.reportPath.empty()) first = PreviewEvening(in->plan, o.scenarioPath, in->files.front());
+    return PrintSpread(o, *mode, *in, runs, *evenings, first, out, err);
 }
 
 }  // namespace wm::sim

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "simulator/format.h"
 
 namespace wm::sim {
 
@@ -10,32 +11,30 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr double MsPerHour = 3600000.0;
-
-// "43 (39-86)": a count, its median and range. The range is rounded to whole events: "3.1 falls"
-// at the 10th percentile is arithmetic, not something an evening can bring.
-std::string CountText(const Spread& s) {
+// A figure over many evenings as the text gives it: "1:21 (1:02-2:10)", the median and in
+// brackets the 10th to 90th percentile; "-" when no evening has it.
+template <typename Text>
+std::string MedianAndRange(const Spread& s, Text text) {
     if (s.n == 0) return "-";
-    return PlainNumber(s.median, 1) + " (" + PlainNumber(std::round(s.low), 0) + "-" + PlainNumber(std::round(s.high), 0) + ")";
+    return text(s.median) + " (" + text(s.low) + "-" + text(s.high) + ")";
 }
 
-// "1:21 (1:02-2:10)": a mean interval.
-std::string IntervalText(const Spread& s) {
+// "43 (39-86)": the range of a count is rounded to whole events: "3.1 falls" at the 10th
+// percentile is arithmetic, not something an evening can bring.
+std::string CountSpreadText(const Spread& s) {
     if (s.n == 0) return "-";
-    return SpanText(s.median) + " (" + SpanText(s.low) + "-" + SpanText(s.high) + ")";
+    return CountText(s.median) + " (" + CountText(std::round(s.low)) + "-" + CountText(std::round(s.high)) + ")";
 }
 
-std::string LengthText(const Spread& s) {
-    if (s.n == 0) return "-";
-    return SecondsText(std::llround(s.median));
+std::string IntervalSpreadText(const Spread& s) {
+    return MedianAndRange(s, [](double seconds) { return IntervalText(seconds); });
 }
 
-// The time between events at a rate per hour, "never" for none.
-std::string TimeBetween(double perHour) { return perHour > 0 ? SpanText(3600.0 / perHour) : "never"; }
+std::string ClockSpreadText(const Spread& s) {
+    return MedianAndRange(s, [](double ms) { return Clock(std::llround(ms)); });
+}
 
 }  // namespace
-
-std::string EveryText(double perHour) { return perHour > 0 ? "every " + TimeBetween(perHour) : "never"; }
 
 std::string PerBystanderText(const Spread& s) {
     if (s.n == 0) return "";
@@ -50,30 +49,10 @@ Json SpreadJson(const Spread& s) {
     return Json{{"median", s.median}, {"p10", s.low}, {"p90", s.high}, {"evenings", s.n}};
 }
 
-std::string SeedsText(const std::vector<EveningFigures>& evenings) {
-    if (evenings.empty()) return "no seeds";
-    if (evenings.size() == 1) return "seed " + std::to_string(evenings.front().seed);
-    return "seeds " + std::to_string(evenings.front().seed) + " to " + std::to_string(evenings.back().seed);
-}
-
-Json HeaderJson(const SpreadHeader& h, const std::vector<EveningFigures>& evenings) {
-    Json doc;
-    doc["scenario"] = h.plan->name;
-    doc["duration_ms"] = h.plan->durationMs;
-    doc["pass_rate"] = h.plan->world.passRate;
-    doc["settings"] = h.settingsPath;
-    doc["settings_found"] = h.settingsFound;
-    doc["runs"] = evenings.size();
-    doc["first_seed"] = evenings.empty() ? 0 : evenings.front().seed;
-    return doc;
-}
-
 Json SpreadTableJson(const std::vector<EveningFigures>& evenings) {
     Json rows = Json::array();
     for (const SpreadRow& r : SpreadRows(evenings)) {
-        Json j;
-        j["group"] = r.group;
-        j["label"] = r.label;
+        Json j = RowJson(r.id);
         j["count"] = SpreadJson(r.count);
         j["mean_interval_s"] = SpreadJson(r.intervalSeconds);
         j["mean_ms"] = SpreadJson(r.lengthMs);
@@ -91,17 +70,16 @@ Json BandsJson(const std::vector<EveningFigures>& evenings) {
     return bands;
 }
 
+constexpr TextColumn SpreadColumns[] = {{14, true, 2}, {26, true}, {15}, {23}, {11}, {0, true, 2}};
+constexpr TextColumn BandSpreadColumns[] = {{22, true, 2}, {26}};
+constexpr TextColumn CompareColumns[] = {{14, true, 2}, {26, true}, {16}, {16}, {9}, {0, true}};
+constexpr TextColumn CompareBandColumns[] = {{22, true, 2}, {20}, {20}, {9}, {0, true}};
+
 void WriteBandSpreads(std::ostream& out, const std::vector<EveningFigures>& evenings) {
-    char buf[256];
-    std::snprintf(buf, sizeof buf, "  %-22s %26s\n", "Time in each band", "median (10th-90th)");
-    out << buf;
+    out << TableLine(BandSpreadColumns, {"Time in each band", "median (10th-90th)"});
     const std::array<Spread, BandCount> spreads = BandSpreads(evenings);
     for (int b = 0; b < BandCount; ++b) {
-        const Spread& s = spreads[static_cast<size_t>(b)];
-        const std::string text = Clock(std::llround(s.median)) + " (" + Clock(std::llround(s.low)) + "-" +
-                                 Clock(std::llround(s.high)) + ")";
-        std::snprintf(buf, sizeof buf, "  %-22s %26s\n", BandLabel(b), text.c_str());
-        out << buf;
+        out << TableLine(BandSpreadColumns, {BandLabel(b), ClockSpreadText(spreads[static_cast<size_t>(b)])});
     }
     out << "\n";
 }
@@ -116,16 +94,6 @@ EveningFigures FiguresOf(const RunResult& run, uint32_t seed, int64_t durationMs
     f.bandMs = run.bandMs;
     f.drunkBystanderMs = run.drunkBystanderMs;
     return f;
-}
-
-Json SummaryRowJson(const SummaryRow& r) {
-    Json row;
-    row["group"] = r.group;
-    row["label"] = r.label;
-    row["count"] = r.count;
-    row["mean_interval_s"] = r.meanIntervalSeconds < 0 ? Json(nullptr) : Json(r.meanIntervalSeconds);
-    row["mean_ms"] = r.meanMs < 0 ? Json(nullptr) : Json(r.meanMs);
-    return row;
 }
 
 nlohmann::ordered_json FiguresJson(const EveningFigures& f) {
@@ -144,34 +112,11 @@ EveningFigures FiguresFromJson(const nlohmann::json& j) {
     EveningFigures f;
     f.seed = j.at("seed").get<uint32_t>();
     f.durationMs = j.at("duration_ms").get<int64_t>();
-    for (const auto& row : j.at("summary")) {
-        SummaryRow r;
-        r.group = row.at("group").get<std::string>();
-        r.label = row.at("label").get<std::string>();
-        r.count = row.at("count").get<int>();
-        r.meanIntervalSeconds = row.at("mean_interval_s").is_null() ? -1.0 : row.at("mean_interval_s").get<double>();
-        r.meanMs = row.at("mean_ms").is_null() ? -1.0 : row.at("mean_ms").get<double>();
-        f.rows.push_back(std::move(r));
-    }
+    for (const auto& row : j.at("summary")) f.rows.push_back(SummaryRowFromJson(row));
     f.bandMs = j.at("bands_ms").get<std::array<int64_t, BandCount>>();
     f.drunkBystanderMs[0] = j.at("drunk_bystander_ms").at("moderately drunk").get<int64_t>();
     f.drunkBystanderMs[1] = j.at("drunk_bystander_ms").at("very drunk").get<int64_t>();
     return f;
-}
-
-std::optional<int> BystanderLevelOf(const SummaryRow& row) {
-    if (row.group != "bystanders") return std::nullopt;
-    if (row.label.find("very drunk") != std::string::npos) return 1;
-    if (row.label.find("moderately drunk") != std::string::npos) return 0;
-    return std::nullopt;
-}
-
-std::optional<double> PerBystanderPerHour(const SummaryRow& row, const std::array<int64_t, 2>& drunkBystanderMs) {
-    const std::optional<int> level = BystanderLevelOf(row);
-    if (!level) return std::nullopt;
-    const int64_t ms = drunkBystanderMs[static_cast<size_t>(*level)];
-    if (ms <= 0) return std::nullopt;
-    return static_cast<double>(row.count) * MsPerHour / static_cast<double>(ms);
 }
 
 namespace {
@@ -206,20 +151,20 @@ Spread SpreadOf(const std::vector<double>& values) {
 std::vector<SpreadRow> SpreadRows(const std::vector<EveningFigures>& evenings) {
     std::vector<SpreadRow> rows;
     if (evenings.empty()) return rows;
-    // Every evening lists the same rows in the same order (Summarise lists each one, also at 0).
-    for (size_t i = 0; i < evenings.front().rows.size(); ++i) {
-        const SummaryRow& first = evenings.front().rows[i];
+    // The rows of the first evening, each with the same row of every evening that has it.
+    for (const SummaryRow& first : evenings.front().rows) {
         std::vector<double> counts, intervals, lengths, rates;
         for (const EveningFigures& e : evenings) {
-            const SummaryRow& r = e.rows.at(i);
+            const auto same = std::find_if(e.rows.begin(), e.rows.end(), [&](const SummaryRow& r) { return r.id == first.id; });
+            if (same == e.rows.end()) continue;
+            const SummaryRow& r = *same;
             counts.push_back(r.count);
             if (r.meanIntervalSeconds >= 0) intervals.push_back(r.meanIntervalSeconds);
             if (r.meanMs >= 0) lengths.push_back(r.meanMs);
             if (const std::optional<double> rate = PerBystanderPerHour(r, e.drunkBystanderMs)) rates.push_back(*rate);
         }
         SpreadRow row;
-        row.group = first.group;
-        row.label = first.label;
+        row.id = first.id;
         row.count = SpreadOf(counts);
         row.intervalSeconds = SpreadOf(intervals);
         row.lengthMs = SpreadOf(lengths);
@@ -246,119 +191,85 @@ bool BeyondSpread(const Spread& a, const Spread& b) {
     return bOutsideA && aOutsideB;
 }
 
-void WriteSpread(std::ostream& out, const SpreadHeader& h, const std::vector<EveningFigures>& evenings) {
-    out << "Wobblemere preview: " << (h.plan->name.empty() ? "scenario" : h.plan->name) << " ("
-        << Clock(h.plan->durationMs) << " of game time, " << h.plan->world.passRate << " passes a second), "
-        << evenings.size() << " evenings on " << SeedsText(evenings) << "\n";
-    out << "Settings: " << h.settingsPath << (h.settingsFound ? "" : " (not found: built-in defaults)") << "\n\n";
+void WriteSpread(std::ostream& out, const PreviewHeader& h, const std::vector<EveningFigures>& evenings) {
+    WriteSpreadHeaderText(out, h);
     out << "Summary over " << evenings.size()
         << " evenings: the median, and in brackets the 10th to 90th percentile (eight evenings in ten)\n";
-    char buf[320];
-    std::snprintf(buf, sizeof buf, "  %-14s %-26s %15s %23s %11s  %s\n", "", "", "count", "mean interval", "mean length",
-                  "per drunk bystander");
-    out << buf;
+    out << TableLine(SpreadColumns, {"", "", "count", "mean interval", "mean length", "per drunk bystander"});
     std::string group;
-    for (const SpreadRow& r : SpreadRows(evenings)) {
-        std::snprintf(buf, sizeof buf, "  %-14s %-26s %15s %23s %11s  %s", r.group == group ? "" : r.group.c_str(),
-                      r.label.c_str(), CountText(r.count).c_str(), IntervalText(r.intervalSeconds).c_str(),
-                      LengthText(r.lengthMs).c_str(), PerBystanderText(r.perBystanderPerHour).c_str());
-        std::string line = buf;
-        line.erase(line.find_last_not_of(' ') + 1);
-        out << line << "\n";
-        group = r.group;
-    }
+    for (const SpreadRow& r : SpreadRows(evenings))
+        out << TableLine(SpreadColumns, {GroupCell(group, RowInfo(r.id).group), RowInfo(r.id).label, CountSpreadText(r.count),
+                                         IntervalSpreadText(r.intervalSeconds),
+                                         r.lengthMs.n == 0 ? "-" : MeanLengthText(r.lengthMs.median),
+                                         PerBystanderText(r.perBystanderPerHour)});
     out << "\n";
     WriteBandSpreads(out, evenings);
 }
 
-void WriteSpreadJson(std::ostream& out, const SpreadHeader& h, const std::vector<EveningFigures>& evenings) {
-    Json doc = HeaderJson(h, evenings);
+namespace {
+
+// One settings file's evenings: the header, the spread of every row and band, and each evening.
+Json SpreadDocumentJson(const PreviewHeader& h, const std::vector<EveningFigures>& evenings) {
+    Json doc = HeaderJson(h, Evenings::Many);
     doc["summary"] = SpreadTableJson(evenings);
     doc["bands"] = BandsJson(evenings);
     Json each = Json::array();
     for (const EveningFigures& e : evenings) each.push_back(FiguresJson(e));
     doc["evenings"] = std::move(each);
-    out << doc.dump(2) << "\n";
+    return doc;
 }
 
-void WriteCompare(std::ostream& out, const SpreadHeader& a, const std::vector<EveningFigures>& aEvenings,
-                  const SpreadHeader& b, const std::vector<EveningFigures>& bEvenings) {
-    out << "Wobblemere comparison: " << (a.plan->name.empty() ? "scenario" : a.plan->name) << " ("
-        << Clock(a.plan->durationMs) << " of game time, " << a.plan->world.passRate << " passes a second), "
-        << aEvenings.size() << " evenings each on " << SeedsText(aEvenings) << "\n";
-    out << "  A: " << a.settingsPath << (a.settingsFound ? "" : " (not found: built-in defaults)") << "\n";
-    out << "  B: " << b.settingsPath << (b.settingsFound ? "" : " (not found: built-in defaults)") << "\n\n";
+}  // namespace
+
+void WriteSpreadJson(std::ostream& out, const PreviewHeader& h, const std::vector<EveningFigures>& evenings) {
+    out << SpreadDocumentJson(h, evenings).dump(2) << "\n";
+}
+
+void WriteCompare(std::ostream& out, const PreviewHeader& a, const std::vector<EveningFigures>& aEvenings,
+                  const PreviewHeader& b, const std::vector<EveningFigures>& bEvenings) {
+    WriteCompareHeaderText(out, a, b);
     out << "Events per evening: the median, and in brackets the 10th to 90th percentile (eight evenings in ten).\n"
         << "A change marked * is larger than the spread: each median lies outside the other's range.\n";
-    char buf[320];
-    std::snprintf(buf, sizeof buf, "  %-14s %-26s %16s %16s %9s\n", "", "", "A", "B", "change");
-    out << buf;
+    out << TableLine(CompareColumns, {"", "", "A", "B", "change"});
     const std::vector<SpreadRow> aRows = SpreadRows(aEvenings), bRows = SpreadRows(bEvenings);
     std::string group;
     for (size_t i = 0; i < aRows.size() && i < bRows.size(); ++i) {
         const SpreadRow &ra = aRows[i], &rb = bRows[i];
-        const double change = rb.count.median - ra.count.median;
-        std::string changeText = PlainNumber(change, 1);
-        if (change > 0) changeText.insert(changeText.begin(), '+');
-        std::snprintf(buf, sizeof buf, "  %-14s %-26s %16s %16s %9s %s", ra.group == group ? "" : ra.group.c_str(),
-                      ra.label.c_str(), CountText(ra.count).c_str(), CountText(rb.count).c_str(), changeText.c_str(),
-                      BeyondSpread(ra.count, rb.count) ? "*" : "");
-        std::string line = buf;
-        line.erase(line.find_last_not_of(' ') + 1);
-        out << line << "\n";
-        group = ra.group;
+        out << TableLine(CompareColumns, {GroupCell(group, RowInfo(ra.id).group), RowInfo(ra.id).label, CountSpreadText(ra.count),
+                                          CountSpreadText(rb.count), SignedNumber(rb.count.median - ra.count.median, 1),
+                                          BeyondSpread(ra.count, rb.count) ? "*" : ""});
     }
     out << "\n";
-    std::snprintf(buf, sizeof buf, "  %-22s %20s %20s %9s\n", "Time in each band", "A", "B", "change");
-    out << buf;
+    out << TableLine(CompareBandColumns, {"Time in each band", "A", "B", "change"});
     const std::array<Spread, BandCount> aBands = BandSpreads(aEvenings), bBands = BandSpreads(bEvenings);
     for (int band = 0; band < BandCount; ++band) {
         const Spread &sa = aBands[static_cast<size_t>(band)], &sb = bBands[static_cast<size_t>(band)];
-        auto text = [](const Spread& s) {
-            return Clock(std::llround(s.median)) + " (" + Clock(std::llround(s.low)) + "-" + Clock(std::llround(s.high)) + ")";
-        };
-        const int64_t change = std::llround(sb.median) - std::llround(sa.median);
-        std::string changeText = Clock(change < 0 ? -change : change);
-        changeText.insert(changeText.begin(), change < 0 ? '-' : '+');
-        std::snprintf(buf, sizeof buf, "  %-22s %20s %20s %9s %s", BandLabel(band), text(sa).c_str(), text(sb).c_str(),
-                      changeText.c_str(), BeyondSpread(sa, sb) ? "*" : "");
-        std::string line = buf;
-        line.erase(line.find_last_not_of(' ') + 1);
-        out << line << "\n";
+        out << TableLine(CompareBandColumns, {BandLabel(band), ClockSpreadText(sa), ClockSpreadText(sb),
+                                              SignedClock(std::llround(sb.median) - std::llround(sa.median)),
+                                              BeyondSpread(sa, sb) ? "*" : ""});
     }
     out << "\n";
 }
 
-void WriteCompareJson(std::ostream& out, const SpreadHeader& a, const std::vector<EveningFigures>& aEvenings,
-                      const SpreadHeader& b, const std::vector<EveningFigures>& bEvenings) {
-    Json doc;
-    Json sideA = HeaderJson(a, aEvenings), sideB = HeaderJson(b, bEvenings);
-    sideA["summary"] = SpreadTableJson(aEvenings);
-    sideA["bands"] = BandsJson(aEvenings);
-    sideB["summary"] = SpreadTableJson(bEvenings);
-    sideB["bands"] = BandsJson(bEvenings);
-    Json each = Json::array();
-    for (const EveningFigures& e : aEvenings) each.push_back(FiguresJson(e));
-    sideA["evenings"] = std::move(each);
-    each = Json::array();
-    for (const EveningFigures& e : bEvenings) each.push_back(FiguresJson(e));
-    sideB["evenings"] = std::move(each);
-
+void WriteCompareJson(std::ostream& out, const PreviewHeader& a, const std::vector<EveningFigures>& aEvenings,
+                      const PreviewHeader& b, const std::vector<EveningFigures>& bEvenings) {
     Json changes = Json::array();
     const std::vector<SpreadRow> aRows = SpreadRows(aEvenings), bRows = SpreadRows(bEvenings);
-    for (size_t i = 0; i < aRows.size() && i < bRows.size(); ++i)
-        changes.push_back({{"group", aRows[i].group},
-                           {"label", aRows[i].label},
-                           {"count_change", bRows[i].count.median - aRows[i].count.median},
-                           {"beyond_spread", BeyondSpread(aRows[i].count, bRows[i].count)}});
+    for (size_t i = 0; i < aRows.size() && i < bRows.size(); ++i) {
+        Json change = RowJson(aRows[i].id);
+        change["count_change"] = bRows[i].count.median - aRows[i].count.median;
+        change["beyond_spread"] = BeyondSpread(aRows[i].count, bRows[i].count);
+        changes.push_back(std::move(change));
+    }
     const std::array<Spread, BandCount> aBands = BandSpreads(aEvenings), bBands = BandSpreads(bEvenings);
     Json bandChanges = Json::array();
     for (size_t band = 0; band < aBands.size(); ++band)
         bandChanges.push_back({{"band", band},
                                {"ms_change", bBands[band].median - aBands[band].median},
                                {"beyond_spread", BeyondSpread(aBands[band], bBands[band])}});
-    doc["a"] = std::move(sideA);
-    doc["b"] = std::move(sideB);
+    Json doc;
+    doc["a"] = SpreadDocumentJson(a, aEvenings);
+    doc["b"] = SpreadDocumentJson(b, bEvenings);
     doc["changes"] = std::move(changes);
     doc["band_changes"] = std::move(bandChanges);
     out << doc.dump(2) << "\n";

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "simulator/evening.h"
+#include "simulator/header.h"
 #include "simulator/scenario.h"
+#include "simulator/summary.h"
 
 namespace wm::sim {
 
@@ -30,20 +32,8 @@ struct EveningFigures {
 EveningFigures FiguresOf(const RunResult& run, uint32_t seed, int64_t durationMs);
 // The figures as JSON and back (how an evening run in a child process reports); the numbers
 // come back exactly. FiguresFromJson throws nlohmann::json::exception on anything malformed.
-// One summary row as the JSON outputs write it: no interval or length is null.
-nlohmann::ordered_json SummaryRowJson(const SummaryRow& row);
 nlohmann::ordered_json FiguresJson(const EveningFigures& f);
 EveningFigures FiguresFromJson(const nlohmann::json& j);
-
-// For a bystander row ("falls, very drunk", "vomits, moderately drunk"): which of the two drunk
-// times it is counted against (0 moderately, 1 very); none for the other rows.
-std::optional<int> BystanderLevelOf(const SummaryRow& row);
-// How often one drunk bystander at the row's level does it, in events per hour of its time at
-// that level; none when no bystander was at that level.
-std::optional<double> PerBystanderPerHour(const SummaryRow& row, const std::array<int64_t, 2>& drunkBystanderMs);
-
-// How often a rate per hour comes round: "every 7:30", or "never" at 0.
-std::string EveryText(double perHour);
 
 // The value below which `share` (0 to 1) of `values` lie, interpolated linearly between the two
 // nearest ranks (the first value for 0, the last for 1). `values` must not be empty.
@@ -60,7 +50,7 @@ std::string PerBystanderText(const Spread& s);
 
 // One row of the table over many evenings.
 struct SpreadRow {
-    std::string group, label;
+    SummaryRowId id = SummaryRowId::FallRiding;
     Spread count;
     Spread intervalSeconds;  // mean interval, over the evenings with two or more
     Spread lengthMs;         // mean stay-down or duration, over the evenings with one
@@ -73,20 +63,14 @@ std::array<Spread, BandCount> BandSpreads(const std::vector<EveningFigures>& eve
 // other's 10th to 90th percentile range.
 bool BeyondSpread(const Spread& a, const Spread& b);
 
-// What the spread views show about the run, beside the figures.
-struct SpreadHeader {
-    const EveningPlan* plan = nullptr;
-    std::string settingsPath;
-    bool settingsFound = true;
-};
-
-void WriteSpread(std::ostream& out, const SpreadHeader& h, const std::vector<EveningFigures>& evenings);
-void WriteSpreadJson(std::ostream& out, const SpreadHeader& h, const std::vector<EveningFigures>& evenings);
+// The spread of the evenings a header describes (its runs, from its seed on).
+void WriteSpread(std::ostream& out, const PreviewHeader& h, const std::vector<EveningFigures>& evenings);
+void WriteSpreadJson(std::ostream& out, const PreviewHeader& h, const std::vector<EveningFigures>& evenings);
 
 // Two settings files over the same seeds, row by row.
-void WriteCompare(std::ostream& out, const SpreadHeader& a, const std::vector<EveningFigures>& aEvenings,
-                  const SpreadHeader& b, const std::vector<EveningFigures>& bEvenings);
-void WriteCompareJson(std::ostream& out, const SpreadHeader& a, const std::vector<EveningFigures>& aEvenings,
-                      const SpreadHeader& b, const std::vector<EveningFigures>& bEvenings);
+void WriteCompare(std::ostream& out, const PreviewHeader& a, const std::vector<EveningFigures>& aEvenings,
+                  const PreviewHeader& b, const std::vector<EveningFigures>& bEvenings);
+void WriteCompareJson(std::ostream& out, const PreviewHeader& a, const std::vector<EveningFigures>& aEvenings,
+                      const PreviewHeader& b, const std::vector<EveningFigures>& bEvenings);
 
 }  // namespace wm::sim

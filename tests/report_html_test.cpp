@@ -9,6 +9,7 @@
 
 #include "config/settings.h"
 #include "simulator/evening.h"
+#include "simulator/plot.h"
 #include "simulator/report_html.h"
 #include "simulator/scenario.h"
 
@@ -49,18 +50,18 @@ TEST(ReportHtmlText, MarkupIsEscapedAndBadBytesBecomeOneReplacementEach) {
 ReportPage Sample() {
     ReportPage p;
     p.version = "9.8.7";
-    p.scenario = "Saloon <night>";
-    p.durationMs = 90000;
-    p.passRate = 60;
-    p.seed = 4;
-    p.settingsPath = "C:\\Games\\Wobble\xE9mere.ini";
-    p.settingsFound = true;
+    p.header.scenario = "Saloon <night>";
+    p.header.durationMs = 90000;
+    p.header.passRate = 60;
+    p.header.seed = 4;
+    p.header.settingsPath = "C:\\Games\\Wobble\xE9mere.ini";
+    p.header.settingsFound = true;
     p.findings = {{3, Finding::Severity::Error, "unknown key \"<script>alert(1)</script>\" in [GENERAL]", "GENERAL", ""},
                   {7, Finding::Severity::Warning, "value \"\xE9\" is not a number", "", ""}};
     p.differences = {{&AllSettingKeys()[0], 0, 1}, {&AllSettingKeys()[1], 0, 1}, {&AllSettingKeys().back(), 12000, 0}};
-    p.summary = {{"player falls", "riding", 3, 170.0, 5500.0, {}, {}, {}},
-                 {"player falls", "at the bar", 0, -1, -1, {}, {}, {}},
-                 {"vomiting", "puke", 1, -1, 11200.0, {}, {}, {}}};
+    p.summary = {{SummaryRowId::FallRiding, 3, 170.0, 5500.0, {}, {}, {}},
+                 {SummaryRowId::FallAtBar, 0, -1, -1, {}, {}, {}},
+                 {SummaryRowId::VomitPuke, 1, -1, 11200.0, {}, {}, {}}};
     p.bands = {{"below 0.5", 60000, 70000}, {"band 1 (0.5-0.6)", 30000, 20000}};
     p.plotSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><title>a\xFF</title></svg>\n";
     p.timeline = {{1000, EventKind::Fall, "FALLS riding, down 5 s, \"<Whoa>\"", 0.93},
@@ -124,7 +125,7 @@ TEST(ReportHtmlPage, TheCheckSaysWhetherTheFileWasFoundAndHowItFared) {
     };
     for (const Case& c : cases) {
         ReportPage p = Sample();
-        p.settingsFound = c.found;
+        p.header.settingsFound = c.found;
         p.findings = c.findings;
         const std::string page = RenderReportPage(p);
         EXPECT_NE(page.find(std::string("<section id=\"findings\" class=\"") + c.state + "\">"), std::string::npos) << c.state;
@@ -139,16 +140,19 @@ TEST(ReportHtmlPage, SpreadColumnsAppearOnlyWhenTheFiguresHaveOne) {
     EXPECT_EQ(single.find("Medians of"), std::string::npos);
 
     ReportPage many = Sample();
-    many.runs = 20;
+    many.header.runs = 20;
     many.summary[0].count = 2.5;
     many.summary[0].countSpread = Spread{.n = 10, .low = 1, .high = 5};
     many.summary[0].intervalSpread = Spread{.n = 10, .low = 40.5, .high = 300};
     many.summary[0].lengthSpread = Spread{.n = 10, .low = 4000, .high = 7260};
+    many.summary[2].countSpread = Spread{.n = 10, .low = 0.4, .high = 2.6};
     const std::string page = RenderReportPage(many);
     EXPECT_NE(page.find("Medians of 20 evenings"), std::string::npos);
     for (const char* cell : {"<td class=\"num\">2.5</td><td class=\"spread\">1&thinsp;&ndash;&thinsp;5</td>",
                              "<td class=\"spread\">40.5&nbsp;s&thinsp;&ndash;&thinsp;5:00</td>",
-                             "<td class=\"spread\">4.0&nbsp;s&thinsp;&ndash;&thinsp;7.3&nbsp;s</td>",
+                             "<td class=\"spread\">4&nbsp;s&thinsp;&ndash;&thinsp;7.3&nbsp;s</td>",
+                             // a count's range in whole events, as the text gives it
+                             "<td class=\"num\">1</td><td class=\"spread\">0&thinsp;&ndash;&thinsp;3</td>",
                              // a row without a spread keeps its columns, empty
                              "<td class=\"num\">0</td><td class=\"spread\"></td>"})
         EXPECT_NE(page.find(cell), std::string::npos) << cell;
@@ -165,6 +169,21 @@ TEST(ReportHtmlPage, BandTimesAreWholeSecondsThatAddUpToTheEvening) {
         EXPECT_NE(page.find(row), std::string::npos) << row;
 }
 
+TEST(ReportHtmlPage, ThePlotIsWellFormedWhateverBytesThePathAndNameHave) {
+    // A Windows path in the ANSI code page, and a name with markup and a control character: an SVG
+    // file with a bad byte is refused whole by the browser, not shown with one odd character.
+    EveningPlan plan = ParseScenario(R"({ "timeline": [ { "activity": "walking", "for": 5 } ] })");
+    plan.name = "Saloon <night>\x01";
+    Report r;
+    r.header = HeaderOf(plan, "", "C:\\Jos\xE9\\it's.ini", true);
+    r.plan = plan;
+    r.with = RunEvening(plan, ProfileFile::FromText(""), true);
+    const std::string svg = PlotSvg(r);
+    EXPECT_EQ(ValidUtf8(svg), svg);
+    EXPECT_NE(svg.find(">Saloon &lt;night&gt;" + R + "</text>"), std::string::npos) << svg.substr(0, 600);
+    EXPECT_NE(svg.find("settings: C:\\Jos" + R + "\\it&#39;s.ini"), std::string::npos) << svg.substr(0, 600);
+}
+
 TEST(ReportHtmlPage, ARunGivesTheFilesFindingsItsDifferencesAndOnlyThePlayersEvents) {
     const EveningPlan plan = ParseScenario(R"({
       "name": "short",
@@ -176,17 +195,15 @@ TEST(ReportHtmlPage, ARunGivesTheFilesFindingsItsDifferencesAndOnlyThePlayersEve
     const std::string ini =
         "[GENERAL]\nDRUNK_SOUNDS=2\nDRUNK_SOUNDS=0\nSING_KEY=71\nENABLE_VOMITNG=0\n"
         "[VERY_DRUNK]\nMIN_TIME=2\nMAX_TIME=3\nSTAY_DOWN_MIN=2\nSTAY_DOWN_MAX=3\n";
-    const ProfileFile settings = ProfileFile::FromText(ini);
-    const RunResult with = RunEvening(plan, settings, true);
-    const RunResult without = RunEvening(plan, settings, false);
-    Report r;
-    r.plan = &plan;
-    r.settingsPath = "my.ini";
-    r.with = &with;
-    r.without = &without;
+    const SettingsFile settings = SettingsFile::FromText("my.ini", ini);
+    const Report r = PreviewEvening(plan, "", settings);
+    ASSERT_TRUE(r.without.has_value());
+    const RunResult& with = r.with;
+    const RunResult& without = *r.without;
 
-    const ReportPage page = PageOfRun(r, ini, "1.0");
-    EXPECT_TRUE(page.settingsFound);
+    const ReportPage page = PageOfRun(r, settings, "1.0");
+    EXPECT_TRUE(page.header.settingsFound);
+    EXPECT_EQ(page.header.settingsPath, "my.ini");
     const std::vector<Finding> findings = CheckSettingsText(ini);
     ASSERT_EQ(page.findings.size(), findings.size());
     for (size_t i = 0; i < findings.size(); ++i) EXPECT_EQ(page.findings[i].message, findings[i].message);
@@ -212,8 +229,8 @@ TEST(ReportHtmlPage, ARunGivesTheFilesFindingsItsDifferencesAndOnlyThePlayersEve
     EXPECT_EQ(page.bands[5].withMs, with.bandMs[5]);
     EXPECT_EQ(page.bands[5].withoutMs, without.bandMs[5]);
 
-    const ReportPage missing = PageOfRun(r, std::nullopt, "1.0");
-    EXPECT_FALSE(missing.settingsFound);
+    const ReportPage missing = PageOfRun(r, SettingsFile::FromText("my.ini", std::nullopt), "1.0");
+    EXPECT_FALSE(missing.header.settingsFound);
     EXPECT_TRUE(missing.findings.empty());
     EXPECT_TRUE(missing.differences.empty());
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "simulator/header.h"
 #include "simulator/scenario.h"
 #include "simulator/sim_cli.h"
 
@@ -171,6 +172,14 @@ TEST_F(SimCli, TheReportPageIsWrittenWholeOrNotAtAll) {
     EXPECT_NE(html.str().find("</html>"), std::string::npos);
     EXPECT_FALSE(fs::exists(page + ".part"));
     EXPECT_NE(out_.str().find("Report page: " + page), std::string::npos);
+
+    // The note before the run counts what --check calls errors.
+    const std::string note = err_.str();
+    ASSERT_EQ(Run({"--check", ini}), 1);
+    const std::string closing = out_.str().substr(out_.str().rfind(ini + ": ") + ini.size() + 2);
+    const std::string errors = closing.substr(0, closing.find(' '));
+    EXPECT_NE(note.find("note: " + ini + " has " + errors + " problems; see wobblemere-sim --check " + ini), std::string::npos)
+        << note << closing;
 }
 
 TEST_F(SimCli, AMissingDefaultSettingsFileFallsBackToDefaultsWithANote) {
@@ -238,6 +247,7 @@ TEST_F(SimCli, RunsGiveEachSeedsOwnEveningAndChildProcessesAgreeWithThisProcess)
     ASSERT_EQ(sixth["summary"].size(), single["summary"].size());
     int events = 0;
     for (size_t i = 0; i < single["summary"].size(); ++i) {
+        EXPECT_EQ(sixth["summary"][i]["name"], single["summary"][i]["name"]);
         EXPECT_EQ(sixth["summary"][i]["label"], single["summary"][i]["label"]);
         EXPECT_EQ(sixth["summary"][i]["count"], single["summary"][i]["count"]) << single["summary"][i]["label"];
         events += single["summary"][i]["count"].get<int>();
@@ -280,6 +290,43 @@ TEST_F(SimCli, CompareRunsBothFilesOnTheSameSeeds) {
     }
     ASSERT_EQ(Run({scenario, "--compare", a, b, "--runs", "2"}), 0) << err_.str();
     EXPECT_NE(out_.str().find("A: " + a), std::string::npos) << out_.str();
+}
+
+TEST_F(SimCli, EveryViewCallsTheEveningAndTheSettingsTheSame) {
+    // A scenario without a name goes by its file, whichever view shows it.
+    const std::string scenario = File("unnamed.json", R"({ "timeline": [ { "activity": "walking", "for": 20 } ] })");
+    const std::string ini = File("a.ini", "[GENERAL]\nSING_KEY=84\n");
+    const std::string other = File("b.ini", "[GENERAL]\nSING_KEY=71\n");
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    ASSERT_EQ(Run({scenario, "-i", ini, "--timeline", "none", "--plot", PathOf("p.svg"), "--report", PathOf("p.html")}), 0)
+        << err_.str();
+    const std::string text = out_.str();
+    EXPECT_EQ(text.rfind("Wobblemere preview: " + scenario + " (0:20 of game time, 60 passes a second, seed 1)\nSettings: " +
+                             ini + "\n\n", 0), 0u) << text;
+    EXPECT_NE(text.find("Summary: " + scenario + ", 0:20 of game time\n"), std::string::npos) << text;
+    EXPECT_NE(read(PathOf("p.svg")).find(">" + scenario + "</text>"), std::string::npos);
+    EXPECT_NE(read(PathOf("p.html")).find("<title>Wobblemere preview: " + scenario + "</title>"), std::string::npos);
+
+    ASSERT_EQ(Run({scenario, "-i", ini, "--runs", "2"}), 0) << err_.str();
+    EXPECT_EQ(out_.str().rfind("Wobblemere preview: " + scenario + " (0:20 of game time, 60 passes a second), 2 evenings on "
+                               "seeds 1 to 2\nSettings: " + ini + "\n\n", 0), 0u) << out_.str();
+    ASSERT_EQ(Run({scenario, "--compare", ini, other, "--runs", "2", "--seed", "4294967295"}), 0) << err_.str();
+    EXPECT_EQ(out_.str().rfind("Wobblemere comparison: " + scenario + " (0:20 of game time, 60 passes a second), 2 evenings "
+                               "each on seeds 4294967295 to 0\n  A: " + ini + "\n  B: " + other + "\n\n", 0), 0u)
+        << out_.str();
+
+    // With neither a name nor a file (an evening handed over as text), it is "your evening".
+    PreviewHeader h;
+    EXPECT_EQ(h.Title(), "your evening");
+    h.scenarioPath = "night.json";
+    EXPECT_EQ(h.Title(), "night.json");
+    h.scenario = "A night out";
+    EXPECT_EQ(h.Title(), "A night out");
 }
 
 TEST_F(SimCli, TheShippedScenariosParseAndTheDefaultMatchesItsFile) {

@@ -69,29 +69,26 @@ TEST(Spread, AChangeIsBeyondTheSpreadWhenEachMedianLiesOutsideTheOthersRange) {
 TEST(Spread, BystanderRowsAreRatedPerHourOfDrunkBystanderTimeAtTheirLevel) {
     const std::array<int64_t, 2> drunkMs = {3 * 3600000LL, 1800000};  // 3 h moderately, 30 min very drunk
     struct Case {
-        const char* group;
-        const char* label;
+        SummaryRowId id;
         int count;
         std::optional<double> perHour;
     };
     const Case cases[] = {
-        {"bystanders", "falls, very drunk", 6, 12.0},
-        {"bystanders", "vomits, very drunk", 0, 0.0},
-        {"bystanders", "falls, moderately drunk", 6, 2.0},
-        {"bystanders", "vomits, moderately drunk", 9, 3.0},
-        {"player falls", "very drunk, walking", 6, std::nullopt},
-        {"other", "air ragdoll, bystanders", 6, std::nullopt},
+        {SummaryRowId::BystanderFallsVery, 6, 12.0},
+        {SummaryRowId::BystanderVomitsVery, 0, 0.0},
+        {SummaryRowId::BystanderFallsModerately, 6, 2.0},
+        {SummaryRowId::BystanderVomitsModerately, 9, 3.0},
+        {SummaryRowId::FallVeryWalking, 6, std::nullopt},
+        {SummaryRowId::AirRagdollBystanders, 6, std::nullopt},
     };
     for (const Case& c : cases) {
         SummaryRow row;
-        row.group = c.group;
-        row.label = c.label;
+        row.id = c.id;
         row.count = c.count;
-        EXPECT_EQ(PerBystanderPerHour(row, drunkMs), c.perHour) << c.label;
+        EXPECT_EQ(PerBystanderPerHour(row, drunkMs), c.perHour) << RowInfo(c.id).name;
     }
     SummaryRow row;
-    row.group = "bystanders";
-    row.label = "falls, very drunk";
+    row.id = SummaryRowId::BystanderFallsVery;
     row.count = 2;
     EXPECT_EQ(PerBystanderPerHour(row, {3600000, 0}), std::nullopt);  // nobody was very drunk
 
@@ -105,8 +102,8 @@ EveningFigures Figures(uint32_t seed, int falls, double interval) {
     EveningFigures f;
     f.seed = seed;
     f.durationMs = 3600000;
-    SummaryRow fallsRow{"player falls", "very drunk, walking", falls, interval, 6250.5};
-    SummaryRow soundsRow{"sounds", "all lines", 40, 0.1 + 0.2, -1.0};
+    SummaryRow fallsRow{SummaryRowId::FallVeryWalking, falls, interval, 6250.5};
+    SummaryRow soundsRow{SummaryRowId::Sounds, 40, 0.1 + 0.2, -1.0};
     f.rows = {fallsRow, soundsRow};
     f.bandMs = {1000000, 500000, 500000, 500000, 500000, 600000};
     f.drunkBystanderMs = {7200001, 12345};
@@ -122,13 +119,16 @@ TEST(Spread, FiguresComeBackFromJsonExactly) {
     EXPECT_EQ(back.drunkBystanderMs, f.drunkBystanderMs);
     ASSERT_EQ(back.rows.size(), f.rows.size());
     for (size_t i = 0; i < f.rows.size(); ++i) {
-        EXPECT_EQ(back.rows[i].group, f.rows[i].group);
-        EXPECT_EQ(back.rows[i].label, f.rows[i].label);
+        EXPECT_EQ(back.rows[i].id, f.rows[i].id);
         EXPECT_EQ(back.rows[i].count, f.rows[i].count);
         EXPECT_EQ(back.rows[i].meanIntervalSeconds, f.rows[i].meanIntervalSeconds);  // bit for bit
         EXPECT_EQ(back.rows[i].meanMs, f.rows[i].meanMs);
     }
     EXPECT_THROW(FiguresFromJson(nlohmann::json::parse(R"({"seed": 1})")), nlohmann::json::exception);
+    // A row is known by its name: one the program does not know is malformed, not a new row.
+    nlohmann::json renamed = nlohmann::json::parse(FiguresJson(f).dump());
+    renamed["summary"][1]["name"] = "no_such_row";
+    EXPECT_THROW(FiguresFromJson(renamed), nlohmann::json::exception);
 }
 
 TEST(Spread, TheComparisonShowsBothSidesTheChangeAndMarksOnlyChangesBeyondTheSpread) {
@@ -141,7 +141,7 @@ TEST(Spread, TheComparisonShowsBothSidesTheChangeAndMarksOnlyChangesBeyondTheSpr
         b.push_back(Figures(1 + k, 20 + static_cast<int>(k), 30));  // falls 20..29: median 24.5
     }
     std::ostringstream out;
-    WriteCompare(out, {&plan, "a.ini", true}, a, {&plan, "b.ini", true}, b);
+    WriteCompare(out, HeaderOf(plan, "", "a.ini", true, 10), a, HeaderOf(plan, "", "b.ini", true, 10), b);
     const std::string text = out.str();
     auto lineOf = [&](const std::string& label) {
         const size_t at = text.find(label);
@@ -162,7 +162,7 @@ TEST(Spread, TheComparisonShowsBothSidesTheChangeAndMarksOnlyChangesBeyondTheSpr
     EXPECT_NE(sounds.find(" 0"), std::string::npos) << sounds;
 
     std::ostringstream json;
-    WriteCompareJson(json, {&plan, "a.ini", true}, a, {&plan, "b.ini", true}, b);
+    WriteCompareJson(json, HeaderOf(plan, "", "a.ini", true, 10), a, HeaderOf(plan, "", "b.ini", true, 10), b);
     const nlohmann::json j = nlohmann::json::parse(json.str());
     EXPECT_EQ(j["a"]["evenings"].size(), 10u);
     EXPECT_EQ(j["b"]["summary"][0]["count"]["median"], 24.5);

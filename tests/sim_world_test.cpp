@@ -19,6 +19,7 @@
 #include "player/stumble_steering.h"
 #include "host/wrappers.h"
 #include "simulator/evening.h"
+#include "simulator/format.h"
 #include "simulator/report.h"
 #include "simulator/evening_host.h"
 #include "standin/native_catalog.h"
@@ -480,8 +481,8 @@ TEST(SimWorld, TheCompactTimelineSumsTheCrowdUpBetweenThePlayersEvents) {
     add(360000, EventKind::BystanderFall, 5, "very drunk");
     add(361000, EventKind::AirRagdoll, 5, "");
     Report report;
-    report.plan = &plan;
-    report.with = &run;
+    report.plan = plan;
+    report.with = run;
     auto timeline = [&](TimelineMode mode) {
         std::ostringstream out;
         WriteTimeline(out, report, mode);
@@ -499,31 +500,6 @@ TEST(SimWorld, TheCompactTimelineSumsTheCrowdUpBetweenThePlayersEvents) {
     EXPECT_EQ(compact[3], "    8:00  crowd since 5:00: 1 fall, 1 air ragdoll switch");
     EXPECT_EQ(timeline(TimelineMode::Full).size(), 6u);
     EXPECT_EQ(timeline(TimelineMode::Player).size(), 2u);
-}
-
-TEST(SimWorld, WholeSecondsAddUpToTheRoundedWhole) {
-    struct Case {
-        std::vector<int64_t> ms;
-        std::vector<int64_t> seconds;
-    };
-    const Case cases[] = {
-        {{1500, 1500}, {2, 1}},                     // 3 s: the tie goes to the first
-        {{999, 999, 1002}, {1, 1, 1}},              // 3 s, none truncated away
-        {{280200, 279400, 279800, 279900, 280000, 2200700}, {280, 279, 280, 280, 280, 2201}},
-        {{400, 400, 400}, {1, 0, 0}},               // 1.2 s rounds to 1
-        {{600, 600}, {1, 0}},                       // 1.2 s rounds to 1
-        {{990, 990}, {1, 1}},                       // 1.98 s rounds to 2
-        {{0, 0, 3000}, {0, 0, 3}},
-        {{}, {}},
-    };
-    for (const Case& c : cases) {
-        const std::vector<int64_t> got = WholeSecondsAddingUp(c.ms);
-        EXPECT_EQ(got, c.seconds);
-        int64_t total = 0, sum = 0;
-        for (int64_t v : c.ms) total += v;
-        for (int64_t v : got) sum += v;
-        EXPECT_EQ(sum, (total + 500) / 1000);
-    }
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+#include "simulator/cli_io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace wm::sim {
+
+std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        why = "is a directory, not a file";
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        why = "cannot be read";
+        return std::nullopt;
+    }
+    return text.str();
+}
+
+bool WriteWhole(const std::string& path, const std::string& text, std::string& why) {
+    const std::string temp = path + ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            why = std::strerror(errno);
+            return false;
+        }
+        out << text;
+        out.flush();
+        if (!out) {
+            why = "write failed";
+            out.close();
+            std::remove(temp.c_str());
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        why = ec.message();
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CanWrite(const std::string& path, std::string& why) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        why = "is a directory, not a file";
+        return false;
+    }
+    const std::string temp = path + ".part";
+    const bool existed = std::filesystem::exists(temp, ec);
+    {
+        std::ofstream probe(temp, std::ios::binary | std::ios::app);
+        if (!probe) {
+            why = std::strerror(errno);
+            return false;
+        }
+    }
+    if (!existed) std::remove(temp.c_str());
+    return true;
+}
+
+void ProgressBar::Show(double share) {
+    share = std::clamp(share, 0.0, 1.0);
+    if (terminal_) {
+        const int width = 40;
+        const int filled = static_cast<int>(share * width);
+        if (filled == last_) return;
+        last_ = filled;
+        *terminal_ << "\r  simulating [" << std::string(static_cast<size_t>(filled), '#')
+                   << std::string(static_cast<size_t>(width - filled), '.') << "] " << static_cast<int>(share * 100) << "%"
+                   << std::flush;
+    } else if (longWork_) {
+        const int tenth = static_cast<int>(share * 10);
+        if (tenth <= last_) return;
+        last_ = tenth;
+        if (tenth > 0 && tenth < 10) log_ << "wobblemere-sim: " << tenth * 10 << "% done\n" << std::flush;
+    }
+}
+
+void ProgressBar::Clear() {
+    if (terminal_ && last_ >= 0) *terminal_ << "\r\033[K" << std::flush;
+}
+
+}  // namespace wm::sim

@@ -1,0 +1,42 @@
+// What the command line reads and writes beside its output: whole files, and how far the work has
+// come.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace wm::sim {
+
+// A file's bytes, or nothing with the reason it could not be read in `why`.
+std::optional<std::string> ReadFile(const std::string& path, std::string& why);
+
+// Writes a whole file or nothing: the text goes to a neighbour first and takes the name at the
+// end, so a failure leaves no half-written plot behind.
+bool WriteWhole(const std::string& path, const std::string& text, std::string& why);
+
+// Whether a file can be written at `path`, found out before any work is done: the file is written
+// as `path`.part first (see WriteWhole), so that is what is tried; a .part that was not there
+// before is removed again.
+bool CanWrite(const std::string& path, std::string& why);
+
+// How far the work has come. On a terminal: a bar, redrawn in place. Elsewhere (a log, a pipe)
+// nothing for ordinary work, but a line every tenth of the way for long work, so that an evening
+// of many simulated days does not run for an hour without a word.
+class ProgressBar {
+public:
+    // `terminal`: where a bar may go (none: no terminal); `log`: where the lines of long work go.
+    ProgressBar(std::ostream* terminal, std::ostream& log, bool longWork)
+        : terminal_(terminal), log_(log), longWork_(longWork) {}
+    void Show(double share);
+    void Clear();
+
+private:
+    std::ostream* terminal_;
+    std::ostream& log_;
+    bool longWork_;
+    int last_ = -1;
+};
+
+}  // namespace wm::sim
