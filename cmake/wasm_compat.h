@@ -11,6 +11,13 @@
 #include <string>
 #include <system_error>
 
+// libc++ 13 has no constexpr std::vector, so the script's state (which holds two) cannot be
+// constant-initialised here: in this build it is initialised dynamically instead. Nothing reads it
+// before that: the settings are read and the state reset only when an evening loads the script.
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000
+#define constinit
+#endif
+
 #if !defined(__cpp_lib_bit_cast)
 namespace std {
 template <class To, class From>

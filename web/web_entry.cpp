@@ -166,7 +166,7 @@ EMSCRIPTEN_KEEPALIVE void wm_page(const char* name, const uint8_t* bytes, int32_
     plan.world.seed = seed;
     const SettingsFile settings = Settings(name, bytes, size);
     const Report report = PreviewEvening(plan, "", settings);
-    Answer(RenderReportPage(PageOfRun(report, settings.text.value_or(""), Version)));
+    Answer(RenderReportPage(PageOfRun(report, settings, Version)));
 }
 
 }  // extern "C"
