@@ -293,14 +293,6 @@
 
   // ---- The form ----
 
-  const KINDS = {
-    switch: { unit: 'switch: 1 on, 0 off' },
-    integer: { unit: '' },
-    ticks: { unit: 'ticks (about a second each)' },
-    seconds: { unit: 'seconds' },
-    keycode: { unit: 'key code' },
-  };
-
   function keyName(code) {
     if (code >= 0x41 && code <= 0x5a) return `the ${String.fromCharCode(code)} key`;
     if (code >= 0x30 && code <= 0x39) return `the ${String.fromCharCode(code)} key`;
@@ -346,7 +338,7 @@
         }
         const about = document.createElement('p');
         about.className = 'about';
-        about.textContent = k.description + (KINDS[k.kind] && KINDS[k.kind].unit ? ` (${KINDS[k.kind].unit})` : '');
+        about.textContent = k.description;
         const facts = document.createElement('p');
         facts.className = 'facts';
         const more = document.createElement('details');
@@ -445,36 +437,53 @@
     return table.createTBody();
   }
 
-  // The tuning rows of a preview or a spread, as the simulator names and words them.
+  const median = (s) => (s && s.median !== undefined && s.median !== null ? s.median : null);
+  const number = (v) => (v === null ? '-' : Number.isInteger(v) ? String(v) : v.toFixed(1));
+  const range = (s) => (s ? `${number(s.p10)} to ${number(s.p90)}` : '');
+
+  // The figures to tune by when the simulator gives them (tuning rows, worded by it); until then the
+  // summary's counts per evening, with the range eight evenings in ten fall within.
   function showFigures(spread, done) {
     const tuning = spread.tuning || [];
-    const body = head($('figures-table'), ['What', 'This file', '8 evenings in 10', 'Target', 'Set by']);
-    for (const r of tuning) {
-      const row = body.insertRow();
-      row.className = r.outside ? 'outside' : '';
-      cell(row, r.label);
-      cell(row, r.text, 'num');
-      cell(row, r.range_text || '', 'num');
-      cell(row, r.target_text || '');
-      cell(row, (r.keys || []).join(', '), 'keys');
+    if (tuning.length) {
+      const body = head($('figures-table'), ['What', 'This file', '8 evenings in 10', 'Target', 'Set by']);
+      for (const r of tuning) {
+        const row = body.insertRow();
+        row.className = r.outside ? 'outside' : '';
+        cell(row, r.label);
+        cell(row, r.text, 'num');
+        cell(row, r.range_text || '', 'num');
+        cell(row, r.target_text || '');
+        cell(row, (r.keys || []).join(', '), 'keys');
+      }
+    } else {
+      const body = head($('figures-table'), ['What', 'Events an evening', '8 evenings in 10', 'Each drunk bystander, an hour']);
+      for (const r of spread.summary || []) {
+        const row = body.insertRow();
+        cell(row, `${r.group}: ${r.label}`);
+        cell(row, number(median(r.count)), 'num');
+        cell(row, range(r.count), 'num');
+        cell(row, r.per_drunk_bystander_per_hour ? number(median(r.per_drunk_bystander_per_hour)) : '', 'num');
+      }
     }
     $('figures-note').textContent = done
-      ? `Medians over ${spread.runs} simulated evenings (seeds ${spread.first_seed} to ${spread.first_seed + spread.runs - 1}). A row outside its target is marked.`
+      ? `Medians over ${spread.runs} simulated evenings (seeds ${spread.first_seed} to ${spread.first_seed + spread.runs - 1}).`
       : `${spread.runs} of ${EVENINGS} evenings so far; the spread fills in as they come.`;
   }
 
   function showChanges(compare) {
-    const rows = compare.tuning_changes || [];
     const body = head($('changes-table'), ['What', state.start.name, 'This file', 'Change']);
+    const a = new Map((compare.a.summary || []).map((r) => [r.name, r]));
+    const b = new Map((compare.b.summary || []).map((r) => [r.name, r]));
     let shown = 0;
-    for (const r of rows) {
-      if (!r.changed) continue;
+    for (const c of compare.changes || []) {
+      if (!c.count_change) continue;
       const row = body.insertRow();
-      row.className = r.beyond_spread ? 'beyond' : '';
-      cell(row, r.label);
-      cell(row, r.a_text, 'num');
-      cell(row, r.b_text, 'num');
-      cell(row, r.change_text + (r.beyond_spread ? ' *' : ''), 'num');
+      row.className = c.beyond_spread ? 'beyond' : '';
+      cell(row, `${c.group}: ${c.label}`);
+      cell(row, number(median((a.get(c.name) || {}).count)), 'num');
+      cell(row, number(median((b.get(c.name) || {}).count)), 'num');
+      cell(row, (c.count_change > 0 ? '+' : '') + number(c.count_change) + (c.beyond_spread ? ' *' : ''), 'num');
       ++shown;
     }
     $('changes-note').textContent = shown === 0
@@ -619,9 +628,11 @@
       $('threads').textContent = `Evenings run on ${cores} worker${cores === 1 ? '' : 's'}.`;
     } catch (e) {
       state.pool = new OneThread(state.module);
-      $('threads').textContent = 'This browser runs no workers for a page opened from a file, so the evenings run on ' +
-        'the page itself, one after another: slower, and the page may pause while each runs. Serving the folder ' +
-        'from a web server, or another browser, makes it quicker.';
+      $('threads').textContent = (location.protocol === 'file:'
+        ? 'This browser runs no workers for a page opened from a file'
+        : `The workers did not start (${e.message})`) +
+        ', so the evenings run on the page itself, one after another: slower, and the page may pause while each ' +
+        'runs. Serving the folder from a web server, or another browser, makes it quicker.';
     }
     startFrom('Wobblemere.ini', new TextEncoder().encode(DATA.files.shipped));
   }
