@@ -18,25 +18,7 @@
 
   // ---- The module: calls in, answers out ----
 
-  // An export answers through Module.answer rather than a return value: an export whose stack
-  // switched fibers returns to JavaScript before its work is done.
-  function call(M, fn, args) {
-    const types = [];
-    const values = [];
-    for (const a of args) {
-      if (a instanceof Uint8Array) {
-        types.push('array', 'number');
-        values.push(a, a.length);
-      } else {
-        types.push(typeof a === 'number' ? 'number' : 'string');
-        values.push(a);
-      }
-    }
-    M.answer = undefined;
-    M.ccall(fn, null, types, values);
-    if (M.answer === undefined) throw new Error(`${fn} gave no answer`);
-    return M.answer;
-  }
+  const call = window.callWobblemere;
 
   // Runs evenings away from the page's thread when it can. submit() resolves with the answer, or
   // with null when a newer change has cancelled the job.

@@ -2,7 +2,7 @@
 // evenings one after another. Each message names an export and its arguments (strings, numbers and
 // byte arrays, a byte array followed by its length); the answer goes back with the message's id.
 'use strict';
-importScripts('wobblemere-web.js');
+importScripts('module-call.js', 'wobblemere-web.js');
 
 const ready = WobblemereSim({});
 
@@ -19,21 +19,8 @@ onmessage = async (e) => {
     postMessage({ id, answer: '' });
     return;
   }
-  const types = [];
-  const values = [];
-  for (const a of args) {
-    if (a instanceof Uint8Array) {
-      types.push('array', 'number');
-      values.push(a, a.length);
-    } else {
-      types.push(typeof a === 'number' ? 'number' : 'string');
-      values.push(a);
-    }
-  }
   try {
-    M.answer = undefined;
-    M.ccall(fn, null, types, values);
-    postMessage({ id, answer: M.answer });
+    postMessage({ id, answer: callWobblemere(M, fn, args) });
   } catch (err) {
     postMessage({ id, error: String(err) });
   }
