@@ -26,6 +26,7 @@ RunResult RunEvening(const EveningPlan& plan, const ProfileFile& settings, bool 
         GENERAL.ADD_DRUNK_TIME_LEVEL_4 = 0;
         GENERAL.ADD_DRUNK_TIME_LEVEL_5 = 0;
     }
+    host.Log().CountMissions(GENERAL.ENABLE_DURING_MISSIONS != 0);
     host.Begin();
     const int64_t total = host.TotalPasses();
     const int64_t every = std::max<int64_t>(1, total / 100);
@@ -41,6 +42,7 @@ RunResult RunEvening(const EveningPlan& plan, const ProfileFile& settings, bool 
     r.samples = log.Samples();
     r.bandMs = log.BandMs();
     r.drunkBystanderMs = log.DrunkBystanderMs();
+    r.situationMs = log.SituationMs();
     r.passes = host.PassCount();
     r.nativeCalls = host.NativeCalls();
     r.unknownCalls = host.UnknownCalls();

@@ -19,6 +19,7 @@ struct RunResult {
     std::vector<Sample> samples;
     std::array<int64_t, BandCount> bandMs{};          // adds up to the evening's length
     std::array<int64_t, 2> drunkBystanderMs{};        // see EventLog::DrunkBystanderMs
+    std::array<int64_t, SituationCount> situationMs{};  // see Situation
     int64_t passes = 0;
     int64_t nativeCalls = 0;
     int64_t unknownCalls = 0;

@@ -49,6 +49,7 @@ public:
     void Finish() { log_.Finish(); }
     const GameModel& Model() const { return model_; }
     const EventLog& Log() const { return log_; }
+    EventLog& Log() { return log_; }
     int64_t NativeCalls() const { return nativeCallCount; }
     int64_t UnknownCalls() const { return unknownCalls_; }
     int32_t SingKey() const { return singKey_; }

@@ -106,8 +106,33 @@ void EventLog::OnKeyPress(int64_t holdMs, int32_t key, bool delivered) {
     AddEvent(std::move(e));
 }
 
+void EventLog::CountSituations(int64_t dt) {
+    const float d = model_.PlayerDrunkenness();
+    const Activity a = model_.CurrentActivity();
+    if (!(d >= ModeratelyDrunkFrom) || a == Activity::Paused || a == Activity::Cutscene) return;
+    if (a == Activity::Mission && !countMissions_) return;
+    auto add = [&](Situation s) { situationMs_[static_cast<size_t>(s)] += dt; };
+    const bool very = d >= VeryDrunkFrom;
+    add(Situation::Drunk);
+    if (very) add(Situation::VeryDrunk);
+    switch (a) {
+        case Activity::Standing:
+        case Activity::Walking:
+        case Activity::Mission: add(very ? Situation::WalkingVeryDrunk : Situation::WalkingModeratelyDrunk); break;
+        case Activity::Running:
+        case Activity::Sprinting: add(very ? Situation::RunningVeryDrunk : Situation::RunningModeratelyDrunk); break;
+        case Activity::Riding: add(Situation::Riding); break;
+        // The bar fall compares in double precision, as the script does.
+        case Activity::Bar:
+            if (static_cast<double>(d) > 0.91) add(Situation::AtBar);
+            break;
+        default: break;
+    }
+}
+
 void EventLog::AfterAdvance(int64_t now, int64_t dt, float level) {
     bandMs_[BandOf(model_.PlayerDrunkenness())] += dt;
+    CountSituations(dt);
     for (const GameModel::PedState& p : model_.Crowd()) {
         if (!p.present || p.bartender || p.model == NeverListedModel || !(p.drunkenness >= ListedDrunkenness)) continue;
         drunkBystanderMs_[p.drunkenness >= VeryDrunkFrom ? 1 : 0] += dt;

@@ -79,6 +79,21 @@ const char* BandLabel(int band);
 // The level a hold pins the drunk level at: band 1..5's hold level, or 0 for the zero hold.
 double HoldLevel(int band);
 
+// Where the player's time went, divided as the script's own timers count it: the time each kind of
+// fall, the vomiting and the drunk sounds have to come in. Paused and cutscene time counts nowhere,
+// and a mission only where the settings let the script run during missions.
+enum class Situation : uint8_t {
+    WalkingVeryDrunk,        // standing or walking, 0.8 and up
+    RunningVeryDrunk,        // running or sprinting, 0.8 and up
+    WalkingModeratelyDrunk,  // standing or walking, 0.5 to 0.8
+    RunningModeratelyDrunk,
+    Riding,                  // 0.5 and up
+    AtBar,                   // at a bar counter, above 0.91
+    VeryDrunk,               // anything, 0.8 and up
+    Drunk,                   // anything, 0.5 and up
+};
+inline constexpr int SituationCount = 8;
+
 // Calls that leave no event of their own, counted.
 struct CallCounts {
     int64_t pushes = 0;             // roll-force calls
@@ -124,11 +139,16 @@ public:
     // Bystander time spent moderately drunk and very drunk, summed over the bystanders the
     // script looks after (drunk enough to be listed, not of the model it leaves out).
     const std::array<int64_t, 2>& DrunkBystanderMs() const { return drunkBystanderMs_; }
+    const std::array<int64_t, SituationCount>& SituationMs() const { return situationMs_; }
     const CallCounts& Counts() const { return counts_; }
+    // Whether mission time counts as time on foot: the script runs during missions only where its
+    // settings say so.
+    void CountMissions(bool on) { countMissions_ = on; }
 
 private:
     void CloseHold();
     void CloseSong();
+    void CountSituations(int64_t dtMs);
     void AddEvent(Event e);
 
     const GameModel& model_;
@@ -136,6 +156,8 @@ private:
     std::vector<Sample> samples_;
     std::array<int64_t, BandCount> bandMs_{};
     std::array<int64_t, 2> drunkBystanderMs_{};
+    std::array<int64_t, SituationCount> situationMs_{};
+    bool countMissions_ = false;
     CallCounts counts_;
     int64_t lastSampleMs_ = -1000;
     bool barFallPending_ = false;

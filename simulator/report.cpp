@@ -7,6 +7,7 @@
 
 #include "simulator/format.h"
 #include "simulator/summary.h"
+#include "simulator/tuning.h"
 
 namespace wm::sim {
 
@@ -132,8 +133,14 @@ constexpr TextColumn BandColumns[] = {{22, true, 2}, {16}, {12}, {11}};
 
 }  // namespace
 
+std::vector<TuningFigure> TuningOf(const Report& r) {
+    const TuningSums sums = TuningSumsOf(r.with);
+    return TuningFigures(std::span(&sums, 1), TargetSetFor(r.header.settingsPath));
+}
+
 void WriteSummary(std::ostream& out, const Report& r) {
     const RunResult& w = r.with;
+    WriteTuningText(out, TuningOf(r), TargetSetFor(r.header.settingsPath), 1);
     out << "Summary: " << r.header.Title() << ", "
         << Clock(r.plan.durationMs) << " of game time\n";
     out << TableLine(SummaryColumns, {"", "", "count", "mean interval", "mean length", "per drunk bystander"});
@@ -186,6 +193,7 @@ void WriteJson(std::ostream& out, const Report& r) {
         events.push_back(std::move(j));
     }
     doc["events"] = std::move(events);
+    doc["tuning"] = TuningJson(TuningOf(r), TargetSetFor(r.header.settingsPath));
     Json summary = Json::array();
     for (const SummaryRow& row : Summarise(r.with)) summary.push_back(SummaryRowJson(row));
     doc["summary"] = std::move(summary);

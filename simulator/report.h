@@ -6,10 +6,12 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "simulator/evening.h"
 #include "simulator/header.h"
 #include "simulator/scenario.h"
+#include "simulator/tuning.h"
 
 namespace wm::sim {
 
@@ -31,6 +33,8 @@ struct Report {
 void WritePreviewText(std::ostream& out, const Report& r, TimelineMode mode);
 void WriteTimeline(std::ostream& out, const Report& r, TimelineMode mode);
 void WriteSummary(std::ostream& out, const Report& r);
+// The figures to tune by of the evening, held to the targets of its settings file.
+std::vector<TuningFigure> TuningOf(const Report& r);
 void WriteJson(std::ostream& out, const Report& r);
 
 // Whether an event is the player's own (what --timeline player lists).

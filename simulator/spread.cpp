@@ -93,6 +93,7 @@ EveningFigures FiguresOf(const RunResult& run, uint32_t seed, int64_t durationMs
     f.rows = Summarise(run);
     f.bandMs = run.bandMs;
     f.drunkBystanderMs = run.drunkBystanderMs;
+    f.tuning = TuningSumsOf(run);
     return f;
 }
 
@@ -105,6 +106,7 @@ nlohmann::ordered_json FiguresJson(const EveningFigures& f) {
     j["summary"] = std::move(rows);
     j["bands_ms"] = f.bandMs;
     j["drunk_bystander_ms"] = {{"moderately drunk", f.drunkBystanderMs[0]}, {"very drunk", f.drunkBystanderMs[1]}};
+    j["tuning"] = TuningSumsJson(f.tuning);
     return j;
 }
 
@@ -116,36 +118,8 @@ EveningFigures FiguresFromJson(const nlohmann::json& j) {
     f.bandMs = j.at("bands_ms").get<std::array<int64_t, BandCount>>();
     f.drunkBystanderMs[0] = j.at("drunk_bystander_ms").at("moderately drunk").get<int64_t>();
     f.drunkBystanderMs[1] = j.at("drunk_bystander_ms").at("very drunk").get<int64_t>();
+    f.tuning = TuningSumsFromJson(j.at("tuning"));
     return f;
-}
-
-namespace {
-
-// Percentile of values already in order.
-double PercentileOfSorted(const std::vector<double>& values, double share) {
-    const double rank = std::clamp(share, 0.0, 1.0) * static_cast<double>(values.size() - 1);
-    const size_t below = static_cast<size_t>(std::floor(rank));
-    const size_t above = std::min(below + 1, values.size() - 1);
-    return values[below] + (values[above] - values[below]) * (rank - static_cast<double>(below));
-}
-
-}  // namespace
-
-double Percentile(std::vector<double> values, double share) {
-    std::sort(values.begin(), values.end());
-    return PercentileOfSorted(values, share);
-}
-
-Spread SpreadOf(const std::vector<double>& values) {
-    Spread s;
-    s.n = static_cast<int>(values.size());
-    if (values.empty()) return s;
-    std::vector<double> sorted = values;
-    std::sort(sorted.begin(), sorted.end());
-    s.median = PercentileOfSorted(sorted, 0.5);
-    s.low = PercentileOfSorted(sorted, 0.1);
-    s.high = PercentileOfSorted(sorted, 0.9);
-    return s;
 }
 
 std::vector<SpreadRow> SpreadRows(const std::vector<EveningFigures>& evenings) {
@@ -184,15 +158,15 @@ std::array<Spread, BandCount> BandSpreads(const std::vector<EveningFigures>& eve
     return spreads;
 }
 
-bool BeyondSpread(const Spread& a, const Spread& b) {
-    if (a.n == 0 || b.n == 0) return false;
-    const bool bOutsideA = b.median < a.low || b.median > a.high;
-    const bool aOutsideB = a.median < b.low || a.median > b.high;
-    return bOutsideA && aOutsideB;
+std::vector<TuningFigure> TuningOf(const PreviewHeader& h, const std::vector<EveningFigures>& evenings) {
+    std::vector<TuningSums> sums;
+    for (const EveningFigures& e : evenings) sums.push_back(e.tuning);
+    return TuningFigures(sums, TargetSetFor(h.settingsPath));
 }
 
 void WriteSpread(std::ostream& out, const PreviewHeader& h, const std::vector<EveningFigures>& evenings) {
     WriteSpreadHeaderText(out, h);
+    WriteTuningText(out, TuningOf(h, evenings), TargetSetFor(h.settingsPath), static_cast<int>(evenings.size()));
     out << "Summary over " << evenings.size()
         << " evenings: the median, and in brackets the 10th to 90th percentile (eight evenings in ten)\n";
     out << TableLine(SpreadColumns, {"", "", "count", "mean interval", "mean length", "per drunk bystander"});
@@ -211,6 +185,7 @@ namespace {
 // One settings file's evenings: the header, the spread of every row and band, and each evening.
 Json SpreadDocumentJson(const PreviewHeader& h, const std::vector<EveningFigures>& evenings) {
     Json doc = HeaderJson(h, Evenings::Many);
+    doc["tuning"] = TuningJson(TuningOf(h, evenings), TargetSetFor(h.settingsPath));
     doc["summary"] = SpreadTableJson(evenings);
     doc["bands"] = BandsJson(evenings);
     Json each = Json::array();

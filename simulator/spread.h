@@ -14,8 +14,10 @@
 
 #include "simulator/evening.h"
 #include "simulator/header.h"
+#include "simulator/percentiles.h"
 #include "simulator/scenario.h"
 #include "simulator/summary.h"
+#include "simulator/tuning.h"
 
 namespace wm::sim {
 
@@ -27,6 +29,7 @@ struct EveningFigures {
     std::vector<SummaryRow> rows;
     std::array<int64_t, BandCount> bandMs{};
     std::array<int64_t, 2> drunkBystanderMs{};  // moderately, very drunk
+    TuningSums tuning{};
 };
 
 EveningFigures FiguresOf(const RunResult& run, uint32_t seed, int64_t durationMs);
@@ -34,16 +37,6 @@ EveningFigures FiguresOf(const RunResult& run, uint32_t seed, int64_t durationMs
 // come back exactly. FiguresFromJson throws nlohmann::json::exception on anything malformed.
 nlohmann::ordered_json FiguresJson(const EveningFigures& f);
 EveningFigures FiguresFromJson(const nlohmann::json& j);
-
-// The value below which `share` (0 to 1) of `values` lie, interpolated linearly between the two
-// nearest ranks (the first value for 0, the last for 1). `values` must not be empty.
-double Percentile(std::vector<double> values, double share);
-
-struct Spread {
-    int n = 0;  // evenings that have the figure at all (a mean interval needs two events)
-    double median = 0, low = 0, high = 0;  // low: 10th percentile, high: 90th
-};
-Spread SpreadOf(const std::vector<double>& values);
 
 // A per-bystander rate over many evenings: "every 6:45 (5:49-7:13)"; empty when no evening has it.
 std::string PerBystanderText(const Spread& s);
@@ -58,10 +51,8 @@ struct SpreadRow {
 };
 std::vector<SpreadRow> SpreadRows(const std::vector<EveningFigures>& evenings);
 std::array<Spread, BandCount> BandSpreads(const std::vector<EveningFigures>& evenings);
-
-// Whether going from `a` to `b` is a change larger than the spread: each median lies outside the
-// other's 10th to 90th percentile range.
-bool BeyondSpread(const Spread& a, const Spread& b);
+// The figures to tune by over the evenings, held to the targets of the settings file a header names.
+std::vector<TuningFigure> TuningOf(const PreviewHeader& h, const std::vector<EveningFigures>& evenings);
 
 // The spread of the evenings a header describes (its runs, from its seed on).
 void WriteSpread(std::ostream& out, const PreviewHeader& h, const std::vector<EveningFigures>& evenings);

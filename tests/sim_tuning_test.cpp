@@ -1,0 +1,112 @@
+// The figures to tune by: the time each situation took per event, judged against a target only
+// where the evening could show it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/profile_reader.h"
+#include "simulator/evening.h"
+#include "simulator/scenario.h"
+#include "simulator/spread.h"
+#include "simulator/tuning.h"
+
+namespace wm::sim {
+namespace {
+
+constexpr int64_t Minute = 60000;
+
+TuningSums Sums(std::initializer_list<std::pair<TuningRowId, TuningSum>> rows) {
+    TuningSums s{};
+    for (const auto& [id, sum] : rows) s[static_cast<size_t>(id)] = sum;
+    return s;
+}
+
+const TuningFigure& Row(const std::vector<TuningFigure>& figures, TuningRowId id) {
+    return figures[static_cast<size_t>(id)];
+}
+
+TEST(SimTuning, EventsAndTimeBecomeTheFigurePlayersTuneBy) {
+    struct Case {
+        const char* what;
+        TuningRowId id;
+        TuningSum sum;
+        const char* text;
+        bool outside;  // against the shipped file's targets
+    };
+    const Case cases[] = {
+        {"two falls in four minutes", TuningRowId::FallWalkingVeryDrunk, {2, 4 * Minute}, "every 2:00", false},
+        {"a fall a minute is too often", TuningRowId::FallWalkingVeryDrunk, {4, 4 * Minute}, "every 1:00", true},
+        {"none in a minute cannot be judged", TuningRowId::FallWalkingModeratelyDrunk, {0, Minute}, "never in 1:00", false},
+        {"none in twenty minutes is too rare", TuningRowId::FallWalkingModeratelyDrunk, {0, 20 * Minute}, "never in 20:00", true},
+        {"no time in the situation", TuningRowId::FallRiding, {0, 0}, "-", false},
+        {"milliseconds down as a share", TuningRowId::DownVeryDrunkOnFoot, {30000, 10 * Minute}, "5.0%", false},
+        {"bouts an hour", TuningRowId::VomitingVeryDrunk, {1, 10 * Minute}, "6.0 an hour", true},
+        {"seconds between sounds", TuningRowId::DrunkSounds, {10, 10 * Minute}, "every 60 s", false},
+        {"no target, never outside", TuningRowId::FallRunningModeratelyDrunk, {9, Minute}, "every 0:07", false},
+    };
+    for (const Case& c : cases) {
+        const TuningSums evening = Sums({{c.id, c.sum}});
+        const std::vector<TuningFigure> figures = TuningFigures(std::span(&evening, 1), TargetSet::Shipped);
+        EXPECT_EQ(TuningText(Row(figures, c.id)), c.text) << c.what;
+        EXPECT_EQ(Row(figures, c.id).outside, c.outside) << c.what;
+        EXPECT_EQ(TuningRangeText(Row(figures, c.id)), "") << c.what << ": one evening has no range";
+    }
+}
+
+TEST(SimTuning, ManyEveningsPoolTheirTimeAndShowTheRangeAsWaits) {
+    // Falls every 1, 2, 3, 4 and 5 minutes in five evenings of 20 minutes each.
+    std::vector<TuningSums> evenings;
+    for (int every = 1; every <= 5; ++every)
+        evenings.push_back(Sums({{TuningRowId::FallRiding, {20.0 / every, 20 * Minute}}}));
+    const std::vector<TuningFigure> figures = TuningFigures(evenings, TargetSet::Shipped);
+    const TuningFigure& riding = Row(figures, TuningRowId::FallRiding);
+    EXPECT_EQ(riding.total.ms, 100 * Minute);
+    EXPECT_EQ(TuningText(riding), "every 2:11");  // 100 minutes, 45.67 falls
+    // The short wait first. The percentiles are of the rates (a fall a minute down to one in five
+    // minutes): the 90th, 0.8 a minute, is a fall every 1:15; the 10th, 0.22, every 4:33.
+    EXPECT_EQ(TuningRangeText(riding), "1:15-4:33");
+    EXPECT_TRUE(riding.outside);  // the shipped file aims at 3 to 6 minutes
+    // The same figures against the wild preset's 1.5 to 3 minutes.
+    EXPECT_FALSE(Row(TuningFigures(evenings, TargetSet::Wild), TuningRowId::FallRiding).outside);
+}
+
+TEST(SimTuning, PresetsAreHeldToTheirOwnTargetsByName) {
+    EXPECT_EQ(TargetSetFor("presets/mild.ini"), TargetSet::Mild);
+    EXPECT_EQ(TargetSetFor("C:\\Games\\RDR2\\Presets\\WILD.INI"), TargetSet::Wild);
+    EXPECT_EQ(TargetSetFor("Wobblemere.ini"), TargetSet::Shipped);
+    EXPECT_EQ(TargetSetFor("mild.ini.bak"), TargetSet::Shipped);
+    EXPECT_EQ(KeysText(TuningRowId::DrunkSounds),
+              "[MODERATELY_DRUNK] DRUNK_SOUNDS_MIN, DRUNK_SOUNDS_MAX, [VERY_DRUNK] DRUNK_SOUNDS_MIN, DRUNK_SOUNDS_MAX");
+}
+
+// A real evening: the time in each situation is the time the plan spends there, and the figures
+// survive the trip through an evening's JSON that the spread takes from a child process.
+TEST(SimTuning, AnEveningCountsTheTimeWhereTheTimersCount) {
+    const EveningPlan plan = ParseScenario(R"({
+      "name": "tuning", "seed": 3,
+      "world": { "start_drunkenness": 0.95 },
+      "timeline": [
+        { "activity": "walking", "for": "5:00" },
+        { "activity": "paused", "for": "2:00" },
+        { "activity": "riding", "for": "3:00" }
+      ],
+      "crowd": []
+    })");
+    const RunResult run = RunEvening(plan, ProfileFile::FromText("[GENERAL]\nENABLE_FALLING=1\n"), true);
+    const auto ms = [&](Situation s) { return run.situationMs[static_cast<size_t>(s)]; };
+    EXPECT_NEAR(static_cast<double>(ms(Situation::WalkingVeryDrunk) + ms(Situation::WalkingModeratelyDrunk)), 5 * Minute, 1000);
+    EXPECT_NEAR(static_cast<double>(ms(Situation::Riding)), 3 * Minute, 1000);
+    EXPECT_NEAR(static_cast<double>(ms(Situation::Drunk)), 8 * Minute, 1000) << "paused time counts nowhere";
+    EXPECT_EQ(ms(Situation::AtBar), 0);
+
+    const EveningFigures f = FiguresOf(run, 3, plan.durationMs);
+    const EveningFigures back = FiguresFromJson(FiguresJson(f));
+    for (size_t i = 0; i < TuningRowCount; ++i) {
+        EXPECT_EQ(back.tuning[i].amount, f.tuning[i].amount) << TuningRowTable[i].name;
+        EXPECT_EQ(back.tuning[i].ms, f.tuning[i].ms) << TuningRowTable[i].name;
+    }
+    EXPECT_GT(f.tuning[static_cast<size_t>(TuningRowId::FallRiding)].amount, 0) << "three minutes riding at 0.95";
+}
+
+}  // namespace
+}  // namespace wm::sim
