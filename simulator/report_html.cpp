@@ -78,6 +78,10 @@ td.spread, th.spread { text-align: left; color: var(--muted); font-size: 13px; w
 tr.group th { background: var(--band); font-size: 13px; text-transform: uppercase; letter-spacing: .04em;
               color: var(--muted); padding-top: 8px; }
 tr.none td { color: #9aa3ad; }
+tr.outside td { background: #fff4e5; }
+td.target { white-space: nowrap; }
+tr.outside strong { color: #a04a00; }
+#tuning td.key { font-family: Consolas, "DejaVu Sans Mono", monospace; font-size: 12px; color: var(--muted); }
 .tables { display: grid; grid-template-columns: minmax(0, 3fr) minmax(0, 2fr); gap: 28px; align-items: start; }
 .tables.stacked { grid-template-columns: 1fr; }
 .tables.stacked #bands { max-width: 640px; }
@@ -152,34 +156,58 @@ void Findings(std::string& out, const ReportPage& p) {
     Line(out, "</section>");
 }
 
-void Differences(std::string& out, const ReportPage& p) {
-    Line(out, "<section id=\"settings\">\n<h2>Settings that differ from the built-in defaults</h2>");
-    if (p.differences.empty()) {
-        Line(out, p.header.settingsFound ? "<p>None: every setting the game reads from this file is at its built-in "
-                                    "default.</p>"
-                                  : "<p>None: without a settings file every setting is at its built-in default.</p>");
+void Changes(std::string& out, const ReportPage& p) {
+    Line(out, "<section id=\"settings\">\n<h2>Settings changed from the shipped file</h2>");
+    if (p.changes.empty()) {
+        Line(out, "<p>None: every setting the game reads from this file is as the shipped Wobblemere.ini has it.</p>");
         Line(out, "</section>");
         return;
     }
-    // One small table per section, side by side: the list runs to dozens of keys.
-    Line(out, "<div class=\"cards\">");
-    for (size_t i = 0; i < p.differences.size();) {
-        const std::string_view section = p.differences[i].key->section;
-        Line(out, "<div>\n<h3>[" + HtmlText(section) + "]</h3>\n<table>\n<thead><tr><th>Key</th><th class=\"num\">Read</th>"
-                  "<th class=\"num\">Built-in</th></tr></thead>\n<tbody>");
-        for (; i < p.differences.size() && p.differences[i].key->section == section; ++i) {
-            const SettingDifference& d = p.differences[i];
-            out += "<tr><td class=\"key\">" + HtmlText(d.key->key) + "</td><td class=\"num\">" +
-                   HtmlText(SettingValueText(d.key->kind, d.value)) + "</td><td class=\"num\">" +
-                   HtmlText(SettingValueText(d.key->kind, d.builtIn)) + "</td></tr>";
-            out += '\n';
-        }
-        Line(out, "</tbody>\n</table>\n</div>");
+    if (!p.header.settingsFound)
+        Line(out, "<p>Without a settings file the game uses the built-in defaults, which differ from the shipped "
+                  "file in these keys.</p>");
+    Line(out, "<table>\n<thead><tr><th>Key</th><th class=\"num\">This file</th><th class=\"num\">Shipped</th>"
+              "<th>Moves</th></tr></thead>\n<tbody>");
+    for (const ChangedSetting& c : p.changes) {
+        std::string rows;
+        for (const TuningRowId id : c.rows) rows += (rows.empty() ? "" : "; ") + std::string(TuningInfo(id).label);
+        out += "<tr><td class=\"key\">[" + HtmlText(c.key->section) + "] " + HtmlText(c.key->key) + "</td><td class=\"num\">" +
+               HtmlText(SettingValueText(c.key->kind, c.value)) + "</td><td class=\"num\">" +
+               HtmlText(SettingValueText(c.key->kind, c.shipped)) + "</td><td>" + HtmlText(rows) + "</td></tr>";
+        out += '\n';
     }
-    Line(out, "</div>");
+    Line(out, "</tbody>\n</table>");
     Line(out, "<p class=\"note\">Values as the game reads them: a switch is 1 or 0 whatever number the file gives, "
-              "and a key the file names twice counts only once.</p>");
+              "and a key the file names twice counts only once. &ldquo;Moves&rdquo; names the figures to tune by "
+              "that the key sets.</p>");
     Line(out, "</section>");
+}
+
+void Tuning(std::string& out, const ReportPage& p) {
+    const bool many = p.header.runs > 1;
+    Line(out, "<section id=\"tuning\">\n<h2>Figures to tune by</h2>");
+    Line(out, std::string("<p class=\"note\">The time spent in each situation per event: a fall every 2:00 is two "
+                          "minutes of that situation per fall. ") +
+                  (many ? "All " + std::to_string(p.header.runs) + " evenings taken together, with the range 8 evenings in 10 fall in. "
+                        : "") +
+                  "Rows marked <strong>outside</strong> miss the target " +
+                  (p.targets == TargetSet::Shipped ? std::string("the shipped file aims at")
+                                                   : std::string("the ") + TargetSetName(p.targets) + " preset aims at") +
+                  ".</p>");
+    out += "<table>\n<thead><tr><th></th><th class=\"num\">";
+    out += many ? "All evenings" : "This evening";
+    out += "</th>";
+    if (many) out += "<th class=\"spread\">8 evenings in 10</th>";
+    Line(out, "<th>Target</th><th>Set by</th></tr></thead>\n<tbody>");
+    for (const TuningFigure& f : p.tuning) {
+        out += f.outside ? "<tr class=\"outside\">" : (f.Measured() ? "<tr>" : "<tr class=\"none\">");
+        out += "<td>" + HtmlText(TuningInfo(f.id).label) + "</td><td class=\"num\">" + TuningText(f, HtmlMarks) + "</td>";
+        if (many) out += "<td class=\"spread\">" + TuningRangeText(f, HtmlMarks) + "</td>";
+        out += "<td class=\"target\">" + (f.target ? HtmlText(TargetText(f.id, *f.target)) : std::string()) +
+               (f.outside ? " <strong>outside</strong>" : "") + "</td><td class=\"key\">" + HtmlText(KeysText(f.id)) + "</td>";
+        Line(out, "</tr>");
+    }
+    Line(out, "</tbody>\n</table>\n</section>");
 }
 
 void Summary(std::string& out, const ReportPage& p) {
@@ -297,14 +325,12 @@ ReportPage PageOfRun(const Report& r, const SettingsFile& settings, std::string_
     p.version = version;
     p.header = r.header;
     p.header.settingsFound = settings.Found();
-    if (settings.Found()) {
-        p.findings = settings.findings;
-        // What the script stores at load, read the way the game reads the file.
-        std::vector<int32_t> values;
-        for (const SettingKey& k : AllSettingKeys())
-            values.push_back(StoredValue(k.kind, settings.profile.GetInt(k.section, k.key, k.defaultValue)));
-        p.differences = SettingsThatDiffer(values);
-    }
+    if (settings.Found()) p.findings = settings.findings;
+    // What the script stores at load, read the way the game reads the file (the built-in defaults
+    // where there is none).
+    p.changes = ChangesFromShipped(StoredValues(settings.profile));
+    p.targets = TargetSetFor(r.header.settingsPath);
+    p.tuning = TuningOf(r);
     for (const SummaryRow& row : Summarise(r.with))
         p.summary.push_back({row.id, static_cast<double>(row.count), row.meanIntervalSeconds, row.meanMs,
                              std::nullopt, std::nullopt, std::nullopt});
@@ -324,6 +350,7 @@ ReportPage PageOfRuns(const Report& first, const SettingsFile& settings, std::st
     ReportPage p = PageOfRun(first, settings, version);
     if (evenings.size() < 2) return p;
     p.header.runs = static_cast<int>(evenings.size());
+    p.tuning = TuningOf(p.header, evenings);
     p.summary.clear();
     auto spreadOrNone = [](const Spread& s) { return s.n > 0 ? std::optional<Spread>(s) : std::nullopt; };
     for (const SpreadRow& row : SpreadRows(evenings))
@@ -353,15 +380,16 @@ std::string RenderReportPage(const ReportPage& p) {
                   (h.runs > 1 ? " &middot; " + std::to_string(h.runs) + " runs" : "") + "</p>");
     Line(out, "<p>Settings file: <code>" + HtmlText(h.settingsPath) + "</code>" +
                   std::string(h.settingsFound ? "" : NotFoundNote) + "</p>");
-    Line(out, "<nav><a href=\"#findings\">Check</a><a href=\"#summary\">What happened</a><a "
+    Line(out, "<nav><a href=\"#findings\">Check</a><a href=\"#tuning\">Figures</a><a href=\"#summary\">What happened</a><a "
               "href=\"#plot\">Plot</a><a href=\"#settings\">Settings</a><a href=\"#timeline\">Timeline</a></nav>\n</header>");
 
     // The check first: a mistake in the file explains whatever looks wrong below it. The timeline,
     // the longest part, last.
     Findings(out, p);
+    Tuning(out, p);
     Summary(out, p);
     Plot(out, p);
-    Differences(out, p);
+    Changes(out, p);
     Timeline(out, p);
 
     Line(out, "<footer>Written by wobblemere-sim " + HtmlText(p.version) +

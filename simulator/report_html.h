@@ -1,5 +1,6 @@
-// The preview as one web page a player opens in any browser: the checker's findings, the summary
-// table, the plot, the player's timeline and the settings that differ from the built-in defaults.
+// The preview as one web page a player opens in any browser: the checker's findings, the figures to
+// tune by, the summary table, the plot, the settings changed from the shipped file and the
+// player's timeline.
 //
 // The page stands alone: inline style, the plot inline as SVG, no script, no fonts or images to
 // fetch. It is built from a plain description (ReportPage) so that figures from several runs (a
@@ -18,7 +19,9 @@
 #include "simulator/markup.h"
 #include "simulator/preview.h"
 #include "simulator/report.h"
+#include "simulator/shipped_settings.h"
 #include "simulator/spread.h"
+#include "simulator/tuning.h"
 
 namespace wm::sim {
 
@@ -49,7 +52,10 @@ struct ReportPage {
     PreviewHeader header;  // runs above 1: the table holds medians and their spread
 
     std::vector<Finding> findings;                  // of the settings file, when it was found
-    std::vector<SettingDifference> differences;     // what the script read that is not built in
+    std::vector<ChangedSetting> changes;            // what the script read that the shipped file does not say
+
+    std::vector<TuningFigure> tuning;  // the figures to tune by, over one evening or all of them
+    TargetSet targets = TargetSet::Shipped;
 
     std::vector<ReportRow> summary;
     std::vector<ReportBand> bands;

@@ -58,7 +58,15 @@ ReportPage Sample() {
     p.header.settingsFound = true;
     p.findings = {{3, Finding::Severity::Error, "unknown key \"<script>alert(1)</script>\" in [GENERAL]", "GENERAL", ""},
                   {7, Finding::Severity::Warning, "value \"\xE9\" is not a number", "", ""}};
-    p.differences = {{&AllSettingKeys()[0], 0, 1}, {&AllSettingKeys()[1], 0, 1}, {&AllSettingKeys().back(), 12000, 0}};
+    p.changes = {{&AllSettingKeys()[0], 0, 1, {}},
+                 {&KeyOf(SettingId::VERY_DRUNK_MIN_TIME), 30, 90, {TuningRowId::FallWalkingVeryDrunk}},
+                 {&AllSettingKeys().back(), 12000, 0, {}}};
+    const TuningSums sums = [] {
+        TuningSums s{};
+        s[static_cast<size_t>(TuningRowId::FallWalkingVeryDrunk)] = {4, 240000};
+        return s;
+    }();
+    p.tuning = TuningFigures(std::span(&sums, 1), TargetSet::Shipped);
     p.summary = {{SummaryRowId::FallRiding, 3, 170.0, 5500.0, {}, {}, {}},
                  {SummaryRowId::FallAtBar, 0, -1, -1, {}, {}, {}},
                  {SummaryRowId::VomitPuke, 1, -1, 11200.0, {}, {}, {}}};
@@ -76,8 +84,8 @@ TEST(ReportHtmlPage, EveryPartIsThereInReadingOrderAndFileTextStaysText) {
     EXPECT_EQ(ValidUtf8(page), page) << "the page is not clean UTF-8";
 
     size_t at = 0;
-    for (const char* part : {"id=\"findings\"", "id=\"summary\"", "id=\"bands\"", "id=\"plot\"", "<svg",
-                             "id=\"settings\"", "<h3>[GENERAL]</h3>", "id=\"timeline\""}) {
+    for (const char* part : {"id=\"findings\"", "id=\"tuning\"", "id=\"summary\"", "id=\"bands\"", "id=\"plot\"", "<svg",
+                             "id=\"settings\"", "[GENERAL] ENABLE_FALLING", "id=\"timeline\""}) {
         const size_t found = page.find(part, at);
         ASSERT_NE(found, std::string::npos) << part << " missing or out of order";
         at = found;
@@ -90,17 +98,20 @@ TEST(ReportHtmlPage, EveryPartIsThereInReadingOrderAndFileTextStaysText) {
              std::string("Saloon &lt;night&gt;"),
              std::string("FALLS riding, down 5 s, &quot;&lt;Whoa&gt;&quot;"),
              "<title>a" + R + "</title>",
-             std::string("<td class=\"key\">ENABLE_FALLING</td><td class=\"num\">0</td><td class=\"num\">1</td>"),
+             std::string("<td class=\"key\">[GENERAL] ENABLE_FALLING</td><td class=\"num\">0</td><td class=\"num\">1</td><td></td>"),
+             std::string("<td class=\"key\">[VERY_DRUNK] MIN_TIME</td><td class=\"num\">30</td><td class=\"num\">90</td>"
+                         "<td>Falls walking very drunk</td>"),
+             // A fall a minute against the shipped file's two to four.
+             std::string("<tr class=\"outside\"><td>Falls walking very drunk</td><td class=\"num\">every&nbsp;1:00</td>"
+                         "<td class=\"target\">every 2 to 4 min <strong>outside</strong></td><td class=\"key\">[VERY_DRUNK] MIN_TIME, MAX_TIME</td>"),
              std::string("1 error and 1 warning"),
              std::string("<span class=\"where\">line 7</span>"),
          })
         EXPECT_NE(page.find(text), std::string::npos) << text;
 
-    // The differences come grouped by section, each section named once.
-    EXPECT_EQ(page.find("<h3>[GENERAL]</h3>"), page.rfind("<h3>[GENERAL]</h3>"));
-    const std::string last = std::string("<h3>[") + AllSettingKeys().back().section + "]</h3>";
-    EXPECT_NE(page.find(last + "\n<table>\n<thead><tr><th>Key</th><th class=\"num\">Read</th><th class=\"num\">Built-in</th></tr>"
-                        "</thead>\n<tbody>\n<tr><td class=\"key\">" + AllSettingKeys().back().key + "</td><td class=\"num\">12 s</td>"),
+    // A duration shows as the file writes it.
+    EXPECT_NE(page.find(std::string("<td class=\"key\">[") + AllSettingKeys().back().section + "] " + AllSettingKeys().back().key +
+                        "</td><td class=\"num\">12 s</td>"),
               std::string::npos);
 
     // Standing alone: nothing to run, fetch or link.
@@ -208,12 +219,25 @@ TEST(ReportHtmlPage, ARunGivesTheFilesFindingsItsDifferencesAndOnlyThePlayersEve
     ASSERT_EQ(page.findings.size(), findings.size());
     for (size_t i = 0; i < findings.size(); ++i) EXPECT_EQ(page.findings[i].message, findings[i].message);
 
-    std::vector<std::string> differences;
-    for (const SettingDifference& d : page.differences)
-        differences.push_back(std::string(d.key->section) + "." + d.key->key + "=" + SettingValueText(d.key->kind, d.value));
-    EXPECT_EQ(differences, (std::vector<std::string>{"GENERAL.DRUNK_SOUNDS=1", "GENERAL.SING_KEY=71", "VERY_DRUNK.MIN_TIME=2",
-                                                     "VERY_DRUNK.MAX_TIME=3", "VERY_DRUNK.STAY_DOWN_MIN=2 s",
-                                                     "VERY_DRUNK.STAY_DOWN_MAX=3 s"}));
+    // Changes against the shipped file, as the game reads both: DRUNK_SOUNDS is on in each (the
+    // second line of it does not count), so it is no change; the keys the file leaves out read as
+    // their built-in defaults, which the shipped file does not keep.
+    const std::vector<int32_t> shipped = StoredValues(ProfileFile::FromText(ShippedSettingsText()));
+    std::vector<std::string> changed;
+    for (const ChangedSetting& c : page.changes) {
+        const size_t i = static_cast<size_t>(IdOf(*c.key));
+        EXPECT_EQ(c.shipped, shipped[i]) << c.key->key;
+        EXPECT_NE(c.value, c.shipped) << c.key->key;
+        changed.push_back(std::string(c.key->section) + "." + c.key->key + "=" + SettingValueText(c.key->kind, c.value));
+    }
+    for (const char* expected : {"GENERAL.SING_KEY=71", "VERY_DRUNK.MIN_TIME=2", "VERY_DRUNK.STAY_DOWN_MIN=2 s", "ON_HORSE.MIN_TIME=0"})
+        EXPECT_NE(std::find(changed.begin(), changed.end(), expected), changed.end()) << expected;
+    EXPECT_EQ(std::find(changed.begin(), changed.end(), "GENERAL.DRUNK_SOUNDS=1"), changed.end());
+    const auto minTime = std::find_if(page.changes.begin(), page.changes.end(),
+                                      [](const ChangedSetting& c) { return IdOf(*c.key) == SettingId::VERY_DRUNK_MIN_TIME; });
+    ASSERT_NE(minTime, page.changes.end());
+    EXPECT_EQ(minTime->rows, std::vector<TuningRowId>{TuningRowId::FallWalkingVeryDrunk});
+    EXPECT_EQ(page.tuning.size(), TuningRowCount);
 
     size_t playerEvents = 0, falls = 0;
     for (const Event& e : with.events) playerEvents += IsPlayerEvent(e);
@@ -232,7 +256,10 @@ TEST(ReportHtmlPage, ARunGivesTheFilesFindingsItsDifferencesAndOnlyThePlayersEve
     const ReportPage missing = PageOfRun(r, SettingsFile::FromText("my.ini", std::nullopt), "1.0");
     EXPECT_FALSE(missing.header.settingsFound);
     EXPECT_TRUE(missing.findings.empty());
-    EXPECT_TRUE(missing.differences.empty());
+    EXPECT_FALSE(missing.changes.empty()) << "the built-in defaults are not the shipped file";
+
+    const SettingsFile asShipped = SettingsFile::FromText("Wobblemere.ini", std::string(ShippedSettingsText()));
+    EXPECT_TRUE(PageOfRun(r, asShipped, "1.0").changes.empty());
 }
 
 }  // namespace
