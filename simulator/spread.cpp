@@ -203,6 +203,7 @@ void WriteSpreadJson(std::ostream& out, const PreviewHeader& h, const std::vecto
 void WriteCompare(std::ostream& out, const PreviewHeader& a, const std::vector<EveningFigures>& aEvenings,
                   const PreviewHeader& b, const std::vector<EveningFigures>& bEvenings) {
     WriteCompareHeaderText(out, a, b);
+    WriteTuningCompare(out, TuningOf(a, aEvenings), TuningOf(b, bEvenings));
     out << "Events per evening: the median, and in brackets the 10th to 90th percentile (eight evenings in ten).\n"
         << "A change marked * is larger than the spread: each median lies outside the other's range.\n";
     out << TableLine(CompareColumns, {"", "", "A", "B", "change"});
@@ -242,7 +243,16 @@ void WriteCompareJson(std::ostream& out, const PreviewHeader& a, const std::vect
         bandChanges.push_back({{"band", band},
                                {"ms_change", bBands[band].median - aBands[band].median},
                                {"beyond_spread", BeyondSpread(aBands[band], bBands[band])}});
+    Json tuningChanges = Json::array();
+    const std::vector<TuningFigure> aTuning = TuningOf(a, aEvenings), bTuning = TuningOf(b, bEvenings);
+    for (size_t i = 0; i < aTuning.size() && i < bTuning.size(); ++i)
+        tuningChanges.push_back({{"name", TuningInfo(aTuning[i].id).name},
+                                 {"label", TuningInfo(aTuning[i].id).label},
+                                 {"a_text", TuningText(aTuning[i])},
+                                 {"b_text", TuningText(bTuning[i])},
+                                 {"beyond_spread", TuningChangeBeyondSpread(aTuning[i], bTuning[i])}});
     Json doc;
+    doc["tuning_changes"] = std::move(tuningChanges);
     doc["a"] = SpreadDocumentJson(a, aEvenings);
     doc["b"] = SpreadDocumentJson(b, bEvenings);
     doc["changes"] = std::move(changes);

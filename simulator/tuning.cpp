@@ -330,10 +330,25 @@ TuningSums TuningSumsFromJson(const nlohmann::json& j) {
     return sums;
 }
 
+bool TuningChangeBeyondSpread(const TuningFigure& a, const TuningFigure& b) {
+    return TuningText(a) != TuningText(b) && BeyondSpread(a.rates, b.rates);
+}
+
 namespace {
+constexpr TextColumn CompareColumns[] = {{40, true, 2}, {16}, {16}, {1, true, 1}};
 constexpr TextColumn OneEveningColumns[] = {{40, true, 2}, {16}, {20}, {8, true, 1}, {0, true, 2}};
 constexpr TextColumn ManyEveningsColumns[] = {{40, true, 2}, {16}, {20}, {20}, {8, true, 1}, {0, true, 2}};
 }  // namespace
+
+void WriteTuningCompare(std::ostream& out, const std::vector<TuningFigure>& a, const std::vector<TuningFigure>& b) {
+    out << "Figures to tune by, all evenings taken together: the time in each situation per event.\n"
+        << "A change marked * is larger than the spread: each median lies outside the other's range.\n";
+    out << TableLine(CompareColumns, {"", "A", "B", ""});
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        out << TableLine(CompareColumns, {TuningInfo(a[i].id).label, TuningText(a[i]), TuningText(b[i]),
+                                          TuningChangeBeyondSpread(a[i], b[i]) ? "*" : ""});
+    out << "\n";
+}
 
 void WriteTuningText(std::ostream& out, const std::vector<TuningFigure>& figures, TargetSet set, int evenings) {
     const std::string aims = set == TargetSet::Shipped ? "the shipped file's" : std::string("the ") + TargetSetName(set) + " preset's";

@@ -142,6 +142,12 @@ nlohmann::ordered_json TuningSumsJson(const TuningSums& sums);
 // Throws nlohmann::json::exception on anything malformed.
 TuningSums TuningSumsFromJson(const nlohmann::json& j);
 
+// Whether a row moved by more than the spread between two files' evenings (each median rate
+// outside the other's range) and reads differently.
+bool TuningChangeBeyondSpread(const TuningFigure& a, const TuningFigure& b);
+// The rows of two files side by side, a change beyond the spread marked *.
+void WriteTuningCompare(std::ostream& out, const std::vector<TuningFigure>& a, const std::vector<TuningFigure>& b);
+
 // The text table: "Figures to tune by", over one evening or many.
 void WriteTuningText(std::ostream& out, const std::vector<TuningFigure>& figures, TargetSet set, int evenings);
 

@@ -419,53 +419,37 @@
     return table.createTBody();
   }
 
-  const median = (s) => (s && s.median !== undefined && s.median !== null ? s.median : null);
-  const number = (v) => (v === null ? '-' : Number.isInteger(v) ? String(v) : v.toFixed(1));
-  const range = (s) => (s ? `${number(s.p10)} to ${number(s.p90)}` : '');
 
-  // The figures to tune by when the simulator gives them (tuning rows, worded by it); until then the
-  // summary's counts per evening, with the range eight evenings in ten fall within.
+  // The figures to tune by, worded by the simulator; a row outside its target is marked.
   function showFigures(spread, done) {
-    const tuning = spread.tuning || [];
-    if (tuning.length) {
-      const body = head($('figures-table'), ['What', 'This file', '8 evenings in 10', 'Target', 'Set by']);
-      for (const r of tuning) {
-        const row = body.insertRow();
-        row.className = r.outside ? 'outside' : '';
-        cell(row, r.label);
-        cell(row, r.text, 'num');
-        cell(row, r.range_text || '', 'num');
-        cell(row, r.target_text || '');
-        cell(row, (r.keys || []).join(', '), 'keys');
-      }
-    } else {
-      const body = head($('figures-table'), ['What', 'Events an evening', '8 evenings in 10', 'Each drunk bystander, an hour']);
-      for (const r of spread.summary || []) {
-        const row = body.insertRow();
-        cell(row, `${r.group}: ${r.label}`);
-        cell(row, number(median(r.count)), 'num');
-        cell(row, range(r.count), 'num');
-        cell(row, r.per_drunk_bystander_per_hour ? number(median(r.per_drunk_bystander_per_hour)) : '', 'num');
-      }
+    const body = head($('figures-table'), ['What', 'This file', '8 evenings in 10', 'Target', 'Set by']);
+    for (const r of spread.tuning || []) {
+      const row = body.insertRow();
+      row.className = r.outside ? 'outside' : '';
+      cell(row, r.label);
+      cell(row, r.text, 'num');
+      cell(row, r.range_text || '', 'num');
+      cell(row, r.target_text + (r.outside ? ' (outside)' : ''));
+      cell(row, (r.keys || []).join(', '), 'keys');
     }
     $('figures-note').textContent = done
       ? `Medians over ${spread.runs} simulated evenings (seeds ${spread.first_seed} to ${spread.first_seed + spread.runs - 1}).`
       : `${spread.runs} of ${EVENINGS} evenings so far; the spread fills in as they come.`;
   }
 
+  // The figures to tune by that moved against the file the player started from, as --compare
+  // words them; a change beyond the spread of the evenings is marked.
   function showChanges(compare) {
-    const body = head($('changes-table'), ['What', state.start.name, 'This file', 'Change']);
-    const a = new Map((compare.a.summary || []).map((r) => [r.name, r]));
-    const b = new Map((compare.b.summary || []).map((r) => [r.name, r]));
+    const body = head($('changes-table'), ['What', state.start.name, 'This file', '']);
     let shown = 0;
-    for (const c of compare.changes || []) {
-      if (!c.count_change) continue;
+    for (const c of compare.tuning_changes || []) {
+      if (c.a_text === c.b_text) continue;
       const row = body.insertRow();
       row.className = c.beyond_spread ? 'beyond' : '';
-      cell(row, `${c.group}: ${c.label}`);
-      cell(row, number(median((a.get(c.name) || {}).count)), 'num');
-      cell(row, number(median((b.get(c.name) || {}).count)), 'num');
-      cell(row, (c.count_change > 0 ? '+' : '') + number(c.count_change) + (c.beyond_spread ? ' *' : ''), 'num');
+      cell(row, c.label);
+      cell(row, c.a_text, 'num');
+      cell(row, c.b_text, 'num');
+      cell(row, c.beyond_spread ? '*' : '');
       ++shown;
     }
     $('changes-note').textContent = shown === 0
