@@ -204,6 +204,7 @@ std::vector<TuningFigure> TuningFigures(std::span<const TuningSums> evenings, Ta
         if (f.target && f.Measured()) {
             const std::optional<double> v = f.Value();
             if (v) {
+                f.judged = true;
                 f.outside = *v < f.target->low || *v > f.target->high;
             } else {
                 // Nothing came: too few events to tell unless an evening spent longer in the
@@ -211,7 +212,8 @@ std::vector<TuningFigure> TuningFigures(std::span<const TuningSums> evenings, Ta
                 // so fifty evenings of a minute each are not fifty minutes of waiting.
                 const double perEvening = static_cast<double>(f.total.ms) / static_cast<double>(f.rates.n);
                 const double longestMs = f.target->high * (info.unit == TuningUnit::MinutesBetween ? 60000.0 : 1000.0);
-                f.outside = perEvening > longestMs;
+                f.judged = perEvening > longestMs;
+                f.outside = f.judged;
             }
         }
         figures.push_back(f);
@@ -297,10 +299,12 @@ Json TuningJson(const std::vector<TuningFigure>& figures, TargetSet set) {
             j["target"] = nullptr;
             j["target_text"] = "";
         }
+        j["judged"] = f.judged;
         j["outside"] = f.outside;
         Json keys = Json::array();
         for (const SettingId k : TuningKeys(f.id)) keys.push_back(KeyText(k));
         j["keys"] = std::move(keys);
+        j["keys_text"] = KeysText(f.id);
         rows.push_back(std::move(j));
     }
     return rows;

@@ -113,7 +113,10 @@ struct TuningFigure {
     // in it: their median and 10th to 90th percentile.
     Spread rates;
     std::optional<TuningTarget> target;
-    bool outside = false;  // the figure of all the evenings lies outside the target
+    // Whether the evenings could show the target at all: a row where nothing came is judged only
+    // when an evening spent longer in the situation than the target's longest wait.
+    bool judged = false;
+    bool outside = false;  // judged, and the figure of all the evenings lies outside the target
 
     bool Measured() const { return total.ms > 0; }
     double Rate() const { return Measured() ? total.amount / static_cast<double>(total.ms) : 0.0; }

@@ -31,18 +31,19 @@ TEST(SimTuning, EventsAndTimeBecomeTheFigurePlayersTuneBy) {
         TuningRowId id;
         TuningSum sum;
         const char* text;
+        bool judged;   // whether the evening could show the target
         bool outside;  // against the shipped file's targets
     };
     const Case cases[] = {
-        {"two falls in four minutes", TuningRowId::FallWalkingVeryDrunk, {2, 4 * Minute}, "every 2:00", false},
-        {"a fall a minute is too often", TuningRowId::FallWalkingVeryDrunk, {4, 4 * Minute}, "every 1:00", true},
-        {"none in a minute cannot be judged", TuningRowId::FallWalkingModeratelyDrunk, {0, Minute}, "never in 1:00", false},
-        {"none in twenty minutes is too rare", TuningRowId::FallWalkingModeratelyDrunk, {0, 20 * Minute}, "never in 20:00", true},
-        {"no time in the situation", TuningRowId::FallRiding, {0, 0}, "-", false},
-        {"milliseconds down as a share", TuningRowId::DownVeryDrunkOnFoot, {30000, 10 * Minute}, "5.0%", false},
-        {"bouts an hour", TuningRowId::VomitingVeryDrunk, {1, 10 * Minute}, "6.0 an hour", true},
-        {"seconds between sounds", TuningRowId::DrunkSounds, {10, 10 * Minute}, "every 60 s", false},
-        {"no target, never outside", TuningRowId::FallRunningModeratelyDrunk, {9, Minute}, "every 0:07", false},
+        {"two falls in four minutes", TuningRowId::FallWalkingVeryDrunk, {2, 4 * Minute}, "every 2:00", true, false},
+        {"a fall a minute is too often", TuningRowId::FallWalkingVeryDrunk, {4, 4 * Minute}, "every 1:00", true, true},
+        {"none in a minute cannot be judged", TuningRowId::FallWalkingModeratelyDrunk, {0, Minute}, "never in 1:00", false, false},
+        {"none in twenty minutes is too rare", TuningRowId::FallWalkingModeratelyDrunk, {0, 20 * Minute}, "never in 20:00", true, true},
+        {"no time in the situation", TuningRowId::FallRiding, {0, 0}, "-", false, false},
+        {"milliseconds down as a share", TuningRowId::DownVeryDrunkOnFoot, {30000, 10 * Minute}, "5.0%", true, false},
+        {"bouts an hour", TuningRowId::VomitingVeryDrunk, {1, 10 * Minute}, "6.0 an hour", true, true},
+        {"seconds between sounds", TuningRowId::DrunkSounds, {10, 10 * Minute}, "every 60 s", true, false},
+        {"no target, never outside", TuningRowId::FallRunningModeratelyDrunk, {9, Minute}, "every 0:07", false, false},
     };
     for (const Case& c : cases) {
         const TuningSums evening = Sums({{c.id, c.sum}});
@@ -50,6 +51,7 @@ TEST(SimTuning, EventsAndTimeBecomeTheFigurePlayersTuneBy) {
         EXPECT_EQ(TuningText(Row(figures, c.id)), c.text) << c.what;
         EXPECT_EQ(Row(figures, c.id).outside, c.outside) << c.what;
         EXPECT_EQ(TuningRangeText(Row(figures, c.id)), "") << c.what << ": one evening has no range";
+        EXPECT_EQ(Row(figures, c.id).judged, c.judged) << c.what;
     }
 }
 
