@@ -7,6 +7,10 @@ add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/wasm_compat.h")
 
 include(cmake/host_headers.cmake)
 
+# The DLL's own build of the script is not for this platform; the simulator builds it again with
+# its own transport.
+set_target_properties(wobblemere_script PROPERTIES EXCLUDE_FROM_ALL ON)
+
 add_subdirectory(standin)
 set_target_properties(wobblemere_alloc_count PROPERTIES EXCLUDE_FROM_ALL ON)
 add_subdirectory(simulator)

@@ -20,6 +20,10 @@ struct WholeNativeCallHost {
 };
 extern WholeNativeCallHost WholeNativeCalls;
 
+// The wait of the host that takes whole calls, as a direct call: the WebAssembly build must know
+// which calls can reach a switch of fibers, and an indirect call could reach anything.
+void WholeScriptWait(uint32_t ms);
+
 namespace detail {
 
 template <std::size_t Count>
@@ -27,6 +31,13 @@ template <std::size_t Count>
     if (WholeNativeCalls.call)
         return WholeNativeCalls.call(WholeNativeCalls.context, hash, slots, static_cast<int32_t>(Count));
     return PushNativeCall<Count>(hash, slots);
+}
+
+[[gnu::always_inline]] inline void WaitForHost(uint32_t ms) {
+    if (WholeNativeCalls.call)
+        WholeScriptWait(ms);
+    else
+        Host.scriptWait(ms);
 }
 
 }  // namespace detail

@@ -1,7 +1,8 @@
 // The script's second execution context in the WebAssembly build, on emscripten's fibers (the module
 // is linked with -sASYNCIFY). A switch unwinds the WebAssembly call stack up to the outermost export
 // and rewinds the other side's, so only the functions on a path from an export to a switch are
-// instrumented (web/asyncify-only.txt lists them).
+// instrumented: Asyncify finds the direct callers itself, and web/asyncify-add.txt lists those
+// reached through a function pointer.
 #include <emscripten/fiber.h>
 
 #include <cstdlib>

@@ -113,7 +113,7 @@ void RunPass(IntervalTimes& times) {
 void PassAndWaitForever(IntervalTimes times) {
     for (;;) {
         RunPass(times);
-        Host.scriptWait(0);
+        detail::WaitForHost(0);
     }
 }
 

@@ -56,7 +56,7 @@ void SingSong(Ped ped, std::span<const char* const> lines) {
         const SpeechLine record = MakeSpeechLine(lines[i], nullptr, HashName("speech_params_force_frontend"));
         if (MaySpeak(ped)) PlaySpeechLine(ped, record);
         if (i + 1 == lines.size()) break;
-        while (Call(native::PedIsSpeaking, ped) != 0) Host.scriptWait(0);
+        while (Call(native::PedIsSpeaking, ped) != 0) detail::WaitForHost(0);
     }
 }
 
