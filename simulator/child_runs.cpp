@@ -16,7 +16,9 @@
 
 #ifdef _WIN32
 #include <process.h>
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>  // GetModuleFileNameW: the program's own path
 #else
 #include <spawn.h>

@@ -18,7 +18,9 @@
 #include "simulator/sim_cli.h"
 
 #ifdef _WIN32
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
