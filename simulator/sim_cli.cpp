@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -333,6 +334,15 @@ std::optional<Mode> ReadOptions(std::vector<std::string> args, Options& o, std::
         "settings files side by side (--compare); or checks a settings file with --check.",
         "wobblemere-sim"};
     DeclareOptions(app, o);
+    // An option without a row would go with every mode unchecked.
+    for (const CLI::Option* option : app.get_options()) {
+        const std::string name = option->get_name();
+        if (name == "--help") continue;
+        if (std::none_of(std::begin(OptionTable), std::end(OptionTable), [&](const OptionModes& row) {
+                return FindOption(app, row.option) == option;
+            }))
+            throw std::logic_error("the option " + name + " has no row in OptionTable");
+    }
     // Before CLI11, which would take an option as the value or fail to convert it.
     if (const std::string problem = GatherValues(app, args); !problem.empty()) {
         Bad(err, problem + " (see --help)");
