@@ -433,9 +433,11 @@ TEST_F(SimCli, OneModeAtATimeTheFirstOfTheModeOptionsWinning) {
     };
     for (const Case& c : cases) {
         std::string problem;
-        EXPECT_EQ(ModeOfCommandLine(c.args, problem), c.mode) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(ModeOfCommandLine(c.args, problem), c.mode) << c.args.front() << " ...";
         EXPECT_EQ(problem.rfind(c.says, 0), 0u) << problem;
-        if (c.mode) EXPECT_EQ(problem, "");
+        if (c.mode) {
+            EXPECT_EQ(problem, "");
+        }
     }
 }
 
