@@ -4,9 +4,9 @@
 // arguments arrive as the UTF-16 Windows holds them and are turned into UTF-8 here; every file is
 // opened through a wide path (cli_io.h), its children get wide command lines, and the console is
 // switched to UTF-8 to show what it prints. A UTF-8 active code page in the manifest would do the
-// same with less code, and Wine 8 honours it, but Windows does only from Windows 10 1903 on; the
-// game also runs on Windows 7 and 8.1, where the manifest is ignored and the ANSI code page would
-// turn a Cyrillic folder into question marks. Wide calls work on every Windows the game runs on.
+// same with less code, and Wine 8 honours it, but Windows does only from Windows 10 1903 on:
+// Windows 10 LTSC 2019 (1809), still supported, and anything older ignore it, and the ANSI code
+// page turns a Cyrillic folder into question marks. Wide calls work on every Windows.
 #include <unistd.h>
 
 #include <exception>
