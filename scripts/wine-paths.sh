@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Folders named as players name theirs, under Wine. The release zip is unpacked into folders named
-# in Cyrillic, Japanese and Greek, with an emoji, with the characters a command shell expands or
-# splits on (% ! & ^ ( ) ; , = and spaces), and into one whose longest path comes near Windows'
-# MAX_PATH (260 characters). In each:
+# in Cyrillic, Japanese and Greek, with an accented Latin letter and an emoji, with the characters
+# a command shell expands or splits on (% ! & ^ ( ) ; , = and spaces), and into one whose longest
+# path comes near Windows' MAX_PATH (260 characters). In each:
 #   - wobblemere-sim.exe started with no arguments (a double-click) must write "Wobblemere preview.html"
 #     beside the Wobblemere.ini one folder up, naming that file by its full path;
 #   - started with Presets\wild.ini as its argument (a file dropped on it), "wild preview.html"
@@ -40,7 +40,7 @@ html() { printf '%s' "$1" | sed 's/&/\&amp;/g; s/</\&lt;/g; s/>/\&gt;/g; s/"/\&q
 # Its length as Windows counts it, in UTF-16 units (an emoji counts two).
 wlen() { printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | wc -c | awk '{ print $1 / 2 }'; }
 
-folders=("plain" "Пиво" "日本語" "Ουζο" "🍺 Saloon" "100% drunk" "%PATH%" "Yee-haw!" "Bar & Grill" "Caret^Up"
+folders=("plain" "Пиво" "日本語" "Ουζο" "🍺 Saloon" "100% drunk" "%PATH%" "Über!" "Bar & Grill" "Caret^Up"
          "Saloon (open) ;,=")
 # The longest path used in a folder is its wobblemere-sim.exe (27 characters below the folder):
 # the folder's name is made long enough that this path is 259 characters, one short of MAX_PATH.
