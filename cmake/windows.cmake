@@ -102,7 +102,7 @@ endforeach()
 # trace program (tools/e2e), and dumps the platform's settings reader for the parity check.
 add_executable(wobblemere-runner tools/win/runner.cpp tools/e2e/scenarios.cpp)
 target_link_libraries(wobblemere-runner PRIVATE wobblemere_standin_win wobblemere_script version)
-target_link_options(wobblemere-runner PRIVATE ${WOBBLEMERE_STATIC_RUNTIME})
+target_link_options(wobblemere-runner PRIVATE ${WOBBLEMERE_STATIC_RUNTIME} -municode)
 set_target_properties(wobblemere-runner PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/standin)
 add_dependencies(wobblemere-runner Wobblemere wobblemere_standin_dll_full wobblemere_standin_dll_partial)
 
@@ -114,7 +114,10 @@ add_subdirectory(standin)
 # Allocation counting is for the Linux benchmarks and soak only.
 set_target_properties(wobblemere_alloc_count PROPERTIES EXCLUDE_FROM_ALL ON)
 add_subdirectory(simulator)
-target_link_options(wobblemere-sim PRIVATE ${WOBBLEMERE_STATIC_RUNTIME} $<$<CONFIG:Release>:-s>)
+# wmain (-municode): the arguments as Windows holds them, UTF-16, whatever the ANSI code page (main.cpp
+# says why not a UTF-8 code page in the manifest). The shell opens the preview page in the browser.
+target_link_options(wobblemere-sim PRIVATE ${WOBBLEMERE_STATIC_RUNTIME} -municode $<$<CONFIG:Release>:-s>)
+target_link_libraries(wobblemere-sim PRIVATE shell32 ole32)
 set_target_properties(wobblemere-sim PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 wobblemere_version_resource(wobblemere-sim "Wobblemere settings preview and checker" wobblemere-sim.exe VFT_APP)
 
@@ -193,11 +196,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/Wobblemere.ini ${PROJECT_SOURCE_DIR}/packagi
 # Wobblemere.ini.
 install(FILES ${PROJECT_SOURCE_DIR}/presets/mild.ini ${PROJECT_SOURCE_DIR}/presets/wild.ini DESTINATION Presets)
 # The preview and checker, where players double-click it: a folder of its own, one below the
-# Wobblemere.ini it previews by default. For now the double-click is Preview Wobblemere.cmd beside
-# it, which looks for ..\Wobblemere.ini; a wobblemere-sim.exe that does the same when started
-# without arguments replaces it by dropping the .cmd's line here.
+# Wobblemere.ini it previews when started without arguments (simulator/double_click.h).
 install(TARGETS wobblemere-sim RUNTIME DESTINATION Preview)
-install(FILES "${PROJECT_SOURCE_DIR}/packaging/Preview Wobblemere.cmd" DESTINATION Preview)
 # The texts: the guide, the changes, Wobblemere's own licence under a name Windows opens with a
 # double-click (whoever passes the zip on passes the notice the MIT licence asks for with it), and
 # the notices of the code by others in the binaries, which names LICENSE.txt as beside it.

@@ -4,8 +4,8 @@
 # tests under ThreadSanitizer, the report page in a browser, the cost of a pass against its
 # baseline, a short run of the settings fuzzers, and (when the Windows build is present) the
 # end-to-end check of the real DLL under Wine and of the release zip, the notices of the outside
-# code in the zip's binaries, the settings reader against the platform's on generated files, and
-# load and unload cycles of the DLL.
+# code in the zip's binaries, the settings reader against the platform's on generated files, load
+# and unload cycles of the DLL, and the zip in folders named in any script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -53,4 +53,7 @@ if [ -f scripts/wine-e2e.sh ]; then
   # The settings reader against the platform's on generated files; the DLL loaded and unloaded.
   bash scripts/ini-parity.sh
   bash scripts/wine-cycles.sh
+  # The zip unpacked into folders named in other scripts, with characters a shell expands and near
+  # MAX_PATH: the double-click's page, a dropped file's page and the DLL's log in each.
+  bash scripts/wine-paths.sh
 fi

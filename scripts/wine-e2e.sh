@@ -9,7 +9,7 @@
 # rewrites its settings file and presses the key, read again through the real GetPrivateProfileIntA,
 # and the sections it adds to the log), the version in every binary, and wobblemere-sim.exe against
 # the Linux wobblemere-sim. Then the release zip: its layout, its FOMOD installer and what each
-# choice installs, its texts against the README, and Preview Wobblemere.cmd run from it unpacked.
+# choice installs, its texts against the README, and wobblemere-sim.exe double-clicked in it unpacked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -32,10 +32,13 @@ echo "wine-e2e: built in $(since "$t0") s"
 win=$root/build/win64
 
 # What players get must need nothing but Windows' own DLLs: libgcc, libstdc++ and winpthread are
-# linked in.
+# linked in. The preview also opens its page through the shell (shell32, and ole32 for the COM the
+# shell may use); the script DLL needs kernel32 alone.
 for binary in Wobblemere.asi wobblemere-sim.exe; do
+  allowed='kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+'
+  [ "$binary" = wobblemere-sim.exe ] && allowed="$allowed|shell32|ole32"
   imports=$(x86_64-w64-mingw32-objdump -p "$win/$binary" | sed -n 's/^[[:space:]]*DLL Name: //p')
-  unexpected=$(echo "$imports" | grep -viE '^(kernel32|msvcrt|ucrtbase|api-ms-win-[a-z0-9-]+)\.dll$' || true)
+  unexpected=$(echo "$imports" | grep -viE "^($allowed)\.dll$" || true)
   if [ -n "$unexpected" ]; then
     echo "wine-e2e: FAILED: $binary imports DLLs that Windows does not have:" $unexpected >&2
     exit 1
@@ -354,7 +357,7 @@ cmake --build --preset win64 --target package >"$work/package.log" 2>&1 || { cat
 zip=$win/Wobblemere-$version-win64.zip
 [ -f "$zip" ] || fail "no $zip"
 listing=$(unzip -Z1 "$zip")
-for f in Wobblemere.asi Wobblemere.ini INSTALL.txt Preview/wobblemere-sim.exe "Preview/Preview Wobblemere.cmd" \
+for f in Wobblemere.asi Wobblemere.ini INSTALL.txt Preview/wobblemere-sim.exe \
          Presets/mild.ini Presets/wild.ini Docs/Guide.txt Docs/CHANGELOG.txt Docs/LICENSE.txt \
          Docs/THIRD-PARTY-NOTICES.txt fomod/info.xml fomod/ModuleConfig.xml; do
   grep -qxF "$f" <<<"$listing" || fail "$(basename "$zip") lacks $f"
@@ -367,23 +370,25 @@ python3 scripts/release_texts.py check-zip "$zip" "$sim" >"$work/zip-check.txt" 
   { cat "$work/zip-check.txt" >&2; fail "the zip's layout, installer or texts (scripts/release_texts.py check-zip)"; }
 sed 's/^release_texts: /wine-e2e: /' "$work/zip-check.txt"
 
-# ---- Preview Wobblemere.cmd, double-clicked in the unpacked zip ----
-# Run by cmd.exe as Explorer would, in the zip's Preview folder, with no browser opened
-# (WOBBLEMERE_PREVIEW_NO_BROWSER) and no one at the keyboard: a pause on error reads the end of the
-# input and goes on. The settings it previews are the Wobblemere.ini at the top of the zip.
+# ---- wobblemere-sim.exe, double-clicked in the unpacked zip ----
+# Started as Explorer starts it, with no arguments (a double-click) or with the path of one file (a
+# drop), with no browser opened (WOBBLEMERE_PREVIEW_NO_BROWSER) and no one at the keyboard: a wait
+# for Enter reads the end of the input and goes on. With no arguments it previews the Wobblemere.ini
+# at the top of the zip, one folder up from it. scripts/wine-paths.sh does the same in folders named
+# in other scripts and with characters a shell would expand.
 t0=$(stamp)
 players=$work/players
 preview() {  # unpacked zip [args...]: sets preview_rc; what the window said is in $work/preview.txt
   local dir=$1/Preview; shift
   preview_rc=0
-  (cd "$dir" && WOBBLEMERE_PREVIEW_NO_BROWSER=1 timeout 300 "$wine" cmd /c "Preview Wobblemere.cmd" "$@" \
+  (cd "$dir" && WOBBLEMERE_PREVIEW_NO_BROWSER=1 timeout 300 "$wine" "$dir/wobblemere-sim.exe" "$@" \
      </dev/null >"$work/preview.crlf" 2>&1) || preview_rc=$?
   tr -d '\r' <"$work/preview.crlf" >"$work/preview.txt"
 }
 preview_said() {  # what line...
   local what=$1; shift
   for line in "$@"; do
-    grep -qF -- "$line" "$work/preview.txt" || { cat "$work/preview.txt" >&2; fail "Preview Wobblemere.cmd, $what: the window lacks: $line"; }
+    grep -qF -- "$line" "$work/preview.txt" || { cat "$work/preview.txt" >&2; fail "wobblemere-sim.exe double-clicked, $what: the window lacks: $line"; }
   done
 }
 for case in shipped broken missing readonly; do
@@ -393,13 +398,13 @@ done
 cp "$broken" "$players/broken/Wobblemere.ini"
 rm "$players/missing/Wobblemere.ini"
 
-# The shipped file: the page beside the .cmd, the same page as the Linux build writes for the same
-# file but for the file's path.
+# The shipped file: the page beside it, named after it, the same page as the Linux build writes for
+# the same file but for the file's path.
 preview "$players/shipped"
-[ "$preview_rc" = 0 ] || { cat "$work/preview.txt" >&2; fail "Preview Wobblemere.cmd with the shipped file: exit status $preview_rc"; }
-page="$players/shipped/Preview/Wobblemere preview.html"
+[ "$preview_rc" = 0 ] || { cat "$work/preview.txt" >&2; fail "wobblemere-sim.exe double-clicked with the shipped file: exit status $preview_rc"; }
+page="$players/shipped/Wobblemere preview.html"
 preview_said "the shipped file" "no problems found" "The preview page is \"$(winpath "$page")\""
-[ -f "$page" ] || fail "Preview Wobblemere.cmd wrote no page beside itself"
+[ -f "$page" ] || fail "wobblemere-sim.exe double-clicked wrote no page beside the settings file"
 "$sim" --ini "$players/shipped/Wobblemere.ini" --no-plot --timeline none --report "$work/preview.linux.html" >/dev/null ||
   fail "wobblemere-sim could not write the Linux page to compare the Windows preview with"
 sed_literal() { printf '%s' "$1" | sed 's/[\\|&]/\\&/g'; }
@@ -410,44 +415,46 @@ cmp -s "$work/preview.linux.html" "$work/preview.wine.html" ||
 
 # A file with mistakes: listed in the window and at the top of the page, and the page still comes.
 preview "$players/broken"
-[ "$preview_rc" = 0 ] || { cat "$work/preview.txt" >&2; fail "Preview Wobblemere.cmd with a broken file: exit status $preview_rc"; }
+[ "$preview_rc" = 0 ] || { cat "$work/preview.txt" >&2; fail "wobblemere-sim.exe with a broken file: exit status $preview_rc"; }
 preview_said "a broken file" ": error: " "The preview shows what the game would make of the file as it is."
-grep -qF '<section id="findings" class="errors">' "$players/broken/Preview/Wobblemere preview.html" ||
+grep -qF '<section id="findings" class="errors">' "$players/broken/Wobblemere preview.html" ||
   fail "the page for a broken file does not open with its errors"
 
-# A settings file dropped on the .cmd is the one checked.
-preview "$players/shipped" "$(winpath "$players/broken/Wobblemere.ini")"
-[ "$preview_rc" = 0 ] && grep -qF '<section id="findings" class="errors">' "$page" ||
-  { cat "$work/preview.txt" >&2; fail "Preview Wobblemere.cmd ignored the file dropped on it"; }
+# A settings file dropped on the program is the one checked, and its page is named after it: the
+# shipped file's page stays.
+preview "$players/shipped" "$(winpath "$players/shipped/Presets/wild.ini")"
+[ "$preview_rc" = 0 ] && [ -f "$players/shipped/Presets/wild preview.html" ] && [ -f "$page" ] ||
+  { cat "$work/preview.txt" >&2; fail "wobblemere-sim.exe did not write wild preview.html for the wild.ini dropped on it"; }
+preview_said "a dropped file" "Checking \"$(winpath "$players/shipped/Presets/wild.ini")\""
 
-# No settings file: says so, waits for a key and fails; no page.
+# No settings file: says so, waits for Enter when the window is its own, and fails; no page.
 preview "$players/missing"
-[ "$preview_rc" = 1 ] || { cat "$work/preview.txt" >&2; fail "Preview Wobblemere.cmd without a settings file: exit status $preview_rc"; }
-preview_said "no settings file" "There is no settings file at \"$(winpath "$players/missing")\\Wobblemere.ini\"" "Press any key"
-[ ! -f "$players/missing/Preview/Wobblemere preview.html" ] || fail "a page without a settings file"
+[ "$preview_rc" = 1 ] || { cat "$work/preview.txt" >&2; fail "wobblemere-sim.exe without a settings file: exit status $preview_rc"; }
+preview_said "no settings file" "There is no settings file at \"$(winpath "$players/missing")\\Wobblemere.ini\""
+[ ! -f "$players/missing/Wobblemere preview.html" ] || fail "a page without a settings file"
 
 # A folder that cannot be written: the page goes to the temporary folder. As root only an immutable
 # folder refuses writes.
 readonly_note="not tried: chattr +i not allowed here"
-readonly_preview=$players/readonly/Preview
-chmod 555 "$readonly_preview"
-if touch "$readonly_preview/.probe" 2>/dev/null; then
-  rm -f "$readonly_preview/.probe"
-  chattr +i "$readonly_preview" 2>/dev/null && readonly_note=ok
+readonly_top=$players/readonly
+chmod 555 "$readonly_top"
+if touch "$readonly_top/.probe" 2>/dev/null; then
+  rm -f "$readonly_top/.probe"
+  chattr +i "$readonly_top" 2>/dev/null && readonly_note=ok
 else
   readonly_note=ok
 fi
 if [ "$readonly_note" = ok ]; then
   preview "$players/readonly"
-  chattr -i "$readonly_preview" 2>/dev/null || true
-  chmod 755 "$readonly_preview"
-  [ "$preview_rc" = 0 ] || { cat "$work/preview.txt" >&2; fail "Preview Wobblemere.cmd in a read-only folder: exit status $preview_rc"; }
+  chattr -i "$readonly_top" 2>/dev/null || true
+  chmod 755 "$readonly_top"
+  [ "$preview_rc" = 0 ] || { cat "$work/preview.txt" >&2; fail "wobblemere-sim.exe in a read-only folder: exit status $preview_rc"; }
   temp_page=$(sed -n 's/^The preview page is "\(.*\)"$/\1/p' "$work/preview.txt")
   case "$temp_page" in *\\Temp\\"Wobblemere preview.html") ;; *) cat "$work/preview.txt" >&2; fail "the page of a read-only folder is not in %TEMP%: $temp_page";; esac
   [ -f "$("$wine" winepath -u "$temp_page" 2>/dev/null | tr -d '\r')" ] || fail "no page at $temp_page"
-  [ ! -f "$readonly_preview/Wobblemere preview.html" ] || fail "a page in the read-only folder"
+  [ ! -f "$readonly_top/Wobblemere preview.html" ] || fail "a page in the read-only folder"
   readonly_note="the page in %TEMP%"
 fi
 chmod -R u+w "$players" 2>/dev/null || true
-echo "wine-e2e: Preview Wobblemere.cmd from the zip: the shipped file (page identical to Linux), a broken" \
-     "one, one dropped on it, none (fails with a message), a read-only folder ($readonly_note) ($(since "$t0") s)"
+echo "wine-e2e: wobblemere-sim.exe double-clicked in the zip: the shipped file (page identical to Linux), a broken" \
+     "one, one dropped on it (its own page), none (fails with a message), a read-only folder ($readonly_note) ($(since "$t0") s)"

@@ -12,10 +12,14 @@
 #include <sstream>
 #include <thread>
 
+#include "simulator/cli_io.h"
+
 #ifdef _WIN32
 #include <process.h>
+#ifndef NOMINMAX
 #define NOMINMAX
-#include <windows.h>  // GetModuleFileNameA: the program's own path
+#endif
+#include <windows.h>  // GetModuleFileNameW: the program's own path
 #else
 #include <spawn.h>
 #include <sys/wait.h>
@@ -59,15 +63,21 @@ std::string QuoteArgument(const std::string& a) {
 
 int ProcessId() { return _getpid(); }
 
-// The child's exit status, or -1 with `why` when it could not be started.
+std::wstring Wide(const std::string& utf8) {
+    const std::filesystem::path path = NativePath(utf8);  // UTF-8 to UTF-16, as every path is
+    return path.native();
+}
+
+// The child's exit status, or -1 with `why` when it could not be started. Its arguments go wide,
+// so that a settings file in a folder named in any script reaches the child as it is.
 int RunAndWait(const std::string& exe, const std::vector<std::string>& args, std::string& why) {
-    std::vector<std::string> quoted;
-    quoted.push_back(QuoteArgument(exe));
-    for (const std::string& a : args) quoted.push_back(QuoteArgument(a));
-    std::vector<const char*> argv;
-    for (const std::string& q : quoted) argv.push_back(q.c_str());
+    std::vector<std::wstring> quoted;
+    quoted.push_back(Wide(QuoteArgument(exe)));
+    for (const std::string& a : args) quoted.push_back(Wide(QuoteArgument(a)));
+    std::vector<const wchar_t*> argv;
+    for (const std::wstring& q : quoted) argv.push_back(q.c_str());
     argv.push_back(nullptr);
-    const intptr_t status = _spawnv(_P_WAIT, exe.c_str(), argv.data());
+    const intptr_t status = _wspawnv(_P_WAIT, Wide(exe).c_str(), argv.data());
     if (status == -1) {
         why = std::strerror(errno);
         return -1;
@@ -116,11 +126,11 @@ std::optional<fs::path> MakeTempFolder(std::string& why) {
             base / ("wobblemere-sim-" + std::to_string(ProcessId()) + "-" + std::to_string(device() % 1000000));
         if (fs::create_directory(dir, ec)) return dir;
         if (ec) {
-            why = dir.string() + ": " + ec.message();
+            why = Utf8Path(dir) + ": " + ec.message();
             return std::nullopt;
         }
     }
-    why = "no free name for a temporary folder in " + base.string();
+    why = "no free name for a temporary folder in " + Utf8Path(base);
     return std::nullopt;
 }
 
@@ -128,10 +138,14 @@ std::optional<fs::path> MakeTempFolder(std::string& why) {
 
 std::string SelfExecutable(const char* argv0) {
 #ifdef _WIN32
-    char path[MAX_PATH * 4];
-    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (n > 0 && n < sizeof path) return std::string(path, n);
-    return argv0 ? argv0 : "";
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) return argv0 ? argv0 : "";
+        if (n < path.size()) return Utf8Path(std::filesystem::path(path.substr(0, n)));
+        if (path.size() >= 32768) return argv0 ? argv0 : "";
+        path.resize(path.size() * 2);
+    }
 #else
     (void)argv0;
     std::error_code ec;
@@ -161,7 +175,7 @@ std::optional<std::vector<std::string>> RunChildren(const std::string& exe,
             if (i >= n || stop) break;
             const fs::path file = *dir / ("evening-" + std::to_string(i) + ".json");
             std::vector<std::string> args = argLists[i];
-            args.push_back(file.string());
+            args.push_back(Utf8Path(file));
             std::string why;
             const int status = RunAndWait(exe, args, why);
             std::string answer;

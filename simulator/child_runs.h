@@ -3,7 +3,7 @@
 // The script's state is the module's own, process-wide (its settings, roster, timers and the host
 // table it calls through), as it is in the game, where one copy of it runs. Two evenings in one
 // process would share it, so each evening runs in a process of its own. On Linux a child is
-// posix_spawn of /proc/self/exe; on Windows _spawnv of the program's own path.
+// posix_spawn of /proc/self/exe; on Windows _wspawnv of the program's own path.
 #pragma once
 
 #include <functional>

@@ -11,13 +11,22 @@
 
 namespace wm::sim {
 
+namespace fs = std::filesystem;
+
+fs::path NativePath(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+std::string Utf8Path(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    if (fs::is_directory(NativePath(path), ec)) {
         why = "is a directory, not a file";
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(NativePath(path), std::ios::binary);
     if (!in) {
         why = std::strerror(errno);
         return std::nullopt;
@@ -32,7 +41,8 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
 }
 
 bool WriteWhole(const std::string& path, const std::string& text, std::string& why) {
-    const std::string temp = path + ".part";
+    const fs::path temp = NativePath(path + ".part");
+    std::error_code ec;
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) {
@@ -44,15 +54,15 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string& w
         if (!out) {
             why = "write failed";
             out.close();
-            std::remove(temp.c_str());
+            fs::remove(temp, ec);
             return false;
         }
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
+    fs::rename(temp, NativePath(path), ec);
     if (ec) {
         why = ec.message();
-        std::remove(temp.c_str());
+        std::error_code ignored;
+        fs::remove(temp, ignored);
         return false;
     }
     return true;
@@ -60,12 +70,12 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string& w
 
 bool CanWrite(const std::string& path, std::string& why) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    if (fs::is_directory(NativePath(path), ec)) {
         why = "is a directory, not a file";
         return false;
     }
-    const std::string temp = path + ".part";
-    const bool existed = std::filesystem::exists(temp, ec);
+    const fs::path temp = NativePath(path + ".part");
+    const bool existed = fs::exists(temp, ec);
     {
         std::ofstream probe(temp, std::ios::binary | std::ios::app);
         if (!probe) {
@@ -73,7 +83,7 @@ bool CanWrite(const std::string& path, std::string& why) {
             return false;
         }
     }
-    if (!existed) std::remove(temp.c_str());
+    if (!existed) fs::remove(temp, ec);
     return true;
 }
 

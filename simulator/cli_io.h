@@ -3,11 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 
 namespace wm::sim {
+
+// Paths are UTF-8 everywhere in the program, as it prints them, and become the platform's own only
+// to open a file: on Windows a wide path, so that a folder named in any script opens, whatever the
+// system's ANSI code page.
+std::filesystem::path NativePath(const std::string& utf8);
+std::string Utf8Path(const std::filesystem::path& path);
 
 // A file's bytes, or nothing with the reason it could not be read in `why`.
 std::optional<std::string> ReadFile(const std::string& path, std::string& why);

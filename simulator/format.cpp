@@ -26,7 +26,7 @@ std::string PlainNumber(double v, int decimals) {
 
 std::string SignedNumber(double v, int decimals) {
     std::string s = PlainNumber(v, decimals);
-    if (v > 0) s.insert(s.begin(), '+');
+    if (v > 0 && s != "0") s.insert(s.begin(), '+');
     return s;
 }
 
@@ -42,6 +42,8 @@ std::string Clock(int64_t ms) {
 }
 
 std::string SignedClock(int64_t ms, const Marks& marks) {
+    // Under a second either way prints as no change, without a sign: "-0:00" would read as one.
+    if (ms > -1000 && ms < 1000) return Clock(0);
     return std::string(ms < 0 ? marks.minus : "+") + Clock(ms < 0 ? -ms : ms);
 }
 

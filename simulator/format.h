@@ -26,12 +26,12 @@ inline constexpr Marks HtmlMarks{"&nbsp;", "&ndash;", "&minus;", "&thinsp;&ndash
 std::string Fixed(double v, int decimals);
 // A number as people write it: no exponent, at most `decimals` decimals, no trailing zeros.
 std::string PlainNumber(double v, int decimals = 6);
-// A change: "+19", "-2.5", "0".
+// A change: "+19", "-2.5", "0" (a change that rounds to nothing has no sign).
 std::string SignedNumber(double v, int decimals);
 
 // "m:ss" or "h:mm:ss" of a game time in milliseconds.
 std::string Clock(int64_t ms);
-// A difference of game times: "+1:05", "-0:30".
+// A difference of game times: "+1:05", "-0:30", "0:00" under a second either way.
 std::string SignedClock(int64_t ms, const Marks& marks = PlainMarks);
 // How long something lasted, in seconds: "4 s", "4.4 s".
 std::string LengthText(int64_t ms, const Marks& marks = PlainMarks);

@@ -3,9 +3,13 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <initializer_list>
+#include <limits>
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -88,14 +92,91 @@ struct Options {
     std::vector<std::string> compare;     // two settings files
     std::vector<std::string> oneEvening;  // a child's job: seed, answer file
     // Given on the command line, not left at their defaults.
-    bool iniGiven = false, plotGiven = false, timelineGiven = false;
+    bool iniGiven = false;
 };
 
 // Evenings --compare runs of each file when --runs does not say.
 constexpr int DefaultCompareRuns = 20;
 
-// The options, as CLI11 takes them. One block per option: adding one is adding its line here and
-// its use below.
+using Mode = SimMode;
+
+// A set of modes.
+constexpr unsigned In(std::initializer_list<Mode> modes) {
+    unsigned set = 0;
+    for (Mode m : modes) set |= 1u << static_cast<unsigned>(m);
+    return set;
+}
+
+// The options that pick a mode, the first given winning; with none of them, one evening. The
+// description completes "does not go with ..." for an option the mode has no use for.
+struct ModeOption {
+    const char* option;
+    Mode mode;
+    const char* does;
+};
+constexpr ModeOption ModeOptions[] = {
+    {"--version", Mode::Version, "--version, which prints the version and nothing else"},
+    {"--print-scenario", Mode::PrintScenario, "--print-scenario, which prints the built-in scenario and nothing else"},
+    {"--check", Mode::Check, "--check, which checks a settings file and runs no evening"},
+    {"--one-evening", Mode::OneEvening, "--one-evening, which runs one evening for --runs"},
+    {"--compare", Mode::Compare, "--compare, which runs two settings files over many evenings"},
+    {"--runs", Mode::Spread, "--runs, which shows the spread over many evenings, not one"},
+};
+
+// Which option goes with which mode: one row per option (the scenario is the argument that is not
+// an option). An option given in a mode outside its row is refused, in every mode the same way.
+struct OptionModes {
+    const char* option;
+    unsigned modes;
+};
+constexpr unsigned Previews = In({Mode::Evening, Mode::Spread, Mode::Compare});
+constexpr OptionModes OptionTable[] = {
+    {"scenario", Previews | In({Mode::OneEvening})},
+    {"--ini", In({Mode::Evening, Mode::Spread, Mode::OneEvening})},  // --compare names its two files
+    {"--check", In({Mode::Check})},
+    {"--json", Previews | In({Mode::Check})},
+    {"--plot", In({Mode::Evening})},  // a plot, a timeline and --no-plot show one evening
+    {"--no-plot", In({Mode::Evening})},
+    {"--timeline", In({Mode::Evening})},
+    {"--report", In({Mode::Evening, Mode::Spread})},  // the page shows one settings file
+    {"--seed", Previews},                             // a child's seed comes with --one-evening
+    {"--pass-rate", Previews | In({Mode::OneEvening})},
+    {"--runs", In({Mode::Spread, Mode::Compare})},
+    {"--compare", In({Mode::Compare})},
+    {"--print-scenario", In({Mode::PrintScenario})},
+    {"--version", In({Mode::Version})},
+    {"--one-evening", In({Mode::OneEvening})},
+};
+
+// A check of a whole number from `low` to `high`, saying so when the value is not one.
+CLI::Validator WholeNumber(long long low, long long high) {
+    const std::string expected = "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    return CLI::Validator(
+        [=](std::string& value) -> std::string {
+            long long n = 0;
+            const char* end = value.data() + value.size();
+            const auto [stop, ec] = std::from_chars(value.data(), end, n);
+            if (ec == std::errc{} && stop == end && n >= low && n <= high) return "";
+            return "expects " + expected + ", not " + (value.empty() ? "nothing" : value);
+        },
+        "", "");
+}
+
+// A check of one of `names`, saying which when the value is another.
+CLI::Validator OneOf(std::vector<std::string> names) {
+    std::string expected;
+    for (size_t i = 0; i < names.size(); ++i)
+        expected += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return CLI::Validator(
+        [=](std::string& value) -> std::string {
+            if (std::find(names.begin(), names.end(), value) != names.end()) return "";
+            return "expects " + expected + ", not " + (value.empty() ? "nothing" : value);
+        },
+        "", "");
+}
+
+// The options, as CLI11 takes them. One block per option: adding one is adding its line here, its
+// row in OptionTable and its use below.
 void DeclareOptions(CLI::App& app, Options& o) {
     app.add_option("scenario", o.scenarioPath, "scenario file (JSON); default: the built-in evening at the saloon")
         ->type_name("SCENARIO");
@@ -110,17 +191,18 @@ void DeclareOptions(CLI::App& app, Options& o) {
                    "which events to list: compact (the player's, the crowd's summed up every 5 minutes; the default), "
                    "full, player or none")
         ->type_name("MODE")
-        ->check(CLI::IsMember({"compact", "full", "player", "none"}));
+        ->check(OneOf({"compact", "full", "player", "none"}));
     app.add_option("--seed", o.seed, "seed of the world's and the game's randomness (default: the scenario's)")
-        ->type_name("N");
+        ->type_name("N")
+        ->check(WholeNumber(0, std::numeric_limits<uint32_t>::max()));
     app.add_option("--pass-rate", o.passRate, "script passes per game second (default: the scenario's, 60)")
         ->type_name("N")
-        ->check(CLI::Range(1, 1000));
+        ->check(WholeNumber(1, 1000));
     app.add_option("--runs", o.runs,
                    "run N evenings on the seeds from --seed on, on every core, and show each figure's median and "
                    "10th to 90th percentile")
         ->type_name("N")
-        ->check(CLI::Range(1, 100000));
+        ->check(WholeNumber(1, 100000));
     app.add_option("--compare", o.compare,
                    "run two settings files on the same seeds (--runs N, default 20) and show them side by side")
         ->type_name("A.ini B.ini")
@@ -132,27 +214,70 @@ void DeclareOptions(CLI::App& app, Options& o) {
     app.add_option("--one-evening", o.oneEvening)->expected(2)->group("");
 }
 
-// An option written where another option's value belongs ("--check --json", "--plot --no-plot"):
-// the message for it, or "" when every value-taking option has values that are not options.
-std::string OptionTakenAsValue(const CLI::App& app, int argc, const char* const* argv) {
-    std::vector<std::pair<std::string, const CLI::Option*>> named;
+const CLI::Option* FindOption(const CLI::App& app, const std::string& name) {
     for (const CLI::Option* o : app.get_options()) {
-        if (!o->nonpositional() || o->get_items_expected_min() == 0) continue;  // positionals and flags
-        for (const std::string& l : o->get_lnames()) named.emplace_back("--" + l, o);
-        for (const std::string& s : o->get_snames()) named.emplace_back("-" + s, o);
-    }
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--") break;
-        const auto it = std::find_if(named.begin(), named.end(), [&](const auto& n) { return n.first == arg; });
-        if (it == named.end()) continue;
-        const int values = it->second->get_items_expected_min();
-        for (int k = 1; k <= values && i + k < argc; ++k) {
-            const std::string next = argv[i + k];
-            if (LooksLikeOption(next))
-                return arg + " needs " + it->second->get_type_name() + " after it, not the option " + next;
+        if (!o->nonpositional()) {
+            if (o->get_name() == name) return o;
+            continue;
         }
-        i += values;
+        for (const std::string& l : o->get_lnames())
+            if ("--" + l == name) return o;
+        for (const std::string& s : o->get_snames())
+            if ("-" + s == name) return o;
+    }
+    return nullptr;
+}
+
+// Options in any order. An option that takes no value, written between an option and its values
+// ("--check --json FILE"), is moved in front of it, so that it reads as "--json --check FILE"; and
+// the scenario, the one argument that is not an option's, goes to the end behind "--", so that no
+// option takes it for one more value of its own ("--compare A.ini B.ini evening.json"). An option
+// that takes values of its own between an option and its values ("--plot --report page.html") is a
+// mistake, never a file name: the message for it, or for values that are missing, or "" when every
+// option has its values.
+std::string GatherValues(const CLI::App& app, std::vector<std::string>& args) {
+    std::vector<std::string> options, loose;
+    size_t i = 0;
+    for (; i < args.size(); ++i) {
+        const std::string arg = args[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (!LooksLikeOption(arg)) {
+            loose.push_back(arg);
+            continue;
+        }
+        const CLI::Option* option = FindOption(app, arg);
+        if (!option || option->get_items_expected_min() == 0) {
+            options.push_back(arg);  // a flag, or an unknown option CLI11 names
+            continue;
+        }
+        const size_t wanted = static_cast<size_t>(option->get_items_expected_min());
+        std::vector<std::string> values;
+        size_t next = i + 1;
+        for (; next < args.size() && values.size() < wanted; ++next) {
+            const std::string& word = args[next];
+            if (word == "--") break;
+            if (!LooksLikeOption(word)) {
+                values.push_back(word);
+                continue;
+            }
+            const CLI::Option* other = FindOption(app, word);
+            if (!other || other->get_items_expected_min() > 0)
+                return arg + " needs " + option->get_type_name() + " after it, not the option " + word;
+            options.push_back(word);
+        }
+        if (values.size() < wanted) return arg + " needs " + option->get_type_name() + " after it";
+        options.push_back(arg);
+        options.insert(options.end(), values.begin(), values.end());
+        i = next - 1;
+    }
+    loose.insert(loose.end(), args.begin() + static_cast<long>(i), args.end());
+    args = std::move(options);
+    if (!loose.empty()) {
+        args.push_back("--");
+        args.insert(args.end(), loose.begin(), loose.end());
     }
     return "";
 }
@@ -162,72 +287,88 @@ int Bad(std::ostream& err, const std::string& message) {
     return 2;
 }
 
-// Reads the command line into `o`. Returns the exit status when there is nothing more to do: the
-// help was asked for, or the command line is wrong (said on `err`).
-std::optional<int> ReadOptions(int argc, const char* const* argv, Options& o, std::ostream& out, std::ostream& err) {
+// An option as the command line wrote it ("-i" or "--ini"), or the scenario's own path.
+std::string AsWritten(const CLI::App& app, const std::vector<std::string>& args, const OptionModes& row,
+                      const Options& o) {
+    if (std::string_view(row.option) == "scenario") return o.scenarioPath + " (a scenario file)";
+    const CLI::Option* option = FindOption(app, row.option);
+    for (const std::string& a : args) {
+        if (a == "--") break;
+        const std::string name = a.substr(0, a.find('='));
+        if (LooksLikeOption(name) && FindOption(app, name) == option) return name;
+    }
+    return row.option;
+}
+
+// The mode the given options ask for, or none with the one-line complaint in `problem`: the first
+// option, in the table's order, that does not go with it.
+std::optional<Mode> ModeOf(const CLI::App& app, const std::vector<std::string>& args, const Options& o,
+                           std::string& problem) {
+    auto given = [&](const char* name) {
+        return std::string_view(name) == "scenario" ? !o.scenarioPath.empty() : FindOption(app, name)->count() > 0;
+    };
+    Mode mode = Mode::Evening;
+    const char* does = "";
+    for (const ModeOption& m : ModeOptions) {
+        if (given(m.option)) {
+            mode = m.mode;
+            does = m.does;
+            break;
+        }
+    }
+    for (const OptionModes& row : OptionTable) {
+        if (!given(row.option) || (row.modes & In({mode})) != 0) continue;
+        const std::string shown = AsWritten(app, args, row, o);
+        problem = shown + " does not go with " + does + ": leave out " + shown.substr(0, shown.find(" (a scenario"));
+        return std::nullopt;
+    }
+    return mode;
+}
+
+// Reads the command line into `o` and the mode it asks for (Help: the help is printed on `out`);
+// none when the command line is wrong, said on `err`.
+std::optional<Mode> ReadOptions(std::vector<std::string> args, Options& o, std::ostream& out, std::ostream& err) {
     CLI::App app{
         "wobblemere-sim: runs the Wobblemere script through a simulated evening with your settings and shows "
         "what would happen (a timeline, a summary, an SVG plot); or the spread over many evenings (--runs), two "
         "settings files side by side (--compare); or checks a settings file with --check.",
         "wobblemere-sim"};
     DeclareOptions(app, o);
-    // Before CLI11, which would take the option as the value or fail to convert it.
-    if (const std::string taken = OptionTakenAsValue(app, argc, argv); !taken.empty())
-        return Bad(err, taken + " (see --help)");
+    // An option without a row would go with every mode unchecked.
+    for (const CLI::Option* option : app.get_options()) {
+        const std::string name = option->get_name();
+        if (name == "--help") continue;
+        if (std::none_of(std::begin(OptionTable), std::end(OptionTable), [&](const OptionModes& row) {
+                return FindOption(app, row.option) == option;
+            }))
+            throw std::logic_error("the option " + name + " has no row in OptionTable");
+    }
+    // Before CLI11, which would take an option as the value or fail to convert it.
+    if (const std::string problem = GatherValues(app, args); !problem.empty()) {
+        Bad(err, problem + " (see --help)");
+        return std::nullopt;
+    }
     try {
-        app.parse(argc, argv);
+        std::vector<std::string> reversed(args.rbegin(), args.rend());  // as CLI11 takes a vector
+        app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
-        return 0;
+        return Mode::Help;
     } catch (const CLI::ParseError& e) {
         std::string what = e.what();
         for (char& c : what)
             if (c == '\n') c = ' ';
-        return Bad(err, what + " (see --help)");
-    }
-    o.iniGiven = app.count("--ini") > 0;
-    o.plotGiven = app.count("--plot") > 0;
-    o.timelineGiven = app.count("--timeline") > 0;
-    return std::nullopt;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The mode
-
-enum class Mode {
-    Version,
-    PrintScenario,
-    Check,       // check a settings file
-    OneEvening,  // a child of --runs: one evening's figures to a file
-    Evening,     // one evening, shown whole
-    Spread,      // many evenings of one settings file
-    Compare,     // many evenings of two
-};
-
-bool ManyEvenings(Mode m) { return m == Mode::Spread || m == Mode::Compare; }
-
-// What the options ask for, or none with the one-line reason they do not go together in `problem`.
-std::optional<Mode> ModeOf(const Options& o, std::string& problem) {
-    if (o.version) return Mode::Version;
-    if (o.printScenario) return Mode::PrintScenario;
-    const bool comparing = !o.compare.empty();
-    const bool many = o.runs.has_value() || comparing;
-    if (!o.checkPath.empty()) {
-        if (!many) return Mode::Check;
-        problem = std::string("--check checks a file and runs no evening: leave out ") + (comparing ? "--compare" : "--runs");
+        Bad(err, what + " (see --help)");
         return std::nullopt;
     }
-    // What shows one evening does not go with many.
-    if (comparing && o.iniGiven) problem = "--compare names both settings files: leave out -i";
-    else if (comparing && !o.reportPath.empty()) problem = "--report shows one settings file: leave out --report or --compare";
-    else if (many && (o.plotGiven || o.timelineGiven)) {
-        const std::string single = o.plotGiven ? "--plot" : "--timeline";
-        problem = single + " shows one evening: leave out " + single + " or " + (comparing ? "--compare" : "--runs");
-    }
-    if (!problem.empty()) return std::nullopt;
-    if (o.oneEvening.size() == 2) return Mode::OneEvening;
-    return comparing ? Mode::Compare : many ? Mode::Spread : Mode::Evening;
+    o.iniGiven = app.count("--ini") > 0;
+    std::string problem;
+    const std::optional<Mode> mode = ModeOf(app, args, o, problem);
+    if (!mode) Bad(err, problem);
+    return mode;
 }
+
+bool ManyEvenings(Mode m) { return m == Mode::Spread || m == Mode::Compare; }
 
 // ---------------------------------------------------------------------------------------------
 // The inputs: everything the work needs is read, and every output tried, before the first pass
@@ -458,8 +599,8 @@ int PrintEvening(const Options& o, Report& report, const SettingsFile& settings,
             return 2;
         }
         std::error_code ec;
-        const std::filesystem::path absolute = std::filesystem::absolute(o.plotPath, ec);
-        report.plotPath = ec ? o.plotPath : absolute.lexically_normal().string();
+        const std::filesystem::path absolute = std::filesystem::absolute(NativePath(o.plotPath), ec);
+        report.plotPath = ec ? o.plotPath : Utf8Path(absolute.lexically_normal());
     }
     if (!o.reportPath.empty() && !WriteReportPage(o, PageOfRun(report, settings, Version), err)) return 2;
     if (o.json) {
@@ -501,14 +642,21 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     return SimMain(argc, argv, out, err, env);
 }
 
+std::optional<SimMode> ModeOfCommandLine(const std::vector<std::string>& args, std::string& problem) {
+    Options o;
+    std::ostringstream out, err;
+    const std::optional<Mode> mode = ReadOptions(args, o, out, err);
+    problem = err.str();
+    if (!problem.empty() && problem.back() == '\n') problem.pop_back();
+    return mode;
+}
+
 int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const SimEnvironment& env) {
     Options o;
-    if (const std::optional<int> done = ReadOptions(argc, argv, o, out, err)) return *done;
-
-    std::string problem;
-    const std::optional<Mode> mode = ModeOf(o, problem);
-    if (!mode) return Bad(err, problem);
+    const std::optional<Mode> mode = ReadOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), o, out, err);
+    if (!mode) return 2;
     switch (*mode) {
+        case Mode::Help: return 0;
         case Mode::Version: out << "wobblemere-sim " << Version << "\n"; return 0;
         case Mode::PrintScenario: out << DefaultScenarioText(); return 0;
         case Mode::Check: return CheckMode(o, out);
@@ -528,6 +676,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         bar.Clear();
         return PrintEvening(o, report, in->files.front(), out, err);
     }
+    std::string problem;
     const std::optional<std::vector<std::vector<EveningFigures>>> evenings = RunSpread(o, *in, runs, env, bar, problem);
     bar.Clear();
     if (!evenings) return Bad(err, problem);

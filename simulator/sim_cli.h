@@ -1,8 +1,10 @@
 // The wobblemere-sim command line, callable in-process so the tests can drive it.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace wm::sim {
 
@@ -22,5 +24,22 @@ struct SimEnvironment {
 // line on `err` naming the argument and the problem, before any evening is run.
 int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const SimEnvironment& env);
 int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool outIsTerminal);
+
+// What a command line asks for. Which options go with which is one table in sim_cli.cpp.
+enum class SimMode {
+    Help,
+    Version,
+    PrintScenario,
+    Check,       // check a settings file
+    OneEvening,  // a child of --runs: one evening's figures to a file
+    Evening,     // one evening, shown whole
+    Spread,      // many evenings of one settings file
+    Compare,     // many evenings of two
+};
+
+// The mode the arguments (without the program's name) ask for, read as SimMain reads them, without
+// reading a file or running anything; none, with the one line SimMain would print before exiting
+// with 2 in `problem`.
+std::optional<SimMode> ModeOfCommandLine(const std::vector<std::string>& args, std::string& problem);
 
 }  // namespace wm::sim

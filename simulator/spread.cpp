@@ -200,6 +200,16 @@ void WriteSpreadJson(std::ostream& out, const PreviewHeader& h, const std::vecto
     out << SpreadDocumentJson(h, evenings).dump(2) << "\n";
 }
 
+namespace {
+
+// The mark of a change larger than the spread; none on a change that prints as none, which would
+// read as a change of nothing that matters.
+const char* ChangeMark(const Spread& a, const Spread& b, bool printsAsNone) {
+    return !printsAsNone && BeyondSpread(a, b) ? "*" : "";
+}
+
+}  // namespace
+
 void WriteCompare(std::ostream& out, const PreviewHeader& a, const std::vector<EveningFigures>& aEvenings,
                   const PreviewHeader& b, const std::vector<EveningFigures>& bEvenings) {
     WriteCompareHeaderText(out, a, b);
@@ -211,18 +221,18 @@ void WriteCompare(std::ostream& out, const PreviewHeader& a, const std::vector<E
     std::string group;
     for (size_t i = 0; i < aRows.size() && i < bRows.size(); ++i) {
         const SpreadRow &ra = aRows[i], &rb = bRows[i];
+        const std::string change = SignedNumber(rb.count.median - ra.count.median, 1);
         out << TableLine(CompareColumns, {GroupCell(group, RowInfo(ra.id).group), RowInfo(ra.id).label, CountSpreadText(ra.count),
-                                          CountSpreadText(rb.count), SignedNumber(rb.count.median - ra.count.median, 1),
-                                          BeyondSpread(ra.count, rb.count) ? "*" : ""});
+                                          CountSpreadText(rb.count), change, ChangeMark(ra.count, rb.count, change == "0")});
     }
     out << "\n";
     out << TableLine(CompareBandColumns, {"Time in each band", "A", "B", "change"});
     const std::array<Spread, BandCount> aBands = BandSpreads(aEvenings), bBands = BandSpreads(bEvenings);
     for (int band = 0; band < BandCount; ++band) {
         const Spread &sa = aBands[static_cast<size_t>(band)], &sb = bBands[static_cast<size_t>(band)];
-        out << TableLine(CompareBandColumns, {BandLabel(band), ClockSpreadText(sa), ClockSpreadText(sb),
-                                              SignedClock(std::llround(sb.median) - std::llround(sa.median)),
-                                              BeyondSpread(sa, sb) ? "*" : ""});
+        const std::string change = SignedClock(std::llround(sb.median) - std::llround(sa.median));
+        out << TableLine(CompareBandColumns, {BandLabel(band), ClockSpreadText(sa), ClockSpreadText(sb), change,
+                                              ChangeMark(sa, sb, change == Clock(0))});
     }
     out << "\n";
 }

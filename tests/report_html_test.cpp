@@ -175,7 +175,7 @@ TEST(ReportHtmlPage, BandTimesAreWholeSecondsThatAddUpToTheEvening) {
     p.bands = {{"below 0.5", 30300, 30000}, {"band 1 (0.5-0.6)", 30300, 30000}, {"band 2 (0.6-0.7)", 30000, 30600}};
     const std::string page = RenderReportPage(p);
     for (const char* row : {"<td>below 0.5</td><td class=\"num\">0:31</td><td class=\"num\">0:30</td><td class=\"num plus\">+0:01</td>",
-                            "<td>band 1 (0.5-0.6)</td><td class=\"num\">0:30</td><td class=\"num\">0:30</td><td class=\"num \">+0:00</td>",
+                            "<td>band 1 (0.5-0.6)</td><td class=\"num\">0:30</td><td class=\"num\">0:30</td><td class=\"num \">0:00</td>",
                             "<td>band 2 (0.6-0.7)</td><td class=\"num\">0:30</td><td class=\"num\">0:31</td><td class=\"num minus\">&minus;0:01</td>"})
         EXPECT_NE(page.find(row), std::string::npos) << row;
 }

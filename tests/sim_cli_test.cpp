@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -95,26 +97,26 @@ TEST_F(SimCli, BadInputGivesOneLineNamingFileAndLineAndStatus2) {
         {"missing settings file", {"-i", PathOf("nowhere.ini"), "--no-plot"}, PathOf("nowhere.ini") + ": cannot read the settings file"},
         {"unknown option", {"--frobnicate"}, "wobblemere-sim: "},
         {"bad timeline mode", {"--timeline", "some"}, "wobblemere-sim: "},
-        // An option is never taken as the value of the one before it.
-        {"option after --check", {"--check", "--json", ini}, "wobblemere-sim: --check needs FILE after it, not the option --json"},
-        {"option after --plot", {"--plot", "--no-plot"}, "wobblemere-sim: --plot needs FILE after it, not the option --no-plot"},
-        {"option after -i", {"-i", "--json", "--no-plot"}, "wobblemere-sim: -i needs FILE after it, not the option --json"},
-        {"option after --seed", {"--seed", "--json"}, "wobblemere-sim: --seed needs N after it, not the option --json"},
+        // An option is never taken as the value of the one before it: one that takes no value
+        // waits its turn, one that takes its own is a mistake.
+        {"option with a value after --check", {"--check", "--plot", "p.svg", ini}, "wobblemere-sim: --check needs FILE after it, not the option --plot"},
+        {"no value after --plot", {"--plot", "--no-plot"}, "wobblemere-sim: --plot needs FILE after it (see --help)"},
+        {"no value after -i", {"-i", "--json", "--no-plot"}, "wobblemere-sim: -i needs FILE after it (see --help)"},
+        {"no value after --seed", {"--seed", "--json"}, "wobblemere-sim: --seed needs N after it (see --help)"},
         {"settings file as scenario", {ini, "--no-plot"}, ini + ": a settings file, not a scenario (did you mean -i " + ini + "?)"},
         {"settings text as scenario", {iniText, "--no-plot"}, iniText + ":1: not valid JSON", "did you mean -i " + iniText + "?"},
         {"scenario as settings file", {"-i", noTimeline, "--no-plot"}, noTimeline + ": a scenario (JSON), not a settings file"},
         {"plot into a missing folder", {"-i", ini, "--plot", PathOf("no/such/dir/plot.svg")},
          PathOf("no/such/dir/plot.svg") + ": cannot write the plot (--plot): "},
         {"plot onto a folder", {"-i", ini, "--plot", dir_.string()}, dir_.string() + ": cannot write the plot (--plot): is a directory"},
-        // What shows one evening does not go with many.
-        {"plot of many evenings", {"--runs", "3", "--plot", "p.svg"}, "wobblemere-sim: --plot shows one evening: leave out --plot or --runs"},
-        {"timeline of many evenings", {"--compare", ini, ini, "--timeline", "full"}, "wobblemere-sim: --timeline shows one evening"},
-        {"compare with -i", {"--compare", ini, ini, "-i", ini}, "wobblemere-sim: --compare names both settings files: leave out -i"},
-        {"compare with one file", {"--compare", ini}, "wobblemere-sim: --compare"},
-        {"option in compare's second place", {"--compare", ini, "--json"}, "wobblemere-sim: --compare needs A.ini B.ini after it, not the option --json"},
+        // An option the mode has no use for (the whole table is OptionsGoWithTheModesThatUseThem).
+        {"plot of many evenings", {"--runs", "3", "--plot", "p.svg"}, "wobblemere-sim: --plot does not go with --runs, which shows the spread over many evenings, not one: leave out --plot"},
+        {"compare with -i", {"--compare", ini, ini, "-i", ini}, "wobblemere-sim: -i does not go with --compare"},
+        {"compare with one file", {"--compare", ini}, "wobblemere-sim: --compare needs A.ini B.ini after it"},
+        {"option in compare's second place", {"--compare", ini, "--json"}, "wobblemere-sim: --compare needs A.ini B.ini after it"},
         {"compare a missing file", {"--compare", ini, PathOf("nowhere.ini")}, PathOf("nowhere.ini") + ": cannot read the settings file"},
-        {"check with runs", {"--check", ini, "--runs", "2"}, "wobblemere-sim: --check checks a file and runs no evening"},
-        {"no runs", {"--runs", "0"}, "wobblemere-sim: --runs: "},
+        {"check with runs", {"--check", ini, "--runs", "2"}, "wobblemere-sim: --runs does not go with --check, which checks a settings file and runs no evening: leave out --runs"},
+        {"no runs", {"--runs", "0"}, "wobblemere-sim: --runs: expects a whole number from 1 to 100000, not 0"},
     };
     const fs::path cwd = fs::current_path();
     fs::current_path(dir_);  // where a value taken for a file name would be written
@@ -343,6 +345,140 @@ TEST_F(SimCli, TheShippedScenariosParseAndTheDefaultMatchesItsFile) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(nlohmann::json::parse(text.str()), nlohmann::json::parse(DefaultScenarioText()));
+}
+
+// Which option goes with which mode, written out here as a player would expect it, against what
+// the command line does: every option in every mode either leaves the mode as it was or is
+// refused, naming the option as it was written and the mode's option.
+TEST_F(SimCli, OptionsGoWithTheModesThatUseThem) {
+    const std::string ini = File("a.ini", "[GENERAL]\nSING_KEY=84\n");
+    const std::string scenario = File("short.json", Short);
+    struct ModeCase {
+        SimMode mode;
+        std::vector<std::string> args;
+        std::string named;  // the option that chose it, as a refusal names it
+    };
+    const ModeCase modes[] = {
+        {SimMode::Evening, {}, ""},
+        {SimMode::Spread, {"--runs", "2"}, "--runs"},
+        {SimMode::Compare, {"--compare", ini, ini}, "--compare"},
+        {SimMode::Check, {"--check", ini}, "--check"},
+        {SimMode::Version, {"--version"}, "--version"},
+        {SimMode::PrintScenario, {"--print-scenario"}, "--print-scenario"},
+        {SimMode::OneEvening, {"--one-evening", "7", PathOf("answer.json")}, "--one-evening"},
+    };
+    using M = SimMode;
+    struct OptionCase {
+        std::vector<std::string> args;
+        std::string shown;  // how a refusal names it
+        std::vector<SimMode> goesWith;
+    };
+    const OptionCase options[] = {
+        {{scenario}, scenario + " (a scenario file)", {M::Evening, M::Spread, M::Compare, M::OneEvening}},
+        {{"-i", ini}, "-i", {M::Evening, M::Spread, M::OneEvening}},
+        {{"--ini", ini}, "--ini", {M::Evening, M::Spread, M::OneEvening}},
+        {{"--json"}, "--json", {M::Evening, M::Spread, M::Compare, M::Check}},
+        {{"--plot", "p.svg"}, "--plot", {M::Evening}},
+        {{"--no-plot"}, "--no-plot", {M::Evening}},
+        {{"--timeline", "none"}, "--timeline", {M::Evening}},
+        {{"--report", "r.html"}, "--report", {M::Evening, M::Spread}},
+        {{"--seed", "3"}, "--seed", {M::Evening, M::Spread, M::Compare}},
+        {{"--pass-rate", "30"}, "--pass-rate", {M::Evening, M::Spread, M::Compare, M::OneEvening}},
+    };
+    for (const ModeCase& m : modes) {
+        for (const OptionCase& o : options) {
+            // The option before the mode's and after it: the order does not matter.
+            for (const bool first : {true, false}) {
+                std::vector<std::string> args = first ? o.args : m.args;
+                const std::vector<std::string>& rest = first ? m.args : o.args;
+                args.insert(args.end(), rest.begin(), rest.end());
+                std::string problem;
+                const std::optional<SimMode> got = ModeOfCommandLine(args, problem);
+                const bool goes = std::find(o.goesWith.begin(), o.goesWith.end(), m.mode) != o.goesWith.end();
+                const std::string what = o.shown + " with " + (m.named.empty() ? "one evening" : m.named);
+                if (goes) {
+                    EXPECT_EQ(got, m.mode) << what << ": " << problem;
+                    EXPECT_EQ(problem, "") << what;
+                } else {
+                    EXPECT_EQ(got, std::nullopt) << what;
+                    const std::string plain = o.shown.substr(0, o.shown.find(" (a scenario"));
+                    EXPECT_EQ(problem.rfind("wobblemere-sim: " + o.shown + " does not go with " + m.named + ", which ", 0), 0u)
+                        << what << ": " << problem;
+                    EXPECT_TRUE(problem.ends_with(": leave out " + plain)) << what << ": " << problem;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(SimCli, OneModeAtATimeTheFirstOfTheModeOptionsWinning) {
+    const std::string ini = File("a.ini", "[GENERAL]\nSING_KEY=84\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<SimMode> mode;
+        std::string says = "";  // the start of the refusal
+    };
+    const Case cases[] = {
+        {{"--compare", ini, ini, "--runs", "3"}, SimMode::Compare},
+        {{"--runs", "3", "--compare", ini, ini}, SimMode::Compare},
+        {{"--version", "--check", ini}, std::nullopt, "wobblemere-sim: --check does not go with --version"},
+        {{"--check", ini, "--version"}, std::nullopt, "wobblemere-sim: --check does not go with --version"},
+        {{"--version", "extra"}, std::nullopt,
+         "wobblemere-sim: extra (a scenario file) does not go with --version, which prints the version and nothing else: "
+         "leave out extra"},
+        {{"--print-scenario", "--version"}, std::nullopt, "wobblemere-sim: --print-scenario does not go with --version"},
+        {{"--check", ini, "--compare", ini, ini}, std::nullopt, "wobblemere-sim: --compare does not go with --check"},
+        {{"--check", ini, "--runs", "2"}, std::nullopt, "wobblemere-sim: --runs does not go with --check"},
+        {{"--help"}, SimMode::Help},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        EXPECT_EQ(ModeOfCommandLine(c.args, problem), c.mode) << c.args.front() << " ...";
+        EXPECT_EQ(problem.rfind(c.says, 0), 0u) << problem;
+        if (c.mode) {
+            EXPECT_EQ(problem, "");
+        }
+    }
+}
+
+TEST_F(SimCli, ARefusedValueSaysWhatWasExpected) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--runs", "abc"}, "wobblemere-sim: --runs: expects a whole number from 1 to 100000, not abc (see --help)"},
+        {{"--runs", "2.5"}, "wobblemere-sim: --runs: expects a whole number from 1 to 100000, not 2.5 (see --help)"},
+        {{"--runs", "100001"}, "wobblemere-sim: --runs: expects a whole number from 1 to 100000, not 100001 (see --help)"},
+        {{"--pass-rate", "0"}, "wobblemere-sim: --pass-rate: expects a whole number from 1 to 1000, not 0 (see --help)"},
+        {{"--seed", "-1"}, "wobblemere-sim: --seed: expects a whole number from 0 to 4294967295, not -1 (see --help)"},
+        {{"--seed", "4294967296"}, "wobblemere-sim: --seed: expects a whole number from 0 to 4294967295, not 4294967296 (see --help)"},
+        {{"--timeline", "some"}, "wobblemere-sim: --timeline: expects compact, full, player or none, not some (see --help)"},
+        {{"--check"}, "wobblemere-sim: --check needs FILE after it (see --help)"},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        EXPECT_EQ(ModeOfCommandLine(c.args, problem), std::nullopt) << c.says;
+        EXPECT_EQ(problem, c.says);
+    }
+    std::string problem;
+    EXPECT_EQ(ModeOfCommandLine({"--seed", "4294967295"}, problem), SimMode::Evening) << problem;
+}
+
+TEST_F(SimCli, AnOptionWithoutAValueMayComeBetweenAnOptionAndItsValues) {
+    const std::string a = File("a.ini", "[GENERAL]\nSING_KEY=84\n");
+    const std::string b = File("b.ini", "[GENERAL]\nSING_KEY=71\n");
+    const int status = Run({"--json", "--check", b});
+    const std::string expected = out_.str();
+    ASSERT_NE(expected.find("\"file\""), std::string::npos) << expected;
+    EXPECT_EQ(Run({"--check", "--json", b}), status) << err_.str();
+    EXPECT_EQ(out_.str(), expected);
+
+    std::string problem;
+    EXPECT_EQ(ModeOfCommandLine({"--compare", a, "--json", b}, problem), SimMode::Compare) << problem;
+    EXPECT_EQ(ModeOfCommandLine({"--report", "--no-plot", "r.html", "-i", "--json", a}, problem), SimMode::Evening) << problem;
+    // After "--" everything is a value: a scenario that happens to be named like an option.
+    EXPECT_EQ(ModeOfCommandLine({"--no-plot", "--", "--json"}, problem), SimMode::Evening) << problem;
 }
 
 TEST_F(SimCli, TheProgramItselfExitsWith2AndOneLineOnBadInput) {

@@ -139,6 +139,11 @@ TEST(Spread, TheComparisonShowsBothSidesTheChangeAndMarksOnlyChangesBeyondTheSpr
     for (uint32_t k = 0; k < 10; ++k) {
         a.push_back(Figures(1 + k, 1 + static_cast<int>(k), 60));   // falls 1..10: median 5.5, range 2-9
         b.push_back(Figures(1 + k, 20 + static_cast<int>(k), 30));  // falls 20..29: median 24.5
+        // Every evening the same, so any change at all lies beyond the spread: under a second it
+        // still prints as none and takes no mark.
+        b.back().bandMs[1] -= 600;
+        b.back().bandMs[2] += 400;
+        b.back().bandMs[3] += 2000;
     }
     std::ostringstream out;
     WriteCompare(out, HeaderOf(plan, "", "a.ini", true, 10), a, HeaderOf(plan, "", "b.ini", true, 10), b);
@@ -160,6 +165,13 @@ TEST(Spread, TheComparisonShowsBothSidesTheChangeAndMarksOnlyChangesBeyondTheSpr
     EXPECT_NE(sounds.find("40 (40-40)"), std::string::npos) << sounds;
     EXPECT_EQ(sounds.find('*'), std::string::npos) << sounds;
     EXPECT_NE(sounds.find(" 0"), std::string::npos) << sounds;
+    for (const char* band : {"band 1 (0.5-0.6)", "band 2 (0.6-0.7)"}) {
+        const std::string line = lineOf(band);
+        EXPECT_NE(line.find(" 0:00"), std::string::npos) << line;
+        EXPECT_EQ(line.find("-0:00"), std::string::npos) << line;
+        EXPECT_EQ(line.find('*'), std::string::npos) << line;
+    }
+    EXPECT_NE(lineOf("band 3 (0.7-0.8)").find("+0:02 *"), std::string::npos) << lineOf("band 3 (0.7-0.8)");
 
     std::ostringstream json;
     WriteCompareJson(json, HeaderOf(plan, "", "a.ini", true, 10), a, HeaderOf(plan, "", "b.ini", true, 10), b);

@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,26 @@
 
 namespace {
 
+// Paths are UTF-8 inside and wide at every call that takes one, so that a folder named in any script
+// can hold the settings and the log.
+std::wstring Wide(const std::string& utf8) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    return wide;
+}
+
+std::string Utf8(const wchar_t* wide, size_t length) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), utf8.data(), n, nullptr, nullptr);
+    return utf8;
+}
+
 std::string FullPath(const char* path) {
-    char buf[MAX_PATH * 4];
-    const DWORD n = GetFullPathNameA(path, sizeof buf, buf, nullptr);
-    return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string(path);
+    wchar_t buf[MAX_PATH * 4];
+    const DWORD n = GetFullPathNameW(Wide(path).c_str(), MAX_PATH * 4, buf, nullptr);
+    return n > 0 && n < MAX_PATH * 4 ? Utf8(buf, n) : std::string(path);
 }
 
 std::string BaseName(const std::string& path) {
@@ -44,15 +61,15 @@ std::string BaseName(const std::string& path) {
 class InFolder {
 public:
     explicit InFolder(const std::string& folder) {
-        GetCurrentDirectoryA(sizeof previous_, previous_);
-        ok_ = SetCurrentDirectoryA(folder.c_str()) != 0;
+        GetCurrentDirectoryW(MAX_PATH * 4, previous_);
+        ok_ = SetCurrentDirectoryW(Wide(folder).c_str()) != 0;
         if (!ok_) std::fprintf(stderr, "cannot enter %s\n", folder.c_str());
     }
-    ~InFolder() { SetCurrentDirectoryA(previous_); }
+    ~InFolder() { SetCurrentDirectoryW(previous_); }
     bool ok() const { return ok_; }
 
 private:
-    char previous_[MAX_PATH * 4] = {};
+    wchar_t previous_[MAX_PATH * 4] = {};
     bool ok_ = false;
 };
 
@@ -63,7 +80,7 @@ struct LoadedHost {
 
 LoadedHost LoadHost(const std::string& path) {
     LoadedHost h;
-    h.module = LoadLibraryA(path.c_str());
+    h.module = LoadLibraryW(Wide(path).c_str());
     if (!h.module) {
         std::fprintf(stderr, "cannot load the stand-in host %s (error %lu)\n", path.c_str(), GetLastError());
         return h;
@@ -90,7 +107,7 @@ int RunTrace(const std::string& hostPath, const std::string& scriptPath, const c
     wm::e2e::SetUp(*scenario, host);
 
     // Static initialisation reads the settings, DllMain binds the host and registers.
-    HMODULE script = LoadLibraryA(scriptPath.c_str());
+    HMODULE script = LoadLibraryW(Wide(scriptPath).c_str());
     if (!script) {
         std::fprintf(stderr, "cannot load %s (error %lu)\n", scriptPath.c_str(), GetLastError());
         FreeLibrary(loaded.module);
@@ -127,7 +144,7 @@ int RunInert(const std::string& hostPath, const std::string& scriptPath, const s
         loaded = LoadHost(hostPath);
         if (!loaded.host) return 1;
     }
-    HMODULE script = LoadLibraryA(scriptPath.c_str());
+    HMODULE script = LoadLibraryW(Wide(scriptPath).c_str());
     if (!script) {
         std::fprintf(stderr, "inert check: %s did not load (error %lu)\n", scriptPath.c_str(), GetLastError());
         if (loaded.module) FreeLibrary(loaded.module);
@@ -154,7 +171,7 @@ int RunInert(const std::string& hostPath, const std::string& scriptPath, const s
 }
 
 int RunProfile(const std::string& out, char** files, int count) {
-    std::FILE* f = std::fopen(out.c_str(), "wb");
+    std::FILE* f = _wfopen(Wide(out).c_str(), L"wb");
     if (!f) {
         std::fprintf(stderr, "cannot write %s\n", out.c_str());
         return 1;
@@ -214,7 +231,7 @@ int Usage(const char* self) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--profile") == 0) return RunProfile(FullPath(argv[2]), argv + 3, argc - 3);
     if (argc >= 3 && std::strcmp(argv[1], "--version-info") == 0) return RunVersionInfo(argv + 2, argc - 2);
 
@@ -243,4 +260,14 @@ int main(int argc, char** argv) {
         }
     }
     return jobs > 0 ? 0 : Usage(argv[0]);
+}
+
+// The arguments as Windows holds them (UTF-16), as UTF-8.
+int wmain(int argc, wchar_t** wargv) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) args.push_back(Utf8(wargv[i], wcslen(wargv[i])));
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return Main(argc, argv.data());
 }

@@ -1,0 +1,91 @@
+#include "simulator/double_click.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <sstream>
+#include <system_error>
+
+#include "simulator/cli_io.h"
+#include "simulator/sim_cli.h"
+
+namespace wm::sim {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsScenarioName(const std::string& path) {
+    std::string extension = Utf8Path(NativePath(path).extension());
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".json";
+}
+
+// The program run in this process on these arguments, as from a command line.
+int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+    args.insert(args.begin(), "wobblemere-sim");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return SimMain(static_cast<int>(argv.size()), argv.data(), out, err, SimEnvironment{});
+}
+
+}  // namespace
+
+std::optional<std::string> DoubleClickSettings(const std::vector<std::string>& args, const std::string& programFolder) {
+    if (args.empty()) return Utf8Path((NativePath(programFolder) / ".." / "Wobblemere.ini").lexically_normal());
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-' || IsScenarioName(args[0])) return std::nullopt;
+    std::error_code ec;
+    if (!fs::is_regular_file(NativePath(args[0]), ec)) return std::nullopt;
+    return args[0];
+}
+
+std::string PreviewPagePath(const std::string& settingsPath, const std::string& spareFolder) {
+    std::error_code ec;
+    fs::path settings = fs::absolute(NativePath(settingsPath), ec);
+    if (ec) settings = NativePath(settingsPath);
+    const fs::path name = NativePath(Utf8Path(settings.stem()) + " preview.html");
+    const std::string beside = Utf8Path((settings.parent_path() / name).lexically_normal());
+    std::string why;
+    if (CanWrite(beside, why)) return beside;
+    return Utf8Path((NativePath(spareFolder) / name).lexically_normal());
+}
+
+DoubleClickOutcome DoubleClickPreview(const std::string& settingsPath, const std::string& spareFolder,
+                                      const std::function<bool(const std::string& page)>& open, std::ostream& out) {
+    out << "Wobblemere preview\n\n";
+    std::error_code ec;
+    if (!fs::exists(NativePath(settingsPath), ec)) {
+        out << "There is no settings file at \"" << settingsPath << "\"\n"
+            << "Put your Wobblemere.ini there, beside Wobblemere.asi one folder up from wobblemere-sim.exe,\n"
+            << "or drag a settings file onto wobblemere-sim.exe.\n";
+        return DoubleClickOutcome::Failed;
+    }
+
+    out << "Checking \"" << settingsPath << "\"\n";
+    std::ostringstream checkErr;
+    const int checked = Run({"--check", settingsPath}, out, checkErr);
+    out << checkErr.str();
+    // A file that cannot be read is one of the check's findings (1); 2 is a command it refused.
+    if (checked == 2) {
+        out << "The settings file could not be checked: see the message above.\n";
+        return DoubleClickOutcome::Failed;
+    }
+    if (checked == 1) out << "The preview shows what the game would make of the file as it is.\n";
+    out << "\n";
+
+    const std::string page = PreviewPagePath(settingsPath, spareFolder);
+    out << "Simulating an evening at the saloon with these settings...\n" << std::flush;
+    // The check has listed any mistakes: the preview's own messages are shown only when it fails.
+    std::ostringstream ignored, previewErr;
+    if (Run({"--ini", settingsPath, "--no-plot", "--timeline", "none", "--report", page}, ignored, previewErr) != 0) {
+        out << previewErr.str() << "No preview page was made: see the message above.\n";
+        return DoubleClickOutcome::Failed;
+    }
+    out << "The preview page is \"" << page << "\"\n";
+    if (open(page)) return DoubleClickOutcome::Opened;
+    out << "No web browser opened the page. Open this file in your browser yourself:\n  \"" << page << "\"\n";
+    return DoubleClickOutcome::NotOpened;
+}
+
+}  // namespace wm::sim
