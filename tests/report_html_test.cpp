@@ -56,8 +56,9 @@ ReportPage Sample() {
     p.header.seed = 4;
     p.header.settingsPath = "C:\\Games\\Wobble\xE9mere.ini";
     p.header.settingsFound = true;
-    p.findings = {{3, Finding::Severity::Error, "unknown key \"<script>alert(1)</script>\" in [GENERAL]", "GENERAL", ""},
-                  {7, Finding::Severity::Warning, "value \"\xE9\" is not a number", "", ""}};
+    p.findings = {{3, Finding::Severity::Error, "unknown key \"<script>alert(1)</script>\" in [GENERAL]", "GENERAL", "", {}},
+                  {0, Finding::Severity::Error, "[GENERAL] SING_KEY is missing", "GENERAL", "SING_KEY", 0},
+                  {7, Finding::Severity::Warning, "value \"\xE9\" is not a number", "", "", {}}};
     p.differences = {{&AllSettingKeys()[0], 0, 1}, {&AllSettingKeys()[1], 0, 1}, {&AllSettingKeys().back(), 12000, 0}};
     p.summary = {{SummaryRowId::FallRiding, 3, 170.0, 5500.0, {}, {}, {}},
                  {SummaryRowId::FallAtBar, 0, -1, -1, {}, {}, {}},
@@ -91,10 +92,17 @@ TEST(ReportHtmlPage, EveryPartIsThereInReadingOrderAndFileTextStaysText) {
              std::string("FALLS riding, down 5 s, &quot;&lt;Whoa&gt;&quot;"),
              "<title>a" + R + "</title>",
              std::string("<td class=\"key\">ENABLE_FALLING</td><td class=\"num\">0</td><td class=\"num\">1</td>"),
-             std::string("1 error and 1 warning"),
+             std::string("2 errors and 1 warning"),
              std::string("<span class=\"where\">line 7</span>"),
          })
         EXPECT_NE(page.find(text), std::string::npos) << text;
+
+    // What a finding leads to stands beneath it, marked as such; the rest do not.
+    const size_t cause = page.find("unknown key &quot;"), consequence = page.find("<li class=\"error consequence\">");
+    EXPECT_LT(cause, consequence);
+    EXPECT_LT(consequence, page.find("[GENERAL] SING_KEY is missing"));
+    EXPECT_LT(page.find("[GENERAL] SING_KEY is missing"), page.find("<li class=\"warning\">"));
+    EXPECT_EQ(page.find("consequence\"><span"), page.rfind("consequence\"><span"));
 
     // The differences come grouped by section, each section named once.
     EXPECT_EQ(page.find("<h3>[GENERAL]</h3>"), page.rfind("<h3>[GENERAL]</h3>"));
@@ -119,9 +127,10 @@ TEST(ReportHtmlPage, TheCheckSaysWhetherTheFileWasFoundAndHowItFared) {
     const std::vector<Case> cases = {
         {false, {}, "missing", "No settings file was found at"},
         {true, {}, "clean", "No problems found in"},
-        {true, {{2, Finding::Severity::Warning, "w", "", ""}}, "warnings", "0 errors and 1 warning in"},
-        {true, {{2, Finding::Severity::Note, "n", "", ""}}, "clean", "0 errors and 0 warnings (and 1 note) in"},
-        {true, {{2, Finding::Severity::Error, "e", "", ""}, {4, Finding::Severity::Error, "f", "", ""}}, "errors", "2 errors and 0 warnings in"},
+        {true, {{2, Finding::Severity::Warning, "w", "", "", {}}}, "warnings", "0 errors and 1 warning in"},
+        {true, {{2, Finding::Severity::Note, "n", "", "", {}}}, "clean", "0 errors and 0 warnings (and 1 note) in"},
+        {true, {{2, Finding::Severity::Error, "e", "", "", {}}, {4, Finding::Severity::Error, "f", "", "", {}}}, "errors",
+         "2 errors and 0 warnings in"},
     };
     for (const Case& c : cases) {
         ReportPage p = Sample();
@@ -233,6 +242,12 @@ TEST(ReportHtmlPage, ARunGivesTheFilesFindingsItsDifferencesAndOnlyThePlayersEve
     EXPECT_FALSE(missing.header.settingsFound);
     EXPECT_TRUE(missing.findings.empty());
     EXPECT_TRUE(missing.differences.empty());
+    // Without a file the page opens with what the game does then, before anything else.
+    const std::string html = RenderReportPage(missing);
+    EXPECT_NE(html.find("<h1>Wobblemere preview</h1>\n<p class=\"alarm\">" + HtmlText(NoSettingsFileLine("my.ini")) + "</p>"),
+              std::string::npos)
+        << html.substr(0, 4000);
+    EXPECT_EQ(RenderReportPage(page).find("class=\"alarm\""), std::string::npos);
 }
 
 }  // namespace

@@ -160,9 +160,37 @@ const Case Cases[] = {
     {"an empty singing key is a missing one", "[GENERAL]\nSING_KEY=\n", 2, Warning, "GENERAL", "SING_KEY",
      "SING_KEY has no value: the game uses its default, 84, as if the line were not there"},
     {"a known key without '='", "[GENERAL]\nSING_KEY\n", 2, Warning, "GENERAL", "SING_KEY", "SING_KEY has no value (no '=')"},
-    {"a value starting with NUL gives the default", "[GENERAL]\nSING_KEY=\0" "5\n"sv, 2, Warning, "GENERAL", "SING_KEY",
-     "has no value: the game uses its default, 84"},
+
+    // A NUL byte ends the name or value it stands in, and hides a header it comes before: the finding
+    // says what the game reads, showing the NUL as a picture.
+    {"a value starting with NUL gives the default", "[GENERAL]\nSING_KEY=\0" "5\n"sv, 2, Error, "GENERAL", "SING_KEY",
+     "SING_KEY = a NUL byte, then \"5\": the game reads the value only up to the NUL byte, which leaves it empty, so "
+     "SING_KEY takes its default, 84; delete the NUL byte"},
+    {"a value cut short by a NUL", "[GENERAL]\nSING_KEY=7\0" "0\n"sv, 2, Error, "GENERAL", "SING_KEY",
+     "SING_KEY = 7, then a NUL byte, then \"0\": the game reads the value only up to the NUL byte, so SING_KEY is 7; "
+     "delete the NUL byte"},
+    {"a NUL after the whole value loses nothing", "[GENERAL]\nSING_KEY=71\0\n"sv, 2, Warning, "GENERAL", "SING_KEY",
+     "SING_KEY = 71, then a NUL byte: the game reads the value only up to the NUL byte, so SING_KEY is 71"},
     {"names end at NUL", "[GENERAL\0old]\nSING_KEY\0old=300\n"sv, 2, Note, "GENERAL", "SING_KEY", "singing is off"},
+    {"...a key name that still reads as a key", "[GENERAL]\nSING_KEY\0old=71\n"sv, 2, Warning, "GENERAL", "SING_KEY␀old",
+     "the key name SING_KEY␀old has a NUL byte in it: the game reads the name only up to the NUL byte, as SING_KEY; delete "
+     "the NUL byte"},
+    {"...a key name cut to one the game does not know", "[GENERAL]\nSI\0NG_KEY=71\n"sv, 2, Error, "GENERAL", "SI",
+     "the key name SI␀NG_KEY has a NUL byte in it: the game reads the name only up to the NUL byte, as SI, a key it does "
+     "not know in [GENERAL], so it ignores this line; delete the NUL byte to make it SING_KEY"},
+    {"...a section name that still reads as the section", "[GENERAL\0x]\nSING_KEY=71\n"sv, 1, Warning, "GENERAL␀x", "",
+     "as [GENERAL], so the keys below count in [GENERAL]; delete the NUL byte"},
+    {"...a section name cut to one the game does not know", "[GEN\0ERAL]\nSING_KEY=71\n[VERY_DRUNK]\n"sv, 1, Error,
+     "GEN␀ERAL", "", "section [GEN␀ERAL] has a NUL byte in its name: the game reads the name only up to the NUL byte, as "
+     "[GEN], a section it does not know, so it ignores the keys below; delete the NUL byte to make it [GENERAL]"},
+    {"a NUL before a header keeps the lines below in the section above",
+     "[GENERAL]\nSING_KEY=71\n\0[VERY_DRUNK]\nMIN_TIME=3\n"sv, 3, Error, "VERY_DRUNK", "",
+     "a NUL byte before [VERY_DRUNK]: the game does not take this line as a section header, so the lines below it, up to "
+     "the next section, belong to [GENERAL] above, and [VERY_DRUNK] is missing; delete the NUL byte"},
+    {"...or before any section", "\0[GENERAL]\nSING_KEY=71\n[ON_HORSE]\n"sv, 1, Error, "GENERAL", "",
+     "the lines below it, up to the next section, come before any section and are ignored"},
+    {"a control character shows as its picture", "[GENERAL]\nDRUNK_SOUNDS=\x1b[2J\n", 2, Error, "GENERAL", "DRUNK_SOUNDS",
+     "DRUNK_SOUNDS = ␛[2J is not a number: the game reads 0"},
     {"a switch of 2", "[GENERAL]\nENABLE_FALLING=2\n", 2, Warning, "GENERAL", "ENABLE_FALLING", "counts as on"},
     {"the screen effect key is a switch too", "[GENERAL]\nDISABLE_DRUNK_SCREEN_EFFECT=2\n", 2, Warning, "GENERAL",
      "DISABLE_DRUNK_SCREEN_EFFECT", "counts as on"},
@@ -261,12 +289,16 @@ TEST(SimCheck, AFileGivesTheSameFindingsInEveryEncoding) {
         {5, Error, "AIR_RAGDOLL is set again in [GENERAL] (first at line 4, without a value): the game reads only the first"},
         {6, Error, "DRUNK_SOUNDS = oui ✓ is not a number: the game reads 0"},
         {7, Note, "ENABLE_VOMITING = 0 also stops drunk bystanders falling and vomiting (Wobblemere no longer notices them) "
-                  "and the player's short falls when the game's own stumble takes hold"},
+                  "and the player's short falls when the game's own stumble takes hold. To stop only the player's "
+                  "vomiting, keep ENABLE_VOMITING=1 and set MIN_TIME_START_VOMITING and MAX_TIME_START_VOMITING in "
+                  "[MODERATELY_DRUNK] and [VERY_DRUNK] to 1000000000: the player's first bout then waits 1000000000 vomit "
+                  "ticks, some 32 years of drunk play"},
         {8, Error, "unknown section [VERY_DRÜNK]: the game ignores its keys; did you mean [VERY_DRUNK]?"},
         {10, Error, "[ON_HORSE] STAY_DOWN_MIN and STAY_DOWN_MAX are missing: the game reads 0 for both, so the player is asked "
                     "to stay down 0 s after every fall from the horse"},
         {12, Error, "[ON_HORSE] MAX_TIME has no value: the game reads 0, so MIN_TIME = 9 is above MAX_TIME = 0: the range is "
-                    "the wrong way round"},
+                    "the wrong way round, which the game's random draw is not made for (the preview takes 9 ticks every "
+                    "time); set MAX_TIME at or above MIN_TIME"},
     };
     const std::vector<Finding> asBytes = CheckSettingsText(ini);
     std::vector<Finding> onLines;
@@ -279,9 +311,11 @@ TEST(SimCheck, AFileGivesTheSameFindingsInEveryEncoding) {
         EXPECT_EQ(onLines[i].message, expected[i].message);
     }
     // The misspelt section leaves [VERY_DRUNK]'s fall timings at 0 (falls are on): one error each,
-    // about the file as a whole, since the section is nowhere.
+    // about the file as a whole, since the section is nowhere, under the misspelt header.
     EXPECT_EQ(std::count_if(asBytes.begin(), asBytes.end(),
-                            [](const Finding& f) { return f.line == 0 && f.section == "VERY_DRUNK"; }),
+                            [&](const Finding& f) {
+                                return f.line == 0 && f.section == "VERY_DRUNK" && f.cause && asBytes[*f.cause].line == 8;
+                            }),
               5);
     for (const ProfileEncoding encoding : AllProfileEncodings) {
         SCOPED_TRACE(EncodingName(encoding));
