@@ -323,6 +323,122 @@ TEST(SimCheck, AFileGivesTheSameFindingsInEveryEncoding) {
     }
 }
 
+// A mistake that leaves keys out comes first and what it causes follows under it: whoever reads the
+// list top down meets the misspelt name before the "missing" errors it explains. Each case: the
+// cause (its line and a piece of its message) and the findings that must stand under it, and no
+// others.
+TEST(SimCheck, ACauseComesFirstWithWhatItLeadsToUnderIt) {
+    struct Grouping {
+        const char* what;
+        std::string_view ini;
+        int causeLine;
+        const char* cause;
+        std::vector<const char*> under;
+    };
+    // The player's fall and vomiting timings of [VERY_DRUNK], as the shipped file has them.
+    const std::string veryDrunk =
+        "MIN_TIME=90\nMAX_TIME=160\nSTAY_DOWN_MIN=4\nSTAY_DOWN_MAX=8\nMIN_TIME_RUNNING=80\nMAX_TIME_RUNNING=140\n"
+        "STAY_DOWN_MIN_RUN=6\nSTAY_DOWN_MAX_RUN=12\nMIN_TIME_BAR=120\nMAX_TIME_BAR=240\nMIN_TIME_START_VOMITING=150\n"
+        "MAX_TIME_START_VOMITING=300\nMIN_TIME_VOMITING=8\nMAX_TIME_VOMITING=14\n";
+    const std::string misspeltSection = "[GENERAL]\nENABLE_FALLING=1\n[VERY DRUNK]\n" + veryDrunk;
+    const std::string hiddenHeader = "[GENERAL]\nENABLE_FALLING=1\n" + std::string("\0", 1) + "[VERY_DRUNK]\n" + veryDrunk;
+    const Grouping cases[] = {
+        {"a misspelt section: every timing of the section it was meant to be", misspeltSection, 3,
+         "unknown section [VERY DRUNK]: the game ignores its keys; did you mean [VERY_DRUNK]?",
+         {"[VERY_DRUNK] MIN_TIME and MAX_TIME are missing", "[VERY_DRUNK] STAY_DOWN_MIN and STAY_DOWN_MAX are missing",
+          "[VERY_DRUNK] MIN_TIME_RUNNING and MAX_TIME_RUNNING are missing",
+          "[VERY_DRUNK] STAY_DOWN_MIN_RUN and STAY_DOWN_MAX_RUN are missing",
+          "[VERY_DRUNK] MIN_TIME_BAR and MAX_TIME_BAR are missing",
+          "[VERY_DRUNK] MIN_TIME_START_VOMITING and MAX_TIME_START_VOMITING are missing",
+          "[VERY_DRUNK] MIN_TIME_VOMITING and MAX_TIME_VOMITING are missing"}},
+        {"a misspelt key: the key it was meant to be", "[ON_HORSE]\nMIN_TIME=90\nMAX_TIME=240\nSTAY_DOWN_MIN=4\nSTAY_DOWN_MAXX=8\n",
+         5, "unknown key STAY_DOWN_MAXX in [ON_HORSE]: the game ignores it; did you mean STAY_DOWN_MAX?",
+         {"[ON_HORSE] STAY_DOWN_MAX is missing: the game reads 0, so STAY_DOWN_MIN = 4 is above STAY_DOWN_MAX = 0: the range is "
+          "the wrong way round"}},
+        {"a key in the wrong section: its own section's key", "[MODERATELY_DRUNK]\nMIN_TIME_BAR=120\nMAX_TIME_BAR=240\n", 2,
+         "unknown key MIN_TIME_BAR in [MODERATELY_DRUNK]: the game ignores it; that key belongs in [VERY_DRUNK]",
+         {"[VERY_DRUNK] MIN_TIME_BAR and MAX_TIME_BAR are missing"}},
+        {"a section named again: the keys it holds that the first lacks",
+         "[ON_HORSE]\nMIN_TIME=90\nMAX_TIME=240\n[ON_HORSE]\nSTAY_DOWN_MIN=4\nSTAY_DOWN_MAX=8\n", 4,
+         "section [ON_HORSE] again (first at line 1)", {"[ON_HORSE] STAY_DOWN_MIN and STAY_DOWN_MAX are missing"}},
+        {"a header a NUL hides: the section it was, and the lines below it", hiddenHeader, 3,
+         "a NUL byte before [VERY_DRUNK]: the game does not take this line as a section header",
+         // The section's missing timings have no line, so they come first.
+         {"[VERY_DRUNK] MIN_TIME and MAX_TIME are missing", "[VERY_DRUNK] STAY_DOWN_MIN and STAY_DOWN_MAX are missing",
+          "[VERY_DRUNK] MIN_TIME_RUNNING and MAX_TIME_RUNNING are missing",
+          "[VERY_DRUNK] STAY_DOWN_MIN_RUN and STAY_DOWN_MAX_RUN are missing",
+          "[VERY_DRUNK] MIN_TIME_BAR and MAX_TIME_BAR are missing",
+          "[VERY_DRUNK] MIN_TIME_START_VOMITING and MAX_TIME_START_VOMITING are missing",
+          "[VERY_DRUNK] MIN_TIME_VOMITING and MAX_TIME_VOMITING are missing", "unknown key MIN_TIME in [GENERAL]",
+          "unknown key MAX_TIME in [GENERAL]", "unknown key STAY_DOWN_MIN in [GENERAL]",
+          "unknown key STAY_DOWN_MAX in [GENERAL]", "unknown key MIN_TIME_RUNNING in [GENERAL]",
+          "unknown key MAX_TIME_RUNNING in [GENERAL]", "unknown key STAY_DOWN_MIN_RUN in [GENERAL]",
+          "unknown key STAY_DOWN_MAX_RUN in [GENERAL]", "unknown key MIN_TIME_BAR in [GENERAL]",
+          "unknown key MAX_TIME_BAR in [GENERAL]", "unknown key MIN_TIME_START_VOMITING in [GENERAL]",
+          "unknown key MAX_TIME_START_VOMITING in [GENERAL]", "unknown key MIN_TIME_VOMITING in [GENERAL]",
+          "unknown key MAX_TIME_VOMITING in [GENERAL]"}},
+        {"a value a NUL empties", "[ON_HORSE]\nMIN_TIME=90\nMAX_TIME=\0" "240\nSTAY_DOWN_MIN=4\nSTAY_DOWN_MAX=8\n"sv, 3,
+         "MAX_TIME = a NUL byte, then \"240\": the game reads the value only up to the NUL byte, which leaves it empty",
+         {"[ON_HORSE] MAX_TIME has no value: the game reads 0, so MIN_TIME = 90 is above MAX_TIME = 0"}},
+        {"vomiting switched off: the bystander switches it silences",
+         "[GENERAL]\nENABLE_FALLING=0\nENABLE_VOMITING=0\n[AI_GENERAL]\nENABLE_AI_FALL=1\nENABLE_AI_VOMITING=1\n", 3,
+         "ENABLE_VOMITING = 0 also stops drunk bystanders falling and vomiting",
+         {"ENABLE_AI_FALL = 1 has no effect while ENABLE_VOMITING is off",
+          "ENABLE_AI_VOMITING = 1 has no effect while ENABLE_VOMITING is off"}},
+    };
+    for (const Grouping& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Finding> findings = CheckSettingsText(c.ini);
+        const auto cause = std::find_if(findings.begin(), findings.end(), [&](const Finding& f) {
+            return f.line == c.causeLine && f.message.find(c.cause) != std::string::npos;
+        });
+        ASSERT_NE(cause, findings.end()) << Listed(findings);
+        const size_t at = static_cast<size_t>(cause - findings.begin());
+        EXPECT_FALSE(cause->cause) << "a cause stands on its own";
+        // What it leads to follows it directly, in line order, and is exactly what the case names.
+        size_t end = at + 1;
+        while (end < findings.size() && findings[end].cause == at) ++end;
+        std::vector<std::string> under;
+        for (size_t i = at + 1; i < end; ++i) under.push_back(findings[i].message);
+        EXPECT_EQ(std::count_if(findings.begin(), findings.end(), [&](const Finding& f) { return f.cause == at; }),
+                  static_cast<std::ptrdiff_t>(under.size()))
+            << Listed(findings);
+        ASSERT_EQ(under.size(), c.under.size()) << Listed(findings);
+        for (size_t i = 0; i < under.size(); ++i) EXPECT_NE(under[i].find(c.under[i]), std::string::npos) << under[i];
+        EXPECT_TRUE(std::is_sorted(findings.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                                   findings.begin() + static_cast<std::ptrdiff_t>(end),
+                                   [](const Finding& a, const Finding& b) { return a.line < b.line; }));
+        // Findings about nothing the cause explains keep their own place, in line order.
+        std::vector<int> standing;
+        for (const Finding& f : findings)
+            if (!f.cause) standing.push_back(f.line);
+        EXPECT_TRUE(std::is_sorted(standing.begin(), standing.end())) << Listed(findings);
+    }
+
+    // In the text, what a cause leads to stands indented under it; in the JSON, it names its cause.
+    const std::vector<Finding> findings =
+        CheckSettingsText("[ON_HORSE]\nMIN_TIME=90\nMAX_TIME=240\nSTAY_DOWN_MIN=4\nSTAY_DOWN_MAXX=8\n");
+    std::ostringstream text;
+    PrintFindings(text, "f.ini", findings);
+    EXPECT_NE(text.str().find("f.ini:5: error: unknown key STAY_DOWN_MAXX in [ON_HORSE]: the game ignores it; did you mean "
+                              "STAY_DOWN_MAX?\n  f.ini:1: error: [ON_HORSE] STAY_DOWN_MAX is missing"),
+              std::string::npos)
+        << text.str();
+    std::ostringstream json;
+    PrintFindingsJson(json, "f.ini", findings);
+    const nlohmann::json doc = nlohmann::json::parse(json.str());
+    for (size_t i = 0; i < findings.size(); ++i) {
+        const nlohmann::json& cause = doc["findings"][i]["caused_by"];
+        if (findings[i].cause) EXPECT_EQ(cause, *findings[i].cause);
+        else EXPECT_TRUE(cause.is_null());
+    }
+    size_t unknown = 0;
+    while (unknown < findings.size() && findings[unknown].line != 5) ++unknown;
+    ASSERT_LT(unknown + 1, findings.size()) << Listed(findings);
+    EXPECT_TRUE(doc["findings"][unknown]["caused_by"].is_null());
+    EXPECT_EQ(doc["findings"][unknown + 1]["caused_by"], unknown);
+}
+
 // The file players download, and the same with every feature switched off and no timings at all.
 TEST(SimCheck, TheShippedFileAndAFileWithEverythingOffHaveNoErrors) {
     std::ifstream in(WOBBLEMERE_SOURCE_DIR "/Wobblemere.ini", std::ios::binary);

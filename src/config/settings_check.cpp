@@ -317,8 +317,9 @@ private:
     };
     void AddCause(size_t finding, std::string section, std::vector<std::string> keys, bool wholeSection,
                   int from = 0, int to = 0);
-    // The keys of the lines below the header on line `header`, upper-case, up to a NUL.
-    std::vector<std::string> KeysUnder(int header) const;
+    // The keys of the lines after line `from` and before line `to`, upper-case, up to a NUL.
+    std::vector<std::string> KeysBetween(int from, int to) const;
+    int NextHeaderAfter(int line) const;  // the line of the next section header, or the largest int
     bool SectionRead(std::string_view upper) const;  // a header of that name that lookups search
     std::optional<size_t> CauseOf(const std::string& section, const std::string& key, bool hasLine) const;
     // Every finding after the one that leads to it, and the indices in the list that gives.
@@ -328,6 +329,8 @@ private:
     ProfileFile file_;
     bool readsASection_ = false;  // the file has a section the game reads
     std::unordered_set<int> hiddenHeaders_, cutKeyNames_, cutValues_;  // lines, by what a NUL does there
+    std::vector<int> hiddenLines_;                  // the same hidden headers, in line order
+    std::unordered_set<std::string> readSections_;  // upper-case names of the headers lookups search
     std::vector<Finding> out_;
     std::vector<Cause> causes_;
     std::optional<size_t> vomitingOff_;               // the note on ENABLE_VOMITING = 0
@@ -335,10 +338,15 @@ private:
 };
 
 Checker::Checker(std::string_view text) : text_(text), file_(ProfileFile::FromText(text)) {
-    for (const ProfileFile::SectionLine& s : file_.SectionLines())
+    for (const ProfileFile::SectionLine& s : file_.SectionLines()) {
         readsASection_ = readsASection_ || (s.earlier == 0 && KnownSection(Upper(s.Name())));
+        if (s.earlier == 0 && !s.Name().empty()) readSections_.insert(Upper(s.Name()));
+    }
     for (const ProfileFile::NulSite& n : file_.NulSites()) {
-        if (n.cut == ProfileFile::NulCut::Header) hiddenHeaders_.insert(n.number);
+        if (n.cut == ProfileFile::NulCut::Header) {
+            hiddenHeaders_.insert(n.number);
+            hiddenLines_.push_back(n.number);  // NulSites() is in line order
+        }
         if (n.cut == ProfileFile::NulCut::KeyName) cutKeyNames_.insert(n.number);
         if (n.cut == ProfileFile::NulCut::Value) cutValues_.insert(n.number);
     }
@@ -370,18 +378,23 @@ void Checker::AddCause(size_t finding, std::string section, std::vector<std::str
     causes_.push_back({finding, std::move(section), std::move(keys), wholeSection, from, to});
 }
 
-std::vector<std::string> Checker::KeysUnder(int header) const {
+std::vector<std::string> Checker::KeysBetween(int from, int to) const {
+    const std::vector<Line>& lines = file_.KeyLines();
     std::vector<std::string> keys;
-    for (const Line& l : file_.KeyLines())
-        if (l.header == header && l.hasEquals) keys.push_back(Upper(l.Name()));
+    auto l = std::upper_bound(lines.begin(), lines.end(), from, [](int n, const Line& x) { return n < x.number; });
+    for (; l != lines.end() && l->number < to; ++l)
+        if (l->hasEquals) keys.push_back(Upper(l->Name()));
     return keys;
 }
 
-bool Checker::SectionRead(std::string_view upper) const {
-    for (const ProfileFile::SectionLine& s : file_.SectionLines())
-        if (s.earlier == 0 && Upper(s.Name()) == upper) return true;
-    return false;
+int Checker::NextHeaderAfter(int line) const {
+    const std::vector<ProfileFile::SectionLine>& sections = file_.SectionLines();
+    const auto s = std::upper_bound(sections.begin(), sections.end(), line,
+                                    [](int n, const ProfileFile::SectionLine& x) { return n < x.number; });
+    return s == sections.end() ? std::numeric_limits<int>::max() : s->number;
 }
+
+bool Checker::SectionRead(std::string_view upper) const { return readSections_.count(std::string(upper)) != 0; }
 
 std::optional<size_t> Checker::CauseOf(const std::string& section, const std::string& key, bool hasLine) const {
     for (const Cause& c : causes_) {
@@ -392,40 +405,43 @@ std::optional<size_t> Checker::CauseOf(const std::string& section, const std::st
 }
 
 void Checker::OrderByCause() {
+    const size_t n = out_.size();
+    std::vector<size_t> byLine(n);
+    for (size_t i = 0; i < n; ++i) byLine[i] = i;
+    std::stable_sort(byLine.begin(), byLine.end(), [&](size_t x, size_t y) { return out_[x].line < out_[y].line; });
     // Findings on the lines a cause governs go under it, unless something nearer explains them.
     for (const Cause& c : causes_) {
-        for (size_t i = 0; i < out_.size(); ++i) {
-            if (i != c.finding && !out_[i].cause && out_[i].line > c.from && out_[i].line < c.to) out_[i].cause = c.finding;
-        }
+        if (c.to <= c.from + 1) continue;
+        auto i = std::upper_bound(byLine.begin(), byLine.end(), c.from, [&](int line, size_t x) { return line < out_[x].line; });
+        for (; i != byLine.end() && out_[*i].line < c.to; ++i)
+            if (*i != c.finding && !out_[*i].cause) out_[*i].cause = c.finding;
     }
-    // One level: a consequence of a consequence goes under the first cause.
-    auto root = [&](size_t i) {
-        for (size_t steps = 0; out_[i].cause && steps < out_.size(); ++steps) i = *out_[i].cause;
-        return i;
-    };
-    std::vector<size_t> roots(out_.size());
-    for (size_t i = 0; i < out_.size(); ++i) roots[i] = root(i);
-    auto byLine = [&](size_t x, size_t y) { return out_[x].line < out_[y].line; };
-    std::vector<size_t> top;
-    for (size_t i = 0; i < out_.size(); ++i)
-        if (roots[i] == i) top.push_back(i);
-    std::stable_sort(top.begin(), top.end(), byLine);
+    // One level: a consequence of a consequence goes under the first cause. Causes come before what
+    // they lead to, in the order they were found, so a chain never loops; the bound makes sure.
+    std::vector<size_t> root(n);
+    for (size_t i = 0; i < n; ++i) {
+        size_t r = i;
+        for (size_t steps = 0; out_[r].cause && steps < n; ++steps) r = *out_[r].cause;
+        root[i] = r;
+    }
+    // In line order, each standing finding followed by what it leads to, also in line order.
+    std::vector<std::vector<size_t>> under(n);
+    for (const size_t i : byLine)
+        if (root[i] != i) under[root[i]].push_back(i);
     std::vector<size_t> order;
-    for (const size_t t : top) {
-        order.push_back(t);
-        std::vector<size_t> under;
-        for (size_t i = 0; i < out_.size(); ++i)
-            if (roots[i] == t && i != t) under.push_back(i);
-        std::stable_sort(under.begin(), under.end(), byLine);
-        order.insert(order.end(), under.begin(), under.end());
+    order.reserve(n);
+    for (const size_t i : byLine) {
+        if (root[i] != i) continue;
+        order.push_back(i);
+        order.insert(order.end(), under[i].begin(), under[i].end());
     }
-    std::vector<size_t> placeOf(out_.size());
-    for (size_t k = 0; k < order.size(); ++k) placeOf[order[k]] = k;
+    std::vector<size_t> placeOf(n);
+    for (size_t k = 0; k < n; ++k) placeOf[order[k]] = k;
     std::vector<Finding> sorted;
-    sorted.reserve(out_.size());
+    sorted.reserve(n);
     for (const size_t i : order) {
         sorted.push_back(std::move(out_[i]));
-        sorted.back().cause = roots[i] == i ? std::nullopt : std::optional<size_t>(placeOf[roots[i]]);
+        sorted.back().cause = root[i] == i ? std::nullopt : std::optional<size_t>(placeOf[root[i]]);
     }
     out_ = std::move(sorted);
 }
@@ -510,13 +526,13 @@ void Checker::CheckSections() {
                 message = "unknown section [" + s.name + "]: the game ignores its keys; did you mean [" + meant + "]?";
             }
             const size_t f = Add(s.number, Severity::Error, message, Shown(s.name));
-            AddCause(f, meant, KeysUnder(s.number), !SectionRead(meant));
+            AddCause(f, meant, KeysBetween(s.number, NextHeaderAfter(s.number)), !SectionRead(meant));
         } else if (s.earlier != 0) {
             const size_t f = Add(s.number, Severity::Error,
                                  "section [" + s.name + "] again (first at line " + std::to_string(s.earlier) +
                                      "): the game reads only the first, so every key below this header is ignored",
                                  upper);
-            AddCause(f, upper, KeysUnder(s.number), false);
+            AddCause(f, upper, KeysBetween(s.number, NextHeaderAfter(s.number)), false);
         } else if (cut) {
             Add(s.number, Severity::Warning,
                 "section [" + s.name + "] has a NUL byte in its name: the game reads the name only up to the NUL byte, as [" +
@@ -537,22 +553,18 @@ bool Checker::CheckHiddenHeader(const Line& l) {
                            : std::string();
     name = name.substr(0, name.find('\0'));
     const std::string upper = Upper(name);
-    int next = std::numeric_limits<int>::max();
-    for (const ProfileFile::SectionLine& s : file_.SectionLines())
-        if (s.number > l.number) {
-            next = s.number;
-            break;
-        }
+    // The lines it governs end at the next header, or at the next line a NUL hides a header on,
+    // which speaks for the lines below itself.
+    int next = NextHeaderAfter(l.number);
+    const auto hidden = std::upper_bound(hiddenLines_.begin(), hiddenLines_.end(), l.number);
+    if (hidden != hiddenLines_.end()) next = std::min(next, *hidden);
     std::string message = "a NUL byte before [" + name + "]: the game does not take this line as a section header, so ";
     message += l.header == 0 ? "the lines below it, up to the next section, come before any section and are ignored"
                              : "the lines below it, up to the next section, belong to [" + l.section + "] above";
     if (KnownSection(upper) && !SectionRead(upper)) message += ", and [" + upper + "] is missing";
     message += "; delete the NUL byte";
     const size_t f = Add(l.number, Severity::Error, message, KnownSection(upper) ? upper : name);
-    std::vector<std::string> keys;
-    for (const Line& k : file_.KeyLines())
-        if (k.number > l.number && k.number < next && k.hasEquals) keys.push_back(Upper(k.Name()));
-    AddCause(f, upper, std::move(keys), !SectionRead(upper), l.number, next);
+    AddCause(f, upper, KeysBetween(l.number, next), !SectionRead(upper), l.number, next);
     return true;
 }
 
@@ -662,7 +674,8 @@ void Checker::CheckUnknownKey(const Line& l, const std::string& section, const s
         message += "that key belongs in [" + elsewhere.front() + "]";
         for (size_t i = 1; i < elsewhere.size(); ++i) message += " or [" + elsewhere[i] + "]";
         const size_t f = Add(l.number, Severity::Error, message, section, l.key);
-        for (const std::string& s : elsewhere) AddCause(f, s, {upperKey}, false);
+        // A key of one section only says where it was meant to go; one of several does not.
+        if (elsewhere.size() == 1) AddCause(f, elsewhere.front(), {upperKey}, false);
     } else {
         const std::string meant = NearestName(l.key, here);
         message += "did you mean " + meant + "?";
