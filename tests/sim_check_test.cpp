@@ -15,6 +15,9 @@
 
 #include "profile_text.h"
 #include "simulator/check_report.h"
+#include "simulator/preview.h"
+#include "simulator/scenario.h"
+#include "simulator/summary.h"
 
 namespace wm::sim {
 namespace {
@@ -437,6 +440,61 @@ TEST(SimCheck, ACauseComesFirstWithWhatItLeadsToUnderIt) {
     ASSERT_LT(unknown + 1, findings.size()) << Listed(findings);
     EXPECT_TRUE(doc["findings"][unknown]["caused_by"].is_null());
     EXPECT_EQ(doc["findings"][unknown + 1]["caused_by"], unknown);
+}
+
+// Switching vomiting off silences the bystanders too; the finding says how to stop only the player's
+// vomiting. Followed to the letter on the shipped file, that advice leaves a file without a mistake,
+// a very drunk player who walks for half an hour without vomiting where the shipped file makes him
+// vomit, and bystanders who still fall and vomit.
+TEST(SimCheck, TheWayToStopOnlyThePlayersVomitingWorks) {
+    std::ifstream in(WOBBLEMERE_SOURCE_DIR "/Wobblemere.ini", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::stringstream read;
+    read << in.rdbuf();
+    const std::string shipped = read.str();
+
+    const std::vector<Finding> off = CheckSettingsText("[GENERAL]\nENABLE_VOMITING=0\n");
+    const auto note = std::find_if(off.begin(), off.end(), [](const Finding& f) { return f.key == "ENABLE_VOMITING"; });
+    ASSERT_NE(note, off.end());
+    // "... keep ENABLE_VOMITING=1 and set A and B in [S] and [T] to N: ..."
+    const std::string& advice = note->message;
+    const size_t to = advice.find("] to ");
+    ASSERT_NE(to, std::string::npos) << advice;
+    const std::string value = advice.substr(to + 5, advice.find(':', to) - to - 5);
+    for (const char* part : {"keep ENABLE_VOMITING=1", "set MIN_TIME_START_VOMITING and MAX_TIME_START_VOMITING",
+                             "in [MODERATELY_DRUNK] and [VERY_DRUNK]"})
+        ASSERT_NE(advice.find(part), std::string::npos) << advice;
+
+    std::string remedied;
+    std::istringstream lines(shipped);
+    std::string section;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind('[', 0) == 0) section = line;
+        const bool player = section == "[MODERATELY_DRUNK]" || section == "[VERY_DRUNK]";
+        if (player && (line.rfind("MIN_TIME_START_VOMITING=", 0) == 0 || line.rfind("MAX_TIME_START_VOMITING=", 0) == 0))
+            line = line.substr(0, line.find('=') + 1) + value;
+        remedied += line + "\n";
+    }
+    ASSERT_NE(remedied.find("MIN_TIME_START_VOMITING=" + value), std::string::npos);
+    EXPECT_EQ(CheckStatus(CheckSettingsText(remedied)), 0) << Listed(CheckSettingsText(remedied));
+
+    const EveningPlan plan = ParseScenario(R"({
+      "world": { "start_drunkenness": 0.95, "decay_per_minute": 0 },
+      "timeline": [ { "activity": "walking", "for": "30:00" } ],
+      "crowd": [ { "count": 8, "drunk": [0.85, 0.95] } ]
+    })");
+    auto count = [&](const std::string& ini, std::initializer_list<SummaryRowId> ids) {
+        const Report r = PreviewEvening(plan, "", SettingsFile::FromText("Wobblemere.ini", ini));
+        int n = 0;
+        for (const SummaryRow& row : Summarise(r.with))
+            if (std::find(ids.begin(), ids.end(), row.id) != ids.end()) n += row.count;
+        return n;
+    };
+    const auto playerVomits = {SummaryRowId::VomitPuke, SummaryRowId::VomitBraceWall};
+    EXPECT_GT(count(shipped, playerVomits), 0);
+    EXPECT_EQ(count(remedied, playerVomits), 0);
+    EXPECT_GT(count(remedied, {SummaryRowId::BystanderFallsModerately, SummaryRowId::BystanderFallsVery}), 0);
+    EXPECT_GT(count(remedied, {SummaryRowId::BystanderVomitsModerately, SummaryRowId::BystanderVomitsVery}), 0);
 }
 
 // The file players download, and the same with every feature switched off and no timings at all.
