@@ -259,7 +259,7 @@ active="Script host: ScriptHookRDR2.dll found with every function Wobblemere nee
 settings_line() { echo "Settings file: $(winpath "$work/settings/$1/Wobblemere.ini")"; }
 log_says shipped "$active" "$(settings_line shipped)" "  Found and read." "Check of the settings file: no problems found."
 log_says none "$active" "$(settings_line none)" \
-  "NO SETTINGS FILE at $(winpath "$work/settings/none/Wobblemere.ini"): the game reads none, so every setting takes its built-in default, with every timing 0: the drunk player falls on every drunk tick and vomits on every vomit tick, as do drunk bystanders." \
+  "NO SETTINGS FILE at $(winpath "$work/settings/none/Wobblemere.ini"): the game reads none, so every setting takes its built-in default, with every timing 0: the drunk player falls on every drunk tick and tries to vomit on every vomit tick, as do drunk bystanders." \
   "  Not found there: every setting takes its built-in default. Put Wobblemere.ini in this folder." \
   "Settings in use: every one at its built-in default."
 log_says nohost "Script host: ScriptHookRDR2.dll is not loaded, so Wobblemere stays inactive." "$(settings_line nohost)"

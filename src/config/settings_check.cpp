@@ -208,7 +208,7 @@ constexpr int64_t MaxSecondsInMs = std::numeric_limits<int32_t>::max() / 1000;
 // What a file that gives the game nothing means in play.
 constexpr const char* EverythingAtDefaults =
     "every setting takes its built-in default, with every timing 0: the drunk player falls on every drunk tick and "
-    "vomits on every vomit tick, as do drunk bystanders";
+    "tries to vomit on every vomit tick, as do drunk bystanders";
 
 // Bytes that no text file holds: control characters other than the blanks and ^Z.
 bool IsBinaryByte(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r' && c != 0x1A) || c == 0x7F; }
