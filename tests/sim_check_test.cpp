@@ -181,6 +181,12 @@ const Case Cases[] = {
     {"...a key name cut to one the game does not know", "[GENERAL]\nSI\0NG_KEY=71\n"sv, 2, Error, "GENERAL", "SI",
      "the key name SI␀NG_KEY has a NUL byte in it: the game reads the name only up to the NUL byte, as SI, a key it does "
      "not know in [GENERAL], so it ignores this line; delete the NUL byte to make it SING_KEY"},
+    {"...a blank before the NUL is part of the name", "[GENERAL]\nROLL_FORCE_AIR \0=5\n"sv, 2, Error, "GENERAL",
+     "ROLL_FORCE_AIR ", "as \"ROLL_FORCE_AIR \", a key it does not know in [GENERAL], so it ignores this line; delete the "
+     "NUL byte to make it ROLL_FORCE_AIR"},
+    {"...the text after the NUL quoted so that a quote in it shows", "[ON_HORSE]\nMIN_TIME=\"4\0\"\nMAX_TIME=5\n"sv, 2,
+     Error, "ON_HORSE", "MIN_TIME", "MIN_TIME = \"4, then a NUL byte, then '\"': the game reads the value only up to the NUL "
+     "byte, so MIN_TIME is 0"},
     {"...a section name that still reads as the section", "[GENERAL\0x]\nSING_KEY=71\n"sv, 1, Warning, "GENERAL␀x", "",
      "as [GENERAL], so the keys below count in [GENERAL]; delete the NUL byte"},
     {"...a section name cut to one the game does not know", "[GEN\0ERAL]\nSING_KEY=71\n[VERY_DRUNK]\n"sv, 1, Error,

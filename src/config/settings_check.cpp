@@ -572,14 +572,19 @@ bool Checker::CheckHiddenHeader(const Line& l) {
 // it reads is a key of the section, and the line is checked as that key.
 bool Checker::CheckNulInKeyName(const Line& l, const std::string& section) {
     const std::string read = Upper(l.Name());
+    // A blank before the NUL is part of the name the game compares: quoted, so that it shows.
+    const std::string_view name = l.Name();
+    const std::string readShown = name.empty()                              ? std::string("an empty name")
+                                  : Trim(name).size() != name.size() ? "\"" + std::string(name) + "\""
+                                                                     : std::string(name);
     if (Find(section, read)) {
         Add(l.number, Severity::Warning,
             "the key name " + l.key + " has a NUL byte in it: the game reads the name only up to the NUL byte, as " +
-                std::string(l.Name()) + "; delete the NUL byte",
+                readShown + "; delete the NUL byte",
             section, Shown(l.key));
         return false;
     }
-    const std::string whole = Upper(WithoutNuls(l.key));
+    const std::string whole = Upper(Trim(WithoutNuls(l.key)));
     const bool nulOnly = Find(section, whole) != nullptr;
     std::vector<std::string> here;
     for (size_t i = 0; i < SettingKeyCount; ++i)
@@ -587,8 +592,8 @@ bool Checker::CheckNulInKeyName(const Line& l, const std::string& section) {
     const std::string meant = nulOnly ? whole : NearestName(WithoutNuls(l.key), here);
     const size_t f = Add(l.number, Severity::Error,
                          "the key name " + l.key + " has a NUL byte in it: the game reads the name only up to the NUL byte, as " +
-                             (l.Name().empty() ? std::string("an empty name") : std::string(l.Name())) +
-                             ", a key it does not know in [" + l.section + "], so it ignores this line; " +
+                             readShown + ", a key it does not know in [" + std::string(l.SectionName()) +
+                             "], so it ignores this line; " +
                              (nulOnly ? "delete the NUL byte to make it " + meant : "did you mean " + meant + "?"),
                          section, std::string(l.Name()));
     AddCause(f, section, {meant}, false);
@@ -596,14 +601,16 @@ bool Checker::CheckNulInKeyName(const Line& l, const std::string& section) {
 }
 
 // A NUL in the value the game reads: the value ends there. False when nothing more is to be said of
-// the line (the value is empty to the game).
+// the line.
 bool Checker::CheckNulInValue(const Line& l, const SettingKey& key) {
     const size_t nul = l.value.find('\0');
     const std::string before(Trim(std::string_view(l.value).substr(0, nul)));
     const std::string after(Trim(std::string_view(l.value).substr(nul + 1)));
     const std::string name = key.key;
+    // The text after the NUL in quotes, single ones when it holds a double quote.
+    const char quote = after.find('"') == std::string::npos ? '"' : '\'';
     const std::string shown = name + " = " + (before.empty() ? std::string("a NUL byte") : before + ", then a NUL byte") +
-                              (WithoutNuls(after).empty() ? std::string() : ", then \"" + after + "\"");
+                              (WithoutNuls(after).empty() ? std::string() : ", then " + (quote + after) + quote);
     if (!l.integer) {
         const size_t f = Add(l, key, Severity::Error,
                              shown + ": the game reads the value only up to the NUL byte, which leaves it empty, so " + name +
@@ -611,10 +618,14 @@ bool Checker::CheckNulInValue(const Line& l, const SettingKey& key) {
         AddCause(f, key.section, {name}, false);
         return false;
     }
-    Add(l, key, WithoutNuls(after).empty() ? Severity::Warning : Severity::Error,
+    // Text lost after the NUL is the mistake to mend first: the finding says what the game reads
+    // instead, and nothing more is said of the line. A NUL that loses nothing leaves the value to
+    // the other checks.
+    const bool lost = !WithoutNuls(after).empty();
+    Add(l, key, lost ? Severity::Error : Severity::Warning,
         shown + ": the game reads the value only up to the NUL byte, so " + name + " is " +
             std::to_string(static_cast<int32_t>(*l.integer)) + "; delete the NUL byte");
-    return true;
+    return !lost;
 }
 
 // A line below a section header: a comment, a line the reader skips, a key the game does not know
