@@ -253,7 +253,8 @@ log_findings_match() {
   local log=$work/settings/$folder/Wobblemere.log
   (cd "$work/settings/$folder" && "$sim" --check Wobblemere.ini >"$work/check.$folder.linux" || true)
   sed '$d' "$work/check.$folder.linux" | sed 's/^/  /' >"$work/check.$folder.expected"
-  tr -d '\r' <"$log" | grep '^  Wobblemere\.ini:' >"$work/check.$folder.log" || true
+  # A finding that another leads to stands two spaces further in, in both.
+  tr -d '\r' <"$log" | grep '^   *Wobblemere\.ini:' >"$work/check.$folder.log" || true
   cmp -s "$work/check.$folder.expected" "$work/check.$folder.log" ||
     { diff "$work/check.$folder.expected" "$work/check.$folder.log" >&2; fail "the $folder log's findings differ from wobblemere-sim --check"; }
 }
@@ -261,8 +262,8 @@ active="Script host: ScriptHookRDR2.dll found with every function Wobblemere nee
 settings_line() { echo "Settings file: $(winpath "$work/settings/$1/Wobblemere.ini")"; }
 log_says shipped "$active" "$(settings_line shipped)" "  Found and read." "Check of the settings file: no problems found."
 log_says none "$active" "$(settings_line none)" \
+  "NO SETTINGS FILE at $(winpath "$work/settings/none/Wobblemere.ini"): the game reads none, so every setting takes its built-in default, with every timing 0: the drunk player falls on every drunk tick and tries to vomit on every vomit tick, as do drunk bystanders." \
   "  Not found there: every setting takes its built-in default. Put Wobblemere.ini in this folder." \
-  "  The built-in timings are all 0: the drunk player falls on every drunk tick and vomits on every vomit tick," \
   "Settings in use: every one at its built-in default."
 log_says nohost "Script host: ScriptHookRDR2.dll is not loaded, so Wobblemere stays inactive." "$(settings_line nohost)"
 log_says partial "Script host: ScriptHookRDR2.dll is loaded but lacks worldGetAllPeds, so Wobblemere stays inactive." \

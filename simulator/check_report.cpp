@@ -22,6 +22,8 @@ FindingCounts CountFindings(const std::vector<Finding>& findings) {
 
 int PrintFindings(std::ostream& out, const std::string& file, const std::vector<Finding>& findings) {
     for (const Finding& f : findings) {
+        // What a finding leads to stands indented under it.
+        if (f.cause) out << "  ";
         out << file;
         if (f.line > 0) out << ":" << f.line;
         out << ": " << SeverityName(f.severity) << ": " << f.message << "\n";
@@ -47,6 +49,7 @@ void PrintFindingsJson(std::ostream& out, const std::string& file, const std::ve
         nlohmann::ordered_json item = {{"line", f.line}, {"severity", SeverityName(f.severity)}, {"message", f.message}};
         item["section"] = f.section.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(f.section);
         item["key"] = f.key.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(f.key);
+        item["caused_by"] = f.cause ? nlohmann::ordered_json(*f.cause) : nlohmann::ordered_json();
         list.push_back(std::move(item));
     }
     const FindingCounts c = CountFindings(findings);

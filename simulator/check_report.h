@@ -10,11 +10,13 @@
 namespace wm::sim {
 
 // Prints the findings as "file:line: error: message" lines ("file: error: message" for one about
-// the whole file) and a closing count; returns the exit status, as CheckStatus.
+// the whole file), a finding that another leads to indented by two spaces under it, and a closing
+// count; returns the exit status, as CheckStatus.
 int PrintFindings(std::ostream& out, const std::string& file, const std::vector<Finding>& findings);
 // The same as JSON: "file", "findings" (each with "line", 0 for the whole file, "severity" of
-// "error", "warning" or "note", "message", and "section" and "key", null when about no one
-// setting), and the counts "errors", "warnings" and "notes".
+// "error", "warning" or "note", "message", "section" and "key", null when about no one setting,
+// and "caused_by", the index in "findings" of the finding that leads to this one, or null), and the
+// counts "errors", "warnings" and "notes".
 void PrintFindingsJson(std::ostream& out, const std::string& file, const std::vector<Finding>& findings);
 // 1 when there is an error, else 0: warnings and notes do not fail a check.
 int CheckStatus(const std::vector<Finding>& findings);

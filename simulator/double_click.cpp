@@ -6,8 +6,12 @@
 #include <sstream>
 #include <system_error>
 
+#include "config/settings_check.h"
 #include "simulator/cli_io.h"
+#include "simulator/preview.h"
+#include "simulator/report_html.h"
 #include "simulator/sim_cli.h"
+#include "wobblemere_version.h"
 
 namespace wm::sim {
 
@@ -51,39 +55,59 @@ std::string PreviewPagePath(const std::string& settingsPath, const std::string& 
     return Utf8Path((NativePath(spareFolder) / name).lexically_normal());
 }
 
+namespace {
+
+bool PreviewDefaults(const std::string& settingsPath, const std::string& page, std::ostream& err) {
+    const SettingsFile settings = SettingsFile::FromText(settingsPath, std::nullopt);
+    const Report report = PreviewEvening(DefaultEveningPlan(), "", settings);
+    std::string why;
+    if (WriteWhole(page, RenderReportPage(PageOfRun(report, settings, Version)), why)) return true;
+    err << page << ": cannot write the preview page: " << why << "\n";
+    return false;
+}
+
+}  // namespace
+
 DoubleClickOutcome DoubleClickPreview(const std::string& settingsPath, const std::string& spareFolder,
                                       const std::function<bool(const std::string& page)>& open, std::ostream& out) {
     out << "Wobblemere preview\n\n";
     std::error_code ec;
-    if (!fs::exists(NativePath(settingsPath), ec)) {
-        out << "There is no settings file at \"" << settingsPath << "\"\n"
+    const bool found = fs::exists(NativePath(settingsPath), ec);
+    if (!found) {
+        // What the game does then is the loudest thing to say; the preview of it still follows.
+        out << NoSettingsFileLine(settingsPath) << "\n"
             << "Put your Wobblemere.ini there, beside Wobblemere.asi one folder up from wobblemere-sim.exe,\n"
-            << "or drag a settings file onto wobblemere-sim.exe.\n";
-        return DoubleClickOutcome::Failed;
+            << "or drag a settings file onto wobblemere-sim.exe.\n\n";
+    } else {
+        out << "Checking \"" << settingsPath << "\"\n";
+        std::ostringstream checkErr;
+        const int checked = Run({"--check", settingsPath}, out, checkErr);
+        out << checkErr.str();
+        // A file that cannot be read is one of the check's findings (1); 2 is a command it refused.
+        if (checked == 2) {
+            out << "The settings file could not be checked: see the message above.\n";
+            return DoubleClickOutcome::Failed;
+        }
+        if (checked == 1) out << "The preview shows what the game would make of the file as it is.\n";
+        out << "\n";
     }
-
-    out << "Checking \"" << settingsPath << "\"\n";
-    std::ostringstream checkErr;
-    const int checked = Run({"--check", settingsPath}, out, checkErr);
-    out << checkErr.str();
-    // A file that cannot be read is one of the check's findings (1); 2 is a command it refused.
-    if (checked == 2) {
-        out << "The settings file could not be checked: see the message above.\n";
-        return DoubleClickOutcome::Failed;
-    }
-    if (checked == 1) out << "The preview shows what the game would make of the file as it is.\n";
-    out << "\n";
 
     const std::string page = PreviewPagePath(settingsPath, spareFolder);
     out << "Simulating an evening at the saloon with these settings...\n" << std::flush;
     // The check has listed any mistakes: the preview's own messages are shown only when it fails.
     std::ostringstream ignored, previewErr;
-    if (Run({"--ini", settingsPath, "--no-plot", "--timeline", "none", "--report", page}, ignored, previewErr) != 0) {
+    // Without the file the game reads every key as its default: the preview is of those, and its
+    // page says so at the top. The command line refuses a named file that is not there, so this
+    // one is made here.
+    const bool previewed = found ? Run({"--ini", settingsPath, "--no-plot", "--timeline", "none", "--report", page}, ignored,
+                                       previewErr) == 0
+                                 : PreviewDefaults(settingsPath, page, previewErr);
+    if (!previewed) {
         out << previewErr.str() << "No preview page was made: see the message above.\n";
         return DoubleClickOutcome::Failed;
     }
     out << "The preview page is \"" << page << "\"\n";
-    if (open(page)) return DoubleClickOutcome::Opened;
+    if (open(page)) return found ? DoubleClickOutcome::Opened : DoubleClickOutcome::OpenedWithoutSettings;
     out << "No web browser opened the page. Open this file in your browser yourself:\n  \"" << page << "\"\n";
     return DoubleClickOutcome::NotOpened;
 }

@@ -27,6 +27,7 @@ std::string PreviewPagePath(const std::string& settingsPath, const std::string& 
 
 enum class DoubleClickOutcome {
     Opened,     // the page is written and handed to the browser
+    OpenedWithoutSettings,  // the same, of the built-in defaults: there was no settings file
     NotOpened,  // the page is written, but no browser took it: the player must open it
     Failed,     // no page: the window says why
 };

@@ -1,5 +1,6 @@
 #include "simulator/header.h"
 
+#include "config/settings_check.h"
 #include "simulator/format.h"
 
 namespace wm::sim {
@@ -39,12 +40,24 @@ PreviewHeader HeaderOf(const EveningPlan& plan, std::string_view scenarioPath, s
     return h;
 }
 
+namespace {
+
+// A preview without a settings file shows the built-in defaults, which nobody plays with: that comes
+// before anything else.
+void WriteNoSettingsFile(std::ostream& out, const PreviewHeader& h) {
+    if (!h.settingsFound) out << NoSettingsFileLine(h.settingsPath) << "\n\n";
+}
+
+}  // namespace
+
 void WriteHeaderText(std::ostream& out, const PreviewHeader& h) {
+    WriteNoSettingsFile(out, h);
     out << "Wobblemere preview: " << h.Title() << " (" << h.RunText() << ", " << h.SeedsText() << ")\n";
     out << "Settings: " << h.SettingsText() << "\n\n";
 }
 
 void WriteSpreadHeaderText(std::ostream& out, const PreviewHeader& h) {
+    WriteNoSettingsFile(out, h);
     out << "Wobblemere preview: " << h.Title() << " (" << h.RunText() << "), " << h.runs << " evenings on "
         << h.SeedsText() << "\n";
     out << "Settings: " << h.SettingsText() << "\n\n";

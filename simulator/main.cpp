@@ -118,7 +118,11 @@ int Main(int argc, wchar_t** wargv) {
     const wm::sim::DoubleClickOutcome outcome =
         wm::sim::DoubleClickPreview(*settings, TemporaryFolder(), OpenInBrowser, std::cout);
     if (outcome != wm::sim::DoubleClickOutcome::Opened) WaitForEnter();
-    return outcome == wm::sim::DoubleClickOutcome::Failed ? 1 : 0;
+    switch (outcome) {
+        case wm::sim::DoubleClickOutcome::Failed: return 1;
+        case wm::sim::DoubleClickOutcome::OpenedWithoutSettings: return wm::sim::NoSettingsFileStatus;
+        default: return 0;
+    }
 }
 
 #endif

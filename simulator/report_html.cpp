@@ -56,7 +56,8 @@ p.note { margin: 6px 0 0; color: var(--muted); font-size: 14px; }
 #findings { border-left: 6px solid var(--ok); }
 #findings.errors { border-left-color: var(--error); background: #fdf3f2; }
 #findings.warnings { border-left-color: var(--warning); background: #fdf8ec; }
-#findings.missing { border-left-color: var(--warning); background: #fdf8ec; }
+#findings.missing { border-left-color: var(--error); background: #fdf3f2; }
+p.alarm { margin: 10px 0 0; padding: 8px 12px; border-radius: 6px; background: var(--error); color: #fff; font-weight: 600; }
 .verdict { margin: 0; font-weight: 600; }
 #findings ul { list-style: none; margin: 10px 0 0; padding: 0; }
 #findings li { display: grid; grid-template-columns: 5.5em 5em 1fr; gap: 8px; padding: 5px 0;
@@ -68,6 +69,7 @@ p.note { margin: 6px 0 0; color: var(--muted); font-size: 14px; }
 .badge.note { background: #4a5b70; }
 .where { color: var(--muted); font-variant-numeric: tabular-nums; }
 .message { overflow-wrap: anywhere; }
+#findings li.consequence { margin-left: 2.5em; border-top-style: dashed; }
 table { border-collapse: collapse; width: 100%; font-variant-numeric: tabular-nums; }
 th, td { padding: 4px 10px; text-align: left; vertical-align: baseline; }
 thead th { font-size: 13px; color: var(--muted); font-weight: 600; border-bottom: 2px solid var(--rule);
@@ -142,9 +144,10 @@ void Findings(std::string& out, const ReportPage& p) {
                       : "<p class=\"note\">Nothing to fix: the notes say what some of your choices also do.</p>");
         Line(out, "<ul>");
         for (const Finding& f : p.findings) {
-            out += f.severity == Finding::Severity::Error  ? "<li class=\"error\"><span class=\"badge error\">error</span>"
-                   : f.severity == Finding::Severity::Note ? "<li class=\"note\"><span class=\"badge note\">note</span>"
-                                                           : "<li class=\"warning\"><span class=\"badge warning\">warning</span>";
+            // What a finding leads to stands indented beneath it.
+            const char* severity = SeverityName(f.severity);
+            out += std::string("<li class=\"") + severity + (f.cause ? " consequence" : "") + "\"><span class=\"badge " +
+                   severity + "\">" + severity + "</span>";
             // A finding about the whole file (empty, binary, a section missing) has no line.
             out += "<span class=\"where\">" + (f.line > 0 ? "line " + std::to_string(f.line) : std::string("file")) +
                    "</span><span class=\"message\">";
@@ -375,6 +378,7 @@ std::string RenderReportPage(const ReportPage& p) {
     Line(out, "</style>\n</head>\n<body>\n<main>");
 
     Line(out, "<header>\n<h1>Wobblemere preview</h1>");
+    if (!h.settingsFound) Line(out, "<p class=\"alarm\">" + HtmlText(NoSettingsFileLine(h.settingsPath)) + "</p>");
     Line(out, "<p>" + HtmlText(scenario) + " &middot; " + Clock(h.durationMs) + " of game time &middot; " +
                   std::to_string(h.passRate) + " script passes a second &middot; seed " + std::to_string(h.seed) +
                   (h.runs > 1 ? " &middot; " + std::to_string(h.runs) + " runs" : "") + "</p>");

@@ -671,10 +671,14 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
     const int runs = o.runs.value_or(*mode == Mode::Compare ? DefaultCompareRuns : 1);
     ProgressBar bar = StartProgress(o, *mode, *in, runs, env, out, err);
+    const auto done = [&](int status) {
+        const bool withoutFile = std::any_of(in->files.begin(), in->files.end(), [](const SettingsFile& f) { return !f.Found(); });
+        return status == 0 && withoutFile ? NoSettingsFileStatus : status;
+    };
     if (*mode == Mode::Evening) {
         Report report = PreviewEvening(in->plan, o.scenarioPath, in->files.front(), [&](double s) { bar.Show(s); });
         bar.Clear();
-        return PrintEvening(o, report, in->files.front(), out, err);
+        return done(PrintEvening(o, report, in->files.front(), out, err));
     }
     std::string problem;
     const std::optional<std::vector<std::vector<EveningFigures>>> evenings = RunSpread(o, *in, runs, env, bar, problem);
@@ -683,7 +687,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     // The page's plot and timeline show the first seed's evening; its table, the spread.
     std::optional<Report> first;
     if (!o.reportPath.empty()) first = PreviewEvening(in->plan, o.scenarioPath, in->files.front());
-    return PrintSpread(o, *mode, *in, runs, *evenings, first, out, err);
+    return done(PrintSpread(o, *mode, *in, runs, *evenings, first, out, err));
 }
 
 }  // namespace wm::sim

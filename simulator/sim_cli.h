@@ -18,10 +18,16 @@ struct SimEnvironment {
     unsigned cores = 1;
 };
 
+// The exit status of a preview that ran, but on the built-in defaults because there was no settings
+// file: everything was shown, yet not the player's settings, and a script or a launcher can tell
+// that from the status alone.
+inline constexpr int NoSettingsFileStatus = 3;
+
 // Runs the program with these arguments; returns its exit status: 0 done (or --check clean or
 // with warnings only), 1 --check found errors, 2 bad input (a missing or malformed file, an
 // unknown option, an option where a value belongs, an output that cannot be written), with one
-// line on `err` naming the argument and the problem, before any evening is run.
+// line on `err` naming the argument and the problem, before any evening is run; 3
+// (NoSettingsFileStatus) a preview done without a settings file.
 int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err, const SimEnvironment& env);
 int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool outIsTerminal);
 

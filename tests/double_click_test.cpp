@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "config/settings_check.h"
+
 namespace wm::sim {
 namespace {
 
@@ -107,14 +109,20 @@ TEST_F(DoubleClick, EachFileGetsItsOwnPageAndTheWindowSaysWhereAndWhatWentWrong)
     for (size_t at = shown.find('&'); at != std::string::npos; at = shown.find('&', at + 1)) shown.insert(at + 1, "amp;");
     EXPECT_NE(text.str().find(shown), std::string::npos) << "the page names its settings file";
 
-    // No settings file: the window says where it looked; no page, nothing opened.
+    // No settings file: the window says first what the game does then and where it looked, and the
+    // preview of the built-in defaults still comes, its page saying the same at the top.
     window.str("");
     const std::string missing = (dir_ / "Wobblemere.ini").string();
     EXPECT_EQ(DoubleClickPreview(missing, spare, [&](const std::string& p) { opened.push_back(p); return true; }, window),
-              DoubleClickOutcome::Failed);
-    EXPECT_NE(window.str().find("There is no settings file at \"" + missing + "\""), std::string::npos) << window.str();
-    EXPECT_FALSE(fs::exists(dir_ / "Wobblemere preview.html"));
-    EXPECT_EQ(opened.size(), 2u);
+              DoubleClickOutcome::OpenedWithoutSettings)
+        << window.str();
+    EXPECT_EQ(window.str().find("Wobblemere preview\n\n" + NoSettingsFileLine(missing)), 0u) << window.str();
+    ASSERT_TRUE(fs::exists(dir_ / "Wobblemere preview.html"));
+    std::ifstream missingPage(dir_ / "Wobblemere preview.html");
+    std::stringstream missingText;
+    missingText << missingPage.rdbuf();
+    EXPECT_NE(missingText.str().find("class=\"alarm\""), std::string::npos);
+    EXPECT_EQ(opened.size(), 3u);
 }
 
 }  // namespace

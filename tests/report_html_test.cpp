@@ -56,8 +56,9 @@ ReportPage Sample() {
     p.header.seed = 4;
     p.header.settingsPath = "C:\\Games\\Wobble\xE9mere.ini";
     p.header.settingsFound = true;
-    p.findings = {{3, Finding::Severity::Error, "unknown key \"<script>alert(1)</script>\" in [GENERAL]", "GENERAL", ""},
-                  {7, Finding::Severity::Warning, "value \"\xE9\" is not a number", "", ""}};
+    p.findings = {{3, Finding::Severity::Error, "unknown key \"<script>alert(1)</script>\" in [GENERAL]", "GENERAL", "", {}},
+                  {0, Finding::Severity::Error, "[GENERAL] SING_KEY is missing", "GENERAL", "SING_KEY", 0},
+                  {7, Finding::Severity::Warning, "value \"\xE9\" is not a number", "", "", {}}};
     p.changes = {{&AllSettingKeys()[0], 0, 1, {}},
                  {&KeyOf(SettingId::VERY_DRUNK_MIN_TIME), 30, 90, {TuningRowId::FallWalkingVeryDrunk}},
                  {&AllSettingKeys().back(), 12000, 0, {}}};
@@ -104,7 +105,7 @@ TEST(ReportHtmlPage, EveryPartIsThereInReadingOrderAndFileTextStaysText) {
              // A fall a minute against the shipped file's two to four.
              std::string("<tr class=\"outside\"><td>Falls walking very drunk</td><td class=\"num\">every&nbsp;1:00</td>"
                          "<td class=\"target\">every 2 to 4 min <strong>outside</strong></td><td class=\"key\">[VERY_DRUNK] MIN_TIME, MAX_TIME</td>"),
-             std::string("1 error and 1 warning"),
+             std::string("2 errors and 1 warning"),
              std::string("<span class=\"where\">line 7</span>"),
          })
         EXPECT_NE(page.find(text), std::string::npos) << text;
@@ -113,6 +114,13 @@ TEST(ReportHtmlPage, EveryPartIsThereInReadingOrderAndFileTextStaysText) {
     EXPECT_NE(page.find(std::string("<td class=\"key\">[") + AllSettingKeys().back().section + "] " + AllSettingKeys().back().key +
                         "</td><td class=\"num\">12 s</td>"),
               std::string::npos);
+
+    // What a finding leads to stands beneath it, marked as such; the rest do not.
+    const size_t cause = page.find("unknown key &quot;"), consequence = page.find("<li class=\"error consequence\">");
+    EXPECT_LT(cause, consequence);
+    EXPECT_LT(consequence, page.find("[GENERAL] SING_KEY is missing"));
+    EXPECT_LT(page.find("[GENERAL] SING_KEY is missing"), page.find("<li class=\"warning\">"));
+    EXPECT_EQ(page.find("consequence\"><span"), page.rfind("consequence\"><span"));
 
     // Standing alone: nothing to run, fetch or link.
     for (const char* absent : {"<script", "<link", "src=", "url(", "@import", "<img", "<iframe", "https:"})
@@ -130,9 +138,10 @@ TEST(ReportHtmlPage, TheCheckSaysWhetherTheFileWasFoundAndHowItFared) {
     const std::vector<Case> cases = {
         {false, {}, "missing", "No settings file was found at"},
         {true, {}, "clean", "No problems found in"},
-        {true, {{2, Finding::Severity::Warning, "w", "", ""}}, "warnings", "0 errors and 1 warning in"},
-        {true, {{2, Finding::Severity::Note, "n", "", ""}}, "clean", "0 errors and 0 warnings (and 1 note) in"},
-        {true, {{2, Finding::Severity::Error, "e", "", ""}, {4, Finding::Severity::Error, "f", "", ""}}, "errors", "2 errors and 0 warnings in"},
+        {true, {{2, Finding::Severity::Warning, "w", "", "", {}}}, "warnings", "0 errors and 1 warning in"},
+        {true, {{2, Finding::Severity::Note, "n", "", "", {}}}, "clean", "0 errors and 0 warnings (and 1 note) in"},
+        {true, {{2, Finding::Severity::Error, "e", "", "", {}}, {4, Finding::Severity::Error, "f", "", "", {}}}, "errors",
+         "2 errors and 0 warnings in"},
     };
     for (const Case& c : cases) {
         ReportPage p = Sample();
@@ -260,6 +269,12 @@ TEST(ReportHtmlPage, ARunGivesTheFilesFindingsItsDifferencesAndOnlyThePlayersEve
 
     const SettingsFile asShipped = SettingsFile::FromText("Wobblemere.ini", std::string(ShippedSettingsText()));
     EXPECT_TRUE(PageOfRun(r, asShipped, "1.0").changes.empty());
+    // Without a file the page opens with what the game does then, before anything else.
+    const std::string html = RenderReportPage(missing);
+    EXPECT_NE(html.find("<h1>Wobblemere preview</h1>\n<p class=\"alarm\">" + HtmlText(NoSettingsFileLine("my.ini")) + "</p>"),
+              std::string::npos)
+        << html.substr(0, 4000);
+    EXPECT_EQ(RenderReportPage(page).find("class=\"alarm\""), std::string::npos);
 }
 
 }  // namespace

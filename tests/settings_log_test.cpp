@@ -122,9 +122,13 @@ TEST_F(SettingsLogTest, SaysWhetherTheHostWasFoundAndWhatItLacks) {
 
 TEST_F(SettingsLogTest, NoFileMeansDefaultsAndNoCheck) {
     const std::string log = LogFor(nullptr);
+    // The loudest line comes first, below the version: what the game does without the file.
+    EXPECT_EQ(Lines(log).at(2), NoSettingsFileLine("C:\\Games\\RDR2\\Wobblemere.ini")) << log;
+    EXPECT_TRUE(Has(log, "NO SETTINGS FILE at C:\\Games\\RDR2\\Wobblemere.ini: the game reads none, so every setting takes "
+                         "its built-in default, with every timing 0: the drunk player falls on every drunk tick"))
+        << log;
     EXPECT_TRUE(Has(log, "Settings file: C:\\Games\\RDR2\\Wobblemere.ini\r\n  Not found there: every setting takes its built-in default."))
         << log;
-    EXPECT_TRUE(Has(log, "  The built-in timings are all 0: the drunk player falls on every drunk tick")) << log;
     EXPECT_TRUE(Has(log, "Settings in use: every one at its built-in default.")) << log;
     EXPECT_FALSE(Has(log, "Check of the settings file")) << log;
 }
@@ -177,7 +181,7 @@ TEST_F(SettingsLogTest, ALongListOfFindingsIsCutAndQuotedTextCleaned) {
     for (const std::string& l : lines) {
         listed += l.rfind("  Wobblemere.ini:", 0) == 0;
         for (const char c : l) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\t') << l;
-        EXPECT_LE(l.size(), 400u);
+        EXPECT_LE(l.size(), 700u);
     }
     EXPECT_EQ(listed, MaxLoggedFindings);
     EXPECT_TRUE(Has(log, "  ... and " + std::to_string(findings.size() - MaxLoggedFindings) +

@@ -15,6 +15,9 @@
 
 #include "profile_text.h"
 #include "simulator/check_report.h"
+#include "simulator/preview.h"
+#include "simulator/scenario.h"
+#include "simulator/summary.h"
 
 namespace wm::sim {
 namespace {
@@ -160,9 +163,43 @@ const Case Cases[] = {
     {"an empty singing key is a missing one", "[GENERAL]\nSING_KEY=\n", 2, Warning, "GENERAL", "SING_KEY",
      "SING_KEY has no value: the game uses its default, 84, as if the line were not there"},
     {"a known key without '='", "[GENERAL]\nSING_KEY\n", 2, Warning, "GENERAL", "SING_KEY", "SING_KEY has no value (no '=')"},
-    {"a value starting with NUL gives the default", "[GENERAL]\nSING_KEY=\0" "5\n"sv, 2, Warning, "GENERAL", "SING_KEY",
-     "has no value: the game uses its default, 84"},
+
+    // A NUL byte ends the name or value it stands in, and hides a header it comes before: the finding
+    // says what the game reads, showing the NUL as a picture.
+    {"a value starting with NUL gives the default", "[GENERAL]\nSING_KEY=\0" "5\n"sv, 2, Error, "GENERAL", "SING_KEY",
+     "SING_KEY = a NUL byte, then \"5\": the game reads the value only up to the NUL byte, which leaves it empty, so "
+     "SING_KEY takes its default, 84; delete the NUL byte"},
+    {"a value cut short by a NUL", "[GENERAL]\nSING_KEY=7\0" "0\n"sv, 2, Error, "GENERAL", "SING_KEY",
+     "SING_KEY = 7, then a NUL byte, then \"0\": the game reads the value only up to the NUL byte, so SING_KEY is 7; "
+     "delete the NUL byte"},
+    {"a NUL after the whole value loses nothing", "[GENERAL]\nSING_KEY=71\0\n"sv, 2, Warning, "GENERAL", "SING_KEY",
+     "SING_KEY = 71, then a NUL byte: the game reads the value only up to the NUL byte, so SING_KEY is 71"},
     {"names end at NUL", "[GENERAL\0old]\nSING_KEY\0old=300\n"sv, 2, Note, "GENERAL", "SING_KEY", "singing is off"},
+    {"...a key name that still reads as a key", "[GENERAL]\nSING_KEY\0old=71\n"sv, 2, Warning, "GENERAL", "SING_KEY␀old",
+     "the key name SING_KEY␀old has a NUL byte in it: the game reads the name only up to the NUL byte, as SING_KEY; delete "
+     "the NUL byte"},
+    {"...a key name cut to one the game does not know", "[GENERAL]\nSI\0NG_KEY=71\n"sv, 2, Error, "GENERAL", "SI",
+     "the key name SI␀NG_KEY has a NUL byte in it: the game reads the name only up to the NUL byte, as SI, a key it does "
+     "not know in [GENERAL], so it ignores this line; delete the NUL byte to make it SING_KEY"},
+    {"...a blank before the NUL is part of the name", "[GENERAL]\nROLL_FORCE_AIR \0=5\n"sv, 2, Error, "GENERAL",
+     "ROLL_FORCE_AIR ", "as \"ROLL_FORCE_AIR \", a key it does not know in [GENERAL], so it ignores this line; delete the "
+     "NUL byte to make it ROLL_FORCE_AIR"},
+    {"...the text after the NUL quoted so that a quote in it shows", "[ON_HORSE]\nMIN_TIME=\"4\0\"\nMAX_TIME=5\n"sv, 2,
+     Error, "ON_HORSE", "MIN_TIME", "MIN_TIME = \"4, then a NUL byte, then '\"': the game reads the value only up to the NUL "
+     "byte, so MIN_TIME is 0"},
+    {"...a section name that still reads as the section", "[GENERAL\0x]\nSING_KEY=71\n"sv, 1, Warning, "GENERAL␀x", "",
+     "as [GENERAL], so the keys below count in [GENERAL]; delete the NUL byte"},
+    {"...a section name cut to one the game does not know", "[GEN\0ERAL]\nSING_KEY=71\n[VERY_DRUNK]\n"sv, 1, Error,
+     "GEN␀ERAL", "", "section [GEN␀ERAL] has a NUL byte in its name: the game reads the name only up to the NUL byte, as "
+     "[GEN], a section it does not know, so it ignores the keys below; delete the NUL byte to make it [GENERAL]"},
+    {"a NUL before a header keeps the lines below in the section above",
+     "[GENERAL]\nSING_KEY=71\n\0[VERY_DRUNK]\nMIN_TIME=3\n"sv, 3, Error, "VERY_DRUNK", "",
+     "a NUL byte before [VERY_DRUNK]: the game does not take this line as a section header, so the lines below it, up to "
+     "the next section, belong to [GENERAL] above, and [VERY_DRUNK] is missing; delete the NUL byte"},
+    {"...or before any section", "\0[GENERAL]\nSING_KEY=71\n[ON_HORSE]\n"sv, 1, Error, "GENERAL", "",
+     "the lines below it, up to the next section, come before any section and are ignored"},
+    {"a control character shows as its picture", "[GENERAL]\nDRUNK_SOUNDS=\x1b[2J\n", 2, Error, "GENERAL", "DRUNK_SOUNDS",
+     "DRUNK_SOUNDS = ␛[2J is not a number: the game reads 0"},
     {"a switch of 2", "[GENERAL]\nENABLE_FALLING=2\n", 2, Warning, "GENERAL", "ENABLE_FALLING", "counts as on"},
     {"the screen effect key is a switch too", "[GENERAL]\nDISABLE_DRUNK_SCREEN_EFFECT=2\n", 2, Warning, "GENERAL",
      "DISABLE_DRUNK_SCREEN_EFFECT", "counts as on"},
@@ -261,12 +298,16 @@ TEST(SimCheck, AFileGivesTheSameFindingsInEveryEncoding) {
         {5, Error, "AIR_RAGDOLL is set again in [GENERAL] (first at line 4, without a value): the game reads only the first"},
         {6, Error, "DRUNK_SOUNDS = oui ✓ is not a number: the game reads 0"},
         {7, Note, "ENABLE_VOMITING = 0 also stops drunk bystanders falling and vomiting (Wobblemere no longer notices them) "
-                  "and the player's short falls when the game's own stumble takes hold"},
+                  "and the player's short falls when the game's own stumble takes hold. To stop only the player's "
+                  "vomiting, keep ENABLE_VOMITING=1 and set MIN_TIME_START_VOMITING and MAX_TIME_START_VOMITING in "
+                  "[MODERATELY_DRUNK] and [VERY_DRUNK] to 1000000000: the player's first bout then waits 1000000000 vomit "
+                  "ticks, some 32 years of drunk play"},
         {8, Error, "unknown section [VERY_DRÜNK]: the game ignores its keys; did you mean [VERY_DRUNK]?"},
         {10, Error, "[ON_HORSE] STAY_DOWN_MIN and STAY_DOWN_MAX are missing: the game reads 0 for both, so the player is asked "
                     "to stay down 0 s after every fall from the horse"},
         {12, Error, "[ON_HORSE] MAX_TIME has no value: the game reads 0, so MIN_TIME = 9 is above MAX_TIME = 0: the range is "
-                    "the wrong way round"},
+                    "the wrong way round, which the game's random draw is not made for (the preview takes 9 ticks every "
+                    "time); set MAX_TIME at or above MIN_TIME"},
     };
     const std::vector<Finding> asBytes = CheckSettingsText(ini);
     std::vector<Finding> onLines;
@@ -279,14 +320,187 @@ TEST(SimCheck, AFileGivesTheSameFindingsInEveryEncoding) {
         EXPECT_EQ(onLines[i].message, expected[i].message);
     }
     // The misspelt section leaves [VERY_DRUNK]'s fall timings at 0 (falls are on): one error each,
-    // about the file as a whole, since the section is nowhere.
+    // about the file as a whole, since the section is nowhere, under the misspelt header.
     EXPECT_EQ(std::count_if(asBytes.begin(), asBytes.end(),
-                            [](const Finding& f) { return f.line == 0 && f.section == "VERY_DRUNK"; }),
+                            [&](const Finding& f) {
+                                return f.line == 0 && f.section == "VERY_DRUNK" && f.cause && asBytes[*f.cause].line == 8;
+                            }),
               5);
     for (const ProfileEncoding encoding : AllProfileEncodings) {
         SCOPED_TRACE(EncodingName(encoding));
         EXPECT_EQ(Listed(CheckSettingsText(Encoded(ini, encoding))), Listed(asBytes));
     }
+}
+
+// A mistake that leaves keys out comes first and what it causes follows under it: whoever reads the
+// list top down meets the misspelt name before the "missing" errors it explains. Each case: the
+// cause (its line and a piece of its message) and the findings that must stand under it, and no
+// others.
+TEST(SimCheck, ACauseComesFirstWithWhatItLeadsToUnderIt) {
+    struct Grouping {
+        const char* what;
+        std::string_view ini;
+        int causeLine;
+        const char* cause;
+        std::vector<const char*> under;
+    };
+    // The player's fall and vomiting timings of [VERY_DRUNK], as the shipped file has them.
+    const std::string veryDrunk =
+        "MIN_TIME=90\nMAX_TIME=160\nSTAY_DOWN_MIN=4\nSTAY_DOWN_MAX=8\nMIN_TIME_RUNNING=80\nMAX_TIME_RUNNING=140\n"
+        "STAY_DOWN_MIN_RUN=6\nSTAY_DOWN_MAX_RUN=12\nMIN_TIME_BAR=120\nMAX_TIME_BAR=240\nMIN_TIME_START_VOMITING=150\n"
+        "MAX_TIME_START_VOMITING=300\nMIN_TIME_VOMITING=8\nMAX_TIME_VOMITING=14\n";
+    const std::string misspeltSection = "[GENERAL]\nENABLE_FALLING=1\n[VERY DRUNK]\n" + veryDrunk;
+    const std::string hiddenHeader = "[GENERAL]\nENABLE_FALLING=1\n" + std::string("\0", 1) + "[VERY_DRUNK]\n" + veryDrunk;
+    const Grouping cases[] = {
+        {"a misspelt section: every timing of the section it was meant to be", misspeltSection, 3,
+         "unknown section [VERY DRUNK]: the game ignores its keys; did you mean [VERY_DRUNK]?",
+         {"[VERY_DRUNK] MIN_TIME and MAX_TIME are missing", "[VERY_DRUNK] STAY_DOWN_MIN and STAY_DOWN_MAX are missing",
+          "[VERY_DRUNK] MIN_TIME_RUNNING and MAX_TIME_RUNNING are missing",
+          "[VERY_DRUNK] STAY_DOWN_MIN_RUN and STAY_DOWN_MAX_RUN are missing",
+          "[VERY_DRUNK] MIN_TIME_BAR and MAX_TIME_BAR are missing",
+          "[VERY_DRUNK] MIN_TIME_START_VOMITING and MAX_TIME_START_VOMITING are missing",
+          "[VERY_DRUNK] MIN_TIME_VOMITING and MAX_TIME_VOMITING are missing"}},
+        {"a misspelt key: the key it was meant to be", "[ON_HORSE]\nMIN_TIME=90\nMAX_TIME=240\nSTAY_DOWN_MIN=4\nSTAY_DOWN_MAXX=8\n",
+         5, "unknown key STAY_DOWN_MAXX in [ON_HORSE]: the game ignores it; did you mean STAY_DOWN_MAX?",
+         {"[ON_HORSE] STAY_DOWN_MAX is missing: the game reads 0, so STAY_DOWN_MIN = 4 is above STAY_DOWN_MAX = 0: the range is "
+          "the wrong way round"}},
+        {"a key in the wrong section: its own section's key", "[MODERATELY_DRUNK]\nMIN_TIME_BAR=120\nMAX_TIME_BAR=240\n", 2,
+         "unknown key MIN_TIME_BAR in [MODERATELY_DRUNK]: the game ignores it; that key belongs in [VERY_DRUNK]",
+         {"[VERY_DRUNK] MIN_TIME_BAR and MAX_TIME_BAR are missing"}},
+        {"a section named again: the keys it holds that the first lacks",
+         "[ON_HORSE]\nMIN_TIME=90\nMAX_TIME=240\n[ON_HORSE]\nSTAY_DOWN_MIN=4\nSTAY_DOWN_MAX=8\n", 4,
+         "section [ON_HORSE] again (first at line 1)", {"[ON_HORSE] STAY_DOWN_MIN and STAY_DOWN_MAX are missing"}},
+        {"a header a NUL hides: the section it was, and the lines below it", hiddenHeader, 3,
+         "a NUL byte before [VERY_DRUNK]: the game does not take this line as a section header",
+         // The section's missing timings have no line, so they come first.
+         {"[VERY_DRUNK] MIN_TIME and MAX_TIME are missing", "[VERY_DRUNK] STAY_DOWN_MIN and STAY_DOWN_MAX are missing",
+          "[VERY_DRUNK] MIN_TIME_RUNNING and MAX_TIME_RUNNING are missing",
+          "[VERY_DRUNK] STAY_DOWN_MIN_RUN and STAY_DOWN_MAX_RUN are missing",
+          "[VERY_DRUNK] MIN_TIME_BAR and MAX_TIME_BAR are missing",
+          "[VERY_DRUNK] MIN_TIME_START_VOMITING and MAX_TIME_START_VOMITING are missing",
+          "[VERY_DRUNK] MIN_TIME_VOMITING and MAX_TIME_VOMITING are missing", "unknown key MIN_TIME in [GENERAL]",
+          "unknown key MAX_TIME in [GENERAL]", "unknown key STAY_DOWN_MIN in [GENERAL]",
+          "unknown key STAY_DOWN_MAX in [GENERAL]", "unknown key MIN_TIME_RUNNING in [GENERAL]",
+          "unknown key MAX_TIME_RUNNING in [GENERAL]", "unknown key STAY_DOWN_MIN_RUN in [GENERAL]",
+          "unknown key STAY_DOWN_MAX_RUN in [GENERAL]", "unknown key MIN_TIME_BAR in [GENERAL]",
+          "unknown key MAX_TIME_BAR in [GENERAL]", "unknown key MIN_TIME_START_VOMITING in [GENERAL]",
+          "unknown key MAX_TIME_START_VOMITING in [GENERAL]", "unknown key MIN_TIME_VOMITING in [GENERAL]",
+          "unknown key MAX_TIME_VOMITING in [GENERAL]"}},
+        {"a value a NUL empties", "[ON_HORSE]\nMIN_TIME=90\nMAX_TIME=\0" "240\nSTAY_DOWN_MIN=4\nSTAY_DOWN_MAX=8\n"sv, 3,
+         "MAX_TIME = a NUL byte, then \"240\": the game reads the value only up to the NUL byte, which leaves it empty",
+         {"[ON_HORSE] MAX_TIME has no value: the game reads 0, so MIN_TIME = 90 is above MAX_TIME = 0"}},
+        {"vomiting switched off: the bystander switches it silences",
+         "[GENERAL]\nENABLE_FALLING=0\nENABLE_VOMITING=0\n[AI_GENERAL]\nENABLE_AI_FALL=1\nENABLE_AI_VOMITING=1\n", 3,
+         "ENABLE_VOMITING = 0 also stops drunk bystanders falling and vomiting",
+         {"ENABLE_AI_FALL = 1 has no effect while ENABLE_VOMITING is off",
+          "ENABLE_AI_VOMITING = 1 has no effect while ENABLE_VOMITING is off"}},
+    };
+    for (const Grouping& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Finding> findings = CheckSettingsText(c.ini);
+        const auto cause = std::find_if(findings.begin(), findings.end(), [&](const Finding& f) {
+            return f.line == c.causeLine && f.message.find(c.cause) != std::string::npos;
+        });
+        ASSERT_NE(cause, findings.end()) << Listed(findings);
+        const size_t at = static_cast<size_t>(cause - findings.begin());
+        EXPECT_FALSE(cause->cause) << "a cause stands on its own";
+        // What it leads to follows it directly, in line order, and is exactly what the case names.
+        size_t end = at + 1;
+        while (end < findings.size() && findings[end].cause == at) ++end;
+        std::vector<std::string> under;
+        for (size_t i = at + 1; i < end; ++i) under.push_back(findings[i].message);
+        EXPECT_EQ(std::count_if(findings.begin(), findings.end(), [&](const Finding& f) { return f.cause == at; }),
+                  static_cast<std::ptrdiff_t>(under.size()))
+            << Listed(findings);
+        ASSERT_EQ(under.size(), c.under.size()) << Listed(findings);
+        for (size_t i = 0; i < under.size(); ++i) EXPECT_NE(under[i].find(c.under[i]), std::string::npos) << under[i];
+        EXPECT_TRUE(std::is_sorted(findings.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                                   findings.begin() + static_cast<std::ptrdiff_t>(end),
+                                   [](const Finding& a, const Finding& b) { return a.line < b.line; }));
+        // Findings about nothing the cause explains keep their own place, in line order.
+        std::vector<int> standing;
+        for (const Finding& f : findings)
+            if (!f.cause) standing.push_back(f.line);
+        EXPECT_TRUE(std::is_sorted(standing.begin(), standing.end())) << Listed(findings);
+    }
+
+    // In the text, what a cause leads to stands indented under it; in the JSON, it names its cause.
+    const std::vector<Finding> findings =
+        CheckSettingsText("[ON_HORSE]\nMIN_TIME=90\nMAX_TIME=240\nSTAY_DOWN_MIN=4\nSTAY_DOWN_MAXX=8\n");
+    std::ostringstream text;
+    PrintFindings(text, "f.ini", findings);
+    EXPECT_NE(text.str().find("f.ini:5: error: unknown key STAY_DOWN_MAXX in [ON_HORSE]: the game ignores it; did you mean "
+                              "STAY_DOWN_MAX?\n  f.ini:1: error: [ON_HORSE] STAY_DOWN_MAX is missing"),
+              std::string::npos)
+        << text.str();
+    std::ostringstream json;
+    PrintFindingsJson(json, "f.ini", findings);
+    const nlohmann::json doc = nlohmann::json::parse(json.str());
+    for (size_t i = 0; i < findings.size(); ++i) {
+        const nlohmann::json& cause = doc["findings"][i]["caused_by"];
+        if (findings[i].cause) EXPECT_EQ(cause, *findings[i].cause);
+        else EXPECT_TRUE(cause.is_null());
+    }
+    size_t unknown = 0;
+    while (unknown < findings.size() && findings[unknown].line != 5) ++unknown;
+    ASSERT_LT(unknown + 1, findings.size()) << Listed(findings);
+    EXPECT_TRUE(doc["findings"][unknown]["caused_by"].is_null());
+    EXPECT_EQ(doc["findings"][unknown + 1]["caused_by"], unknown);
+}
+
+// Switching vomiting off silences the bystanders too; the finding says how to stop only the player's
+// vomiting. Followed to the letter on the shipped file, that advice leaves a file without a mistake,
+// a very drunk player who walks for half an hour without vomiting where the shipped file makes him
+// vomit, and bystanders who still fall and vomit.
+TEST(SimCheck, TheWayToStopOnlyThePlayersVomitingWorks) {
+    std::ifstream in(WOBBLEMERE_SOURCE_DIR "/Wobblemere.ini", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::stringstream read;
+    read << in.rdbuf();
+    const std::string shipped = read.str();
+
+    const std::vector<Finding> off = CheckSettingsText("[GENERAL]\nENABLE_VOMITING=0\n");
+    const auto note = std::find_if(off.begin(), off.end(), [](const Finding& f) { return f.key == "ENABLE_VOMITING"; });
+    ASSERT_NE(note, off.end());
+    // "... keep ENABLE_VOMITING=1 and set A and B in [S] and [T] to N: ..."
+    const std::string& advice = note->message;
+    const size_t to = advice.find("] to ");
+    ASSERT_NE(to, std::string::npos) << advice;
+    const std::string value = advice.substr(to + 5, advice.find(':', to) - to - 5);
+    for (const char* part : {"keep ENABLE_VOMITING=1", "set MIN_TIME_START_VOMITING and MAX_TIME_START_VOMITING",
+                             "in [MODERATELY_DRUNK] and [VERY_DRUNK]"})
+        ASSERT_NE(advice.find(part), std::string::npos) << advice;
+
+    std::string remedied;
+    std::istringstream lines(shipped);
+    std::string section;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind('[', 0) == 0) section = line;
+        const bool player = section == "[MODERATELY_DRUNK]" || section == "[VERY_DRUNK]";
+        if (player && (line.rfind("MIN_TIME_START_VOMITING=", 0) == 0 || line.rfind("MAX_TIME_START_VOMITING=", 0) == 0))
+            line = line.substr(0, line.find('=') + 1) + value;
+        remedied += line + "\n";
+    }
+    ASSERT_NE(remedied.find("MIN_TIME_START_VOMITING=" + value), std::string::npos);
+    EXPECT_EQ(CheckStatus(CheckSettingsText(remedied)), 0) << Listed(CheckSettingsText(remedied));
+
+    const EveningPlan plan = ParseScenario(R"({
+      "world": { "start_drunkenness": 0.95, "decay_per_minute": 0 },
+      "timeline": [ { "activity": "walking", "for": "30:00" } ],
+      "crowd": [ { "count": 8, "drunk": [0.85, 0.95] } ]
+    })");
+    auto count = [&](const std::string& ini, std::initializer_list<SummaryRowId> ids) {
+        const Report r = PreviewEvening(plan, "", SettingsFile::FromText("Wobblemere.ini", ini));
+        int n = 0;
+        for (const SummaryRow& row : Summarise(r.with))
+            if (std::find(ids.begin(), ids.end(), row.id) != ids.end()) n += row.count;
+        return n;
+    };
+    const auto playerVomits = {SummaryRowId::VomitPuke, SummaryRowId::VomitBraceWall};
+    EXPECT_GT(count(shipped, playerVomits), 0);
+    EXPECT_EQ(count(remedied, playerVomits), 0);
+    EXPECT_GT(count(remedied, {SummaryRowId::BystanderFallsModerately, SummaryRowId::BystanderFallsVery}), 0);
+    EXPECT_GT(count(remedied, {SummaryRowId::BystanderVomitsModerately, SummaryRowId::BystanderVomitsVery}), 0);
 }
 
 // The file players download, and the same with every feature switched off and no timings at all.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "config/settings_check.h"
 #include "simulator/header.h"
 #include "simulator/scenario.h"
 #include "simulator/sim_cli.h"
@@ -147,7 +148,8 @@ TEST_F(SimCli, NoPlotIsLeftBehindWhenTheRunFailsAndAGoodRunWritesAWholeOne) {
     EXPECT_EQ(Run({File("short2.json", Short), "--plot", PathOf("no/such/dir/plot.svg")}), 2);
     EXPECT_TRUE(out_.str().empty());
 
-    ASSERT_EQ(Run({File("short3.json", Short), "--plot", plot, "--timeline", "none"}), 0) << err_.str();
+    ASSERT_EQ(Run({File("short3.json", Short), "-i", WOBBLEMERE_SOURCE_DIR "/Wobblemere.ini", "--plot", plot, "--timeline", "none"}), 0)
+        << err_.str();
     std::ifstream in(plot);
     std::stringstream svg;
     svg << in.rdbuf();
@@ -189,9 +191,12 @@ TEST_F(SimCli, AMissingDefaultSettingsFileFallsBackToDefaultsWithANote) {
     fs::current_path(dir_);
     const int status = Run({File("short.json", Short), "--no-plot", "--timeline", "none"});
     fs::current_path(cwd);
-    EXPECT_EQ(status, 0);
+    // The preview is all there, but not of the player's settings: a status of its own says so, and
+    // the first line of the output says what the game would do.
+    EXPECT_EQ(status, NoSettingsFileStatus);
     EXPECT_NE(err_.str().find("./Wobblemere.ini not found; running with the built-in default settings"), std::string::npos)
         << err_.str();
+    EXPECT_TRUE(out_.str().starts_with(wm::NoSettingsFileLine("./Wobblemere.ini") + "\n")) << out_.str();
     EXPECT_NE(out_.str().find("(not found: built-in defaults)"), std::string::npos);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "config/profile_reader.h"
 #include "config/settings.h"
@@ -171,12 +172,43 @@ std::string Quoted(char c) {
     return std::string("'") + c + "'";
 }
 
+// Text from the file as a message shows it: a control character (a NUL above all, which cuts the
+// text short in a terminal and in many editors) shows as its picture, U+2400 to U+241F and U+2421,
+// so that what the player reads is what the file holds. A tab stays a tab.
+std::string Shown(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t') || u == 0x7F) {
+            const unsigned picture = u == 0x7F ? 0x2421 : 0x2400 + u;  // three UTF-8 bytes: E2 90 xx
+            out += '\xE2';
+            out += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (picture & 0x3F));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string WithoutNuls(std::string_view text) {
+    std::string out;
+    for (const char c : text)
+        if (c != '\0') out += c;
+    return out;
+}
+
+// A value in the player's hands: the first bout of the player's vomiting waits this many vomit ticks
+// (about a second each), some 32 years of drunk play, well inside the 32-bit range the game reads.
+constexpr const char* NeverVomit = "1000000000";
+
 constexpr int64_t MaxSecondsInMs = std::numeric_limits<int32_t>::max() / 1000;
 
 // What a file that gives the game nothing means in play.
 constexpr const char* EverythingAtDefaults =
     "every setting takes its built-in default, with every timing 0: the drunk player falls on every drunk tick and "
-    "vomits on every vomit tick, as do drunk bystanders";
+    "tries to vomit on every vomit tick, as do drunk bystanders";
 
 // Bytes that no text file holds: control characters other than the blanks and ^Z.
 bool IsBinaryByte(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r' && c != 0x1A) || c == 0x7F; }
@@ -266,19 +298,58 @@ private:
     void CheckRange(const SettingRange& range);
     void CheckRangeWithAbsentKey(const SettingRange& range, const Line* a, const Line* b);
     void CheckSingingAndReloadKey();
+    bool CheckHiddenHeader(const Line& l);
+    bool CheckNulInKeyName(const Line& l, const std::string& section);
+    bool CheckNulInValue(const Line& l, const SettingKey& key);
 
-    void Add(int line, Severity severity, std::string message, std::string section = {}, std::string key = {});
-    void Add(const Line& l, const SettingKey& key, Severity severity, std::string message);
+    size_t Add(int line, Severity severity, std::string message, std::string section = {}, std::string key = {});
+    size_t Add(const Line& l, const SettingKey& key, Severity severity, std::string message);
+
+    // A finding that explains others: a misspelt section or key, a section header the game does not
+    // read, leaves the keys it holds (or was meant to hold) missing from `section`; findings on the
+    // lines from `from` up to `to` (exclusive) are under it too.
+    struct Cause {
+        size_t finding = 0;
+        std::string section;            // upper-case, as the table names it
+        std::vector<std::string> keys;  // upper-case: the keys it would have given that section
+        bool wholeSection = false;      // the game reads no header of `section`: every key missing there
+        int from = 0, to = 0;
+    };
+    void AddCause(size_t finding, std::string section, std::vector<std::string> keys, bool wholeSection,
+                  int from = 0, int to = 0);
+    // The keys of the lines after line `from` and before line `to`, upper-case, up to a NUL.
+    std::vector<std::string> KeysBetween(int from, int to) const;
+    int NextHeaderAfter(int line) const;  // the line of the next section header, or the largest int
+    bool SectionRead(std::string_view upper) const;  // a header of that name that lookups search
+    std::optional<size_t> CauseOf(const std::string& section, const std::string& key, bool hasLine) const;
+    // Every finding after the one that leads to it, and the indices in the list that gives.
+    void OrderByCause();
 
     std::string_view text_;
     ProfileFile file_;
     bool readsASection_ = false;  // the file has a section the game reads
+    std::unordered_set<int> hiddenHeaders_, cutKeyNames_, cutValues_;  // lines, by what a NUL does there
+    std::vector<int> hiddenLines_;                  // the same hidden headers, in line order
+    std::unordered_set<std::string> readSections_;  // upper-case names of the headers lookups search
     std::vector<Finding> out_;
+    std::vector<Cause> causes_;
+    std::optional<size_t> vomitingOff_;               // the note on ENABLE_VOMITING = 0
+    std::vector<size_t> unnoticedBystanders_;         // findings that follow from it
 };
 
 Checker::Checker(std::string_view text) : text_(text), file_(ProfileFile::FromText(text)) {
-    for (const ProfileFile::SectionLine& s : file_.SectionLines())
+    for (const ProfileFile::SectionLine& s : file_.SectionLines()) {
         readsASection_ = readsASection_ || (s.earlier == 0 && KnownSection(Upper(s.Name())));
+        if (s.earlier == 0 && !s.Name().empty()) readSections_.insert(Upper(s.Name()));
+    }
+    for (const ProfileFile::NulSite& n : file_.NulSites()) {
+        if (n.cut == ProfileFile::NulCut::Header) {
+            hiddenHeaders_.insert(n.number);
+            hiddenLines_.push_back(n.number);  // NulSites() is in line order
+        }
+        if (n.cut == ProfileFile::NulCut::KeyName) cutKeyNames_.insert(n.number);
+        if (n.cut == ProfileFile::NulCut::Value) cutValues_.insert(n.number);
+    }
 }
 
 std::vector<Finding> Checker::Run() && {
@@ -287,16 +358,92 @@ std::vector<Finding> Checker::Run() && {
     for (const Line& l : file_.KeyLines()) CheckKeyLine(l);
     for (const SettingRange& r : AllSettingRanges()) CheckRange(r);
     CheckSingingAndReloadKey();
-    std::stable_sort(out_.begin(), out_.end(), [](const Finding& x, const Finding& y) { return x.line < y.line; });
+    if (vomitingOff_)
+        for (const size_t i : unnoticedBystanders_) out_[i].cause = *vomitingOff_;
+    OrderByCause();
     return std::move(out_);
 }
 
-void Checker::Add(int line, Severity severity, std::string message, std::string section, std::string key) {
-    out_.push_back({line, severity, std::move(message), std::move(section), std::move(key)});
+size_t Checker::Add(int line, Severity severity, std::string message, std::string section, std::string key) {
+    out_.push_back({line, severity, Shown(message), std::move(section), std::move(key), std::nullopt});
+    return out_.size() - 1;
 }
 
-void Checker::Add(const Line& l, const SettingKey& key, Severity severity, std::string message) {
-    Add(l.number, severity, std::move(message), key.section, key.key);
+size_t Checker::Add(const Line& l, const SettingKey& key, Severity severity, std::string message) {
+    return Add(l.number, severity, std::move(message), key.section, key.key);
+}
+
+void Checker::AddCause(size_t finding, std::string section, std::vector<std::string> keys, bool wholeSection, int from,
+                       int to) {
+    causes_.push_back({finding, std::move(section), std::move(keys), wholeSection, from, to});
+}
+
+std::vector<std::string> Checker::KeysBetween(int from, int to) const {
+    const std::vector<Line>& lines = file_.KeyLines();
+    std::vector<std::string> keys;
+    auto l = std::upper_bound(lines.begin(), lines.end(), from, [](int n, const Line& x) { return n < x.number; });
+    for (; l != lines.end() && l->number < to; ++l)
+        if (l->hasEquals) keys.push_back(Upper(l->Name()));
+    return keys;
+}
+
+int Checker::NextHeaderAfter(int line) const {
+    const std::vector<ProfileFile::SectionLine>& sections = file_.SectionLines();
+    const auto s = std::upper_bound(sections.begin(), sections.end(), line,
+                                    [](int n, const ProfileFile::SectionLine& x) { return n < x.number; });
+    return s == sections.end() ? std::numeric_limits<int>::max() : s->number;
+}
+
+bool Checker::SectionRead(std::string_view upper) const { return readSections_.count(std::string(upper)) != 0; }
+
+std::optional<size_t> Checker::CauseOf(const std::string& section, const std::string& key, bool hasLine) const {
+    for (const Cause& c : causes_) {
+        if (c.section != section) continue;
+        if ((c.wholeSection && !hasLine) || std::find(c.keys.begin(), c.keys.end(), key) != c.keys.end()) return c.finding;
+    }
+    return std::nullopt;
+}
+
+void Checker::OrderByCause() {
+    const size_t n = out_.size();
+    std::vector<size_t> byLine(n);
+    for (size_t i = 0; i < n; ++i) byLine[i] = i;
+    std::stable_sort(byLine.begin(), byLine.end(), [&](size_t x, size_t y) { return out_[x].line < out_[y].line; });
+    // Findings on the lines a cause governs go under it, unless something nearer explains them.
+    for (const Cause& c : causes_) {
+        if (c.to <= c.from + 1) continue;
+        auto i = std::upper_bound(byLine.begin(), byLine.end(), c.from, [&](int line, size_t x) { return line < out_[x].line; });
+        for (; i != byLine.end() && out_[*i].line < c.to; ++i)
+            if (*i != c.finding && !out_[*i].cause) out_[*i].cause = c.finding;
+    }
+    // One level: a consequence of a consequence goes under the first cause. Causes come before what
+    // they lead to, in the order they were found, so a chain never loops; the bound makes sure.
+    std::vector<size_t> root(n);
+    for (size_t i = 0; i < n; ++i) {
+        size_t r = i;
+        for (size_t steps = 0; out_[r].cause && steps < n; ++steps) r = *out_[r].cause;
+        root[i] = r;
+    }
+    // In line order, each standing finding followed by what it leads to, also in line order.
+    std::vector<std::vector<size_t>> under(n);
+    for (const size_t i : byLine)
+        if (root[i] != i) under[root[i]].push_back(i);
+    std::vector<size_t> order;
+    order.reserve(n);
+    for (const size_t i : byLine) {
+        if (root[i] != i) continue;
+        order.push_back(i);
+        order.insert(order.end(), under[i].begin(), under[i].end());
+    }
+    std::vector<size_t> placeOf(n);
+    for (size_t k = 0; k < n; ++k) placeOf[order[k]] = k;
+    std::vector<Finding> sorted;
+    sorted.reserve(n);
+    for (const size_t i : order) {
+        sorted.push_back(std::move(out_[i]));
+        sorted.back().cause = root[i] == i ? std::nullopt : std::optional<size_t>(placeOf[root[i]]);
+    }
+    out_ = std::move(sorted);
 }
 
 bool Checker::KnownSection(std::string_view upper) const {
@@ -356,32 +503,142 @@ bool Checker::CheckFile() {
     return true;
 }
 
-// Only the first section of a name is ever read.
+// Only the first section of a name is ever read. A header the game does not read leaves the keys
+// under it missing from the section they were meant for: those findings go under this one.
 void Checker::CheckSections() {
     for (const ProfileFile::SectionLine& s : file_.SectionLines()) {
-        if (!KnownSection(Upper(s.Name()))) {
-            Add(s.number, Severity::Error,
-                "unknown section [" + s.name + "]: the game ignores its keys; did you mean [" +
-                    NearestName(s.name, Names().sections) + "]?",
-                s.name);
+        const std::string upper = Upper(s.Name());
+        const bool cut = s.name.find('\0') != std::string::npos;
+        if (!KnownSection(upper)) {
+            // What the header was meant to say: the name without its NUL bytes when that is a
+            // section, else the nearest one.
+            const std::string whole = Upper(WithoutNuls(s.name));
+            const bool nulOnly = cut && KnownSection(whole);
+            const std::string meant = nulOnly ? whole : NearestName(s.name, Names().sections);
+            std::string message;
+            if (cut) {
+                message = "section [" + s.name + "] has a NUL byte in its name: the game reads the name only up to the NUL byte, as [" +
+                          std::string(s.Name()) + "], " +
+                          (s.Name().empty() ? "which no setting is in" : "a section it does not know") +
+                          ", so it ignores the keys below; " +
+                          (nulOnly ? "delete the NUL byte to make it [" + meant + "]" : "did you mean [" + meant + "]?");
+            } else {
+                message = "unknown section [" + s.name + "]: the game ignores its keys; did you mean [" + meant + "]?";
+            }
+            const size_t f = Add(s.number, Severity::Error, message, Shown(s.name));
+            AddCause(f, meant, KeysBetween(s.number, NextHeaderAfter(s.number)), !SectionRead(meant));
         } else if (s.earlier != 0) {
-            Add(s.number, Severity::Error,
-                "section [" + s.name + "] again (first at line " + std::to_string(s.earlier) +
-                    "): the game reads only the first, so every key below this header is ignored",
-                Upper(s.Name()));
+            const size_t f = Add(s.number, Severity::Error,
+                                 "section [" + s.name + "] again (first at line " + std::to_string(s.earlier) +
+                                     "): the game reads only the first, so every key below this header is ignored",
+                                 upper);
+            AddCause(f, upper, KeysBetween(s.number, NextHeaderAfter(s.number)), false);
+        } else if (cut) {
+            Add(s.number, Severity::Warning,
+                "section [" + s.name + "] has a NUL byte in its name: the game reads the name only up to the NUL byte, as [" +
+                    std::string(s.Name()) + "], so the keys below count in [" + upper + "]; delete the NUL byte",
+                Shown(s.name));
         }
     }
+}
+
+// A NUL before a header's '[': the line is no header, so the lines below it stay in the section
+// above. False when the line is no such header.
+bool Checker::CheckHiddenHeader(const Line& l) {
+    if (hiddenHeaders_.count(l.number) == 0) return false;
+    const std::string text = l.hasEquals ? l.key + "=" + l.value : l.key;
+    const size_t open = text.find('['), close = text.rfind(']');
+    std::string name = open != std::string::npos && close != std::string::npos && close > open
+                           ? std::string(Trim(std::string_view(text).substr(open + 1, close - open - 1)))
+                           : std::string();
+    name = name.substr(0, name.find('\0'));
+    const std::string upper = Upper(name);
+    // The lines it governs end at the next header, or at the next line a NUL hides a header on,
+    // which speaks for the lines below itself.
+    int next = NextHeaderAfter(l.number);
+    const auto hidden = std::upper_bound(hiddenLines_.begin(), hiddenLines_.end(), l.number);
+    if (hidden != hiddenLines_.end()) next = std::min(next, *hidden);
+    std::string message = "a NUL byte before [" + name + "]: the game does not take this line as a section header, so ";
+    message += l.header == 0 ? "the lines below it, up to the next section, come before any section and are ignored"
+                             : "the lines below it, up to the next section, belong to [" + l.section + "] above";
+    if (KnownSection(upper) && !SectionRead(upper)) message += ", and [" + upper + "] is missing";
+    message += "; delete the NUL byte";
+    const size_t f = Add(l.number, Severity::Error, message, KnownSection(upper) ? upper : name);
+    AddCause(f, upper, KeysBetween(l.number, next), !SectionRead(upper), l.number, next);
+    return true;
+}
+
+// A NUL in a key's name: the game looks the key up by the name up to the NUL. False when the name
+// it reads is a key of the section, and the line is checked as that key.
+bool Checker::CheckNulInKeyName(const Line& l, const std::string& section) {
+    const std::string read = Upper(l.Name());
+    // A blank before the NUL is part of the name the game compares: quoted, so that it shows.
+    const std::string_view name = l.Name();
+    const std::string readShown = name.empty()                              ? std::string("an empty name")
+                                  : Trim(name).size() != name.size() ? "\"" + std::string(name) + "\""
+                                                                     : std::string(name);
+    if (Find(section, read)) {
+        Add(l.number, Severity::Warning,
+            "the key name " + l.key + " has a NUL byte in it: the game reads the name only up to the NUL byte, as " +
+                readShown + "; delete the NUL byte",
+            section, Shown(l.key));
+        return false;
+    }
+    const std::string whole = Upper(Trim(WithoutNuls(l.key)));
+    const bool nulOnly = Find(section, whole) != nullptr;
+    std::vector<std::string> here;
+    for (size_t i = 0; i < SettingKeyCount; ++i)
+        if (Names().sectionOf[i] == section) here.emplace_back(Names().keyOf[i]);
+    const std::string meant = nulOnly ? whole : NearestName(WithoutNuls(l.key), here);
+    const size_t f = Add(l.number, Severity::Error,
+                         "the key name " + l.key + " has a NUL byte in it: the game reads the name only up to the NUL byte, as " +
+                             readShown + ", a key it does not know in [" + std::string(l.SectionName()) +
+                             "], so it ignores this line; " +
+                             (nulOnly ? "delete the NUL byte to make it " + meant : "did you mean " + meant + "?"),
+                         section, std::string(l.Name()));
+    AddCause(f, section, {meant}, false);
+    return true;
+}
+
+// A NUL in the value the game reads: the value ends there. False when nothing more is to be said of
+// the line.
+bool Checker::CheckNulInValue(const Line& l, const SettingKey& key) {
+    const size_t nul = l.value.find('\0');
+    const std::string before(Trim(std::string_view(l.value).substr(0, nul)));
+    const std::string after(Trim(std::string_view(l.value).substr(nul + 1)));
+    const std::string name = key.key;
+    // The text after the NUL in quotes, single ones when it holds a double quote.
+    const char quote = after.find('"') == std::string::npos ? '"' : '\'';
+    const std::string shown = name + " = " + (before.empty() ? std::string("a NUL byte") : before + ", then a NUL byte") +
+                              (WithoutNuls(after).empty() ? std::string() : ", then " + (quote + after) + quote);
+    if (!l.integer) {
+        const size_t f = Add(l, key, Severity::Error,
+                             shown + ": the game reads the value only up to the NUL byte, which leaves it empty, so " + name +
+                                 " takes its default, " + std::to_string(key.defaultValue) + "; delete the NUL byte");
+        AddCause(f, key.section, {name}, false);
+        return false;
+    }
+    // Text lost after the NUL is the mistake to mend first: the finding says what the game reads
+    // instead, and nothing more is said of the line. A NUL that loses nothing leaves the value to
+    // the other checks.
+    const bool lost = !WithoutNuls(after).empty();
+    Add(l, key, lost ? Severity::Error : Severity::Warning,
+        shown + ": the game reads the value only up to the NUL byte, so " + name + " is " +
+            std::to_string(static_cast<int32_t>(*l.integer)) + "; delete the NUL byte");
+    return !lost;
 }
 
 // A line below a section header: a comment, a line the reader skips, a key the game does not know
 // or never reaches, or a setting, whose value is then checked for what the game makes of it.
 void Checker::CheckKeyLine(const Line& l) {
     if (!l.key.empty() && (l.key.front() == ';' || l.key.front() == '#')) return;
+    if (CheckHiddenHeader(l)) return;
     const std::string section = Upper(l.SectionName());
     // Keys under an unknown or a repeated header are reported with their header.
     const bool read = l.header != 0 && l.sectionSearched && KnownSection(section);
     const std::string upperKey = Upper(l.Name());
     const SettingKey* key = read ? Find(section, upperKey) : nullptr;
+    if (key && cutKeyNames_.count(l.number) != 0 && l.hasEquals) CheckNulInKeyName(l, section);
     // A known key without '=' is still the line the game finds: it gives the default, below.
     if (!l.hasEquals && !key) {
         if (!l.key.empty() && l.key.front() == '[')
@@ -390,10 +647,15 @@ void Checker::CheckKeyLine(const Line& l) {
             Add(l.number, Severity::Warning, "not a setting (no '='), a section or a comment: the game ignores this line");
         return;
     }
-    if (l.header == 0) return Add(l.number, Severity::Warning, "a setting before the first [section]: the game ignores it", "", l.key);
+    if (l.header == 0) {
+        Add(l.number, Severity::Warning, "a setting before the first [section]: the game ignores it", "", l.key);
+        return;
+    }
     if (!read) return;
+    if (!key && cutKeyNames_.count(l.number) != 0 && l.hasEquals && CheckNulInKeyName(l, section)) return;
     if (!key) return CheckUnknownKey(l, section, upperKey);
     if (l.earlier != 0) return CheckRepeatedKey(l, *key);
+    if (cutValues_.count(l.number) != 0 && !CheckNulInValue(l, *key)) return;
     if (!l.integer) {
         // An empty value is a missing key: the game uses the default. Where that default is a timing
         // of 0 for a feature that runs, the range's finding says what follows.
@@ -422,10 +684,14 @@ void Checker::CheckUnknownKey(const Line& l, const std::string& section, const s
     if (!elsewhere.empty()) {
         message += "that key belongs in [" + elsewhere.front() + "]";
         for (size_t i = 1; i < elsewhere.size(); ++i) message += " or [" + elsewhere[i] + "]";
+        const size_t f = Add(l.number, Severity::Error, message, section, l.key);
+        // A key of one section only says where it was meant to go; one of several does not.
+        if (elsewhere.size() == 1) AddCause(f, elsewhere.front(), {upperKey}, false);
     } else {
-        message += "did you mean " + NearestName(l.key, here) + "?";
+        const std::string meant = NearestName(l.key, here);
+        message += "did you mean " + meant + "?";
+        AddCause(Add(l.number, Severity::Error, message, section, l.key), section, {meant}, false);
     }
-    Add(l.number, Severity::Error, message, section, l.key);
 }
 
 void Checker::CheckRepeatedKey(const Line& l, const SettingKey& key) {
@@ -521,9 +787,11 @@ void Checker::CheckKeyCode(const Line& l, const SettingKey& key, int32_t value) 
 // A switch set on whose effect hangs on another switch that is off.
 void Checker::CheckNeeds(const Line& l, const SettingKey& key, int32_t value) {
     if (key.kind != SettingKind::Switch || value == 0 || key.caveat.empty()) return;
-    if (const char* off = SwitchedOffBy(key.needs))
-        Add(l, key, SeverityOf(key.caveat.level),
-            std::string(key.key) + " = " + l.value + " has no effect while " + off + " is off: " + key.caveat.text);
+    if (const char* off = SwitchedOffBy(key.needs)) {
+        const size_t f = Add(l, key, SeverityOf(key.caveat.level),
+                             std::string(key.key) + " = " + l.value + " has no effect while " + off + " is off: " + key.caveat.text);
+        if (std::string_view(off) == KeyOf(SettingId::GENERAL_ENABLE_VOMITING).key) unnoticedBystanders_.push_back(f);
+    }
 }
 
 // The player's short falls when the game's own stumble takes hold run with the vomiting, as does the
@@ -533,13 +801,33 @@ void Checker::CheckLostFooting(const Line& l, const SettingKey& key, int32_t val
     if (value != 0) return;
     const std::string shown = std::string(key.key) + " = " + l.value;
     const SettingId id = IdOf(key);
-    if (id == SettingId::GENERAL_ENABLE_VOMITING)
-        Add(l, key, Severity::Note, shown + " also stops drunk bystanders falling and vomiting (Wobblemere no longer notices them) "
-                                            "and the player's short falls when the game's own stumble takes hold");
+    if (id == SettingId::GENERAL_ENABLE_VOMITING) {
+        // Most who switch it off mean the player's vomiting only: say how to have just that.
+        const std::string moderately = KeyOf(SettingId::MODERATELY_DRUNK_MIN_TIME_START_VOMITING).section;
+        const std::string very = KeyOf(SettingId::VERY_DRUNK_MIN_TIME_START_VOMITING).section;
+        vomitingOff_ = Add(
+            l, key, Severity::Note,
+            shown + " also stops drunk bystanders falling and vomiting (Wobblemere no longer notices them) and the player's "
+                    "short falls when the game's own stumble takes hold. To stop only the player's vomiting, keep " +
+                key.key + "=1 and set " + KeyOf(SettingId::VERY_DRUNK_MIN_TIME_START_VOMITING).key + " and " +
+                KeyOf(SettingId::VERY_DRUNK_MAX_TIME_START_VOMITING).key + " in [" + moderately + "] and [" + very +
+                "] to " + NeverVomit + ": the player's first bout then waits " + NeverVomit +
+                " vomit ticks, some 32 years of drunk play");
+    }
     if (id == SettingId::GENERAL_ENABLE_FALLING && IsOn(SettingId::GENERAL_ENABLE_VOMITING))
         Add(l, key, Severity::Note, shown + " stops the timed falls only: while " + KeyOf(SettingId::GENERAL_ENABLE_VOMITING).key +
                                             " is on, the drunk player still goes down for a moment when the game's own "
                                             "stumble takes hold");
+}
+
+// What the script makes of a range whose MIN is above its MAX: it hands the bounds to the game's
+// random draw as they are, and what the game answers then is not known; the simulated world gives
+// the MIN, so the preview shows that.
+std::string WrongWayRound(const SettingRange& range, int32_t lo) {
+    const SettingKey &minKey = KeyOf(range.min), &maxKey = KeyOf(range.max);
+    return std::string("the range is the wrong way round, which the game's random draw is not made for (the preview takes ") +
+           std::to_string(lo) + (minKey.kind == SettingKind::Seconds ? " s" : " ticks") + " every time); set " + maxKey.key +
+           " at or above " + minKey.key;
 }
 
 // A MIN/MAX pair with the values the game uses (0 where a key is missing or empty): the range the
@@ -558,7 +846,7 @@ void Checker::CheckRange(const SettingRange& range) {
         Add(a ? a->number : b->number, off ? Severity::Warning : Severity::Error,
             std::string(minKey.key) + " = " + AsWritten(a, lo) + " is above " + maxKey.key + " = " + AsWritten(b, hi) +
                 " in [" + section + "]" + (maxAbsent ? " (its default)" : minAbsent ? " (MIN at its default)" : "") +
-                (off ? std::string("; unused while ") + off + " is off" : std::string()),
+                (off ? std::string("; unused while ") + off + " is off" : ": " + WrongWayRound(range, lo)),
             section, minKey.key);
     } else if (lo == 0 && hi == 0 && !minAbsent && !maxAbsent && Runs(range)) {
         Add(a->number, Severity::Warning,
@@ -584,8 +872,8 @@ void Checker::CheckRangeWithAbsentKey(const SettingRange& range, const Line* a, 
     if (lo == 0 && hi == 0)
         message += (minAbsent && maxAbsent ? ", so " : ", as for " + (minAbsent ? max : min) + ", so ") + range.atZero;
     else if (lo > hi)
-        message += ", so " + min + " = " + AsWritten(a, lo) + " is above " + max + " = " + AsWritten(b, hi) +
-                   ": the range is the wrong way round";
+        message += ", so " + min + " = " + AsWritten(a, lo) + " is above " + max + " = " + AsWritten(b, hi) + ": " +
+                   WrongWayRound(range, lo);
     else
         message += ", so " + std::string(range.what) + " runs from " + std::to_string(lo) + " to " + std::to_string(hi) +
                    (minKey.kind == SettingKind::Seconds ? " s" : " ticks");
@@ -595,7 +883,12 @@ void Checker::CheckRangeWithAbsentKey(const SettingRange& range, const Line* a, 
     if (!at)
         for (const ProfileFile::SectionLine& s : file_.SectionLines())
             if (s.earlier == 0 && Upper(s.Name()) == section) line = s.number;
-    Add(line, Severity::Error, message, section, minAbsent ? min : max);
+    const size_t f = Add(line, Severity::Error, message, section, minAbsent ? min : max);
+    // A misspelt name or a header the game skips is what left the key out: the finding goes under it.
+    std::optional<size_t> cause;
+    if (minAbsent) cause = CauseOf(section, min, a != nullptr);
+    if (!cause && maxAbsent) cause = CauseOf(section, max, b != nullptr);
+    out_[f].cause = cause;
 }
 
 // One key for two things: every press of it would sing and reload the settings too.
@@ -640,10 +933,15 @@ std::string NearestName(std::string_view name, const std::vector<std::string>& c
     return best;
 }
 
+std::string NoSettingsFileLine(std::string_view path) {
+    return "NO SETTINGS FILE at " + Shown(path) + ": the game reads none, so " + EverythingAtDefaults + ".";
+}
+
 std::vector<Finding> CheckUnreadableSettingsFile(std::string_view why) {
-    return {{0, Severity::Error, "the file cannot be read (" + std::string(why) + "): the game finds no settings there, so " +
-                                     EverythingAtDefaults,
-             "", ""}};
+    return {{0, Severity::Error,
+             Shown("the file cannot be read (" + std::string(why) + "): the game finds no settings there, so " +
+                   EverythingAtDefaults),
+             "", "", std::nullopt}};
 }
 
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -26,17 +27,26 @@ struct Finding {
     // writes it when the table has no such name); empty when it is about no one setting.
     std::string section;
     std::string key;
+    // The finding that leads to this one, as its index in the same list: a misspelt section or key
+    // leaves keys missing, and the "missing" findings are its consequences. It always comes before
+    // them, and they follow it directly. None for a finding that stands on its own.
+    std::optional<size_t> cause;
 };
 
 // "error", "warning" or "note", as the findings are printed.
 const char* SeverityName(Finding::Severity severity);
 
-// Every finding, in line order (findings about the whole file first), for the bytes of a settings
-// file.
+// Every finding for the bytes of a settings file: those about the whole file first, then in line
+// order, each followed by the findings it leads to. Messages hold no control characters: a NUL or
+// another control byte quoted from the file shows as its picture (U+2400 to U+2421, a NUL as "␀").
 std::vector<Finding> CheckSettingsText(std::string_view text);
 
 // The finding for a settings file that cannot be read at all; `why` is the system's reason.
 std::vector<Finding> CheckUnreadableSettingsFile(std::string_view why);
+
+// What the game does with no settings file at all, as one line for the top of every preview and of
+// the load log; `path` is where the file was looked for.
+std::string NoSettingsFileLine(std::string_view path);
 
 // The known name nearest to `name` among `candidates` (case does not count), or "".
 std::string NearestName(std::string_view name, const std::vector<std::string>& candidates);

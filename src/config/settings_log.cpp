@@ -15,7 +15,8 @@ constexpr std::string_view Eol = "\r\n";
 
 // A line of the log never carries control characters from a settings file (they would garble the
 // log in an editor) nor runs on for pages: a checker message may quote a whole line of the file.
-constexpr size_t MaxQuotedLength = 300;
+// The checker's own words run to some 450 characters, which pass whole.
+constexpr size_t MaxQuotedLength = 600;
 
 void AppendClean(std::string& out, std::string_view text) {
     const bool cut = text.size() > MaxQuotedLength;
@@ -130,7 +131,7 @@ void AppendFindings(std::string& out, std::string_view text) {
     // The lines read as wobblemere-sim --check prints them; one about the whole file has no line.
     for (size_t i = 0; i < findings.size() && i < MaxLoggedFindings; ++i) {
         const Finding& x = findings[i];
-        out += "  Wobblemere.ini";
+        out += x.cause ? "    Wobblemere.ini" : "  Wobblemere.ini";
         if (x.line > 0) {
             out += ':';
             AppendInt(out, x.line);
@@ -157,6 +158,12 @@ std::string ComposeLoadLog(const LoadFacts& f) {
     out += f.version;
     out += Eol;
     out += Eol;
+    // Without the file the game plays with the built-in defaults, which nobody means to: first of all.
+    if (!f.settingsText) {
+        out += NoSettingsFileLine(f.settingsPath);  // the path shows control characters as pictures
+        out += Eol;
+        out += Eol;
+    }
     AppendHost(out, f);
     out += Eol;
 
@@ -165,11 +172,6 @@ std::string ComposeLoadLog(const LoadFacts& f) {
     out += Eol;
     if (!f.settingsText) {
         out += "  Not found there: every setting takes its built-in default. Put Wobblemere.ini in this folder.";
-        out += Eol;
-        // What the checker says of a missing file: the defaults are no settings to play with.
-        out += "  The built-in timings are all 0: the drunk player falls on every drunk tick and vomits on every vomit tick,";
-        out += Eol;
-        out += "  as do drunk bystanders.";
         out += Eol;
     } else {
         out += "  Found and read.";

@@ -393,7 +393,8 @@
     const list = document.createElement('ul');
     for (const f of findings) {
       const item = document.createElement('li');
-      item.className = f.severity;
+      // What a finding leads to stands indented beneath it (caused_by names it).
+      item.className = f.caused_by === null || f.caused_by === undefined ? f.severity : `${f.severity} consequence`;
       const where = f.line > 0 ? `line ${f.line}: ` : '';
       item.textContent = `${f.severity}: ${where}${f.message}`;
       list.append(item);
