@@ -198,6 +198,17 @@ install(FILES ${PROJECT_SOURCE_DIR}/presets/mild.ini ${PROJECT_SOURCE_DIR}/prese
 # The preview and checker, where players double-click it: a folder of its own, one below the
 # Wobblemere.ini it previews when started without arguments (simulator/double_click.h).
 install(TARGETS wobblemere-sim RUNTIME DESTINATION Preview)
+# The tuner page beside it ("Wobblemere Tuner.html" and its folder tuner/), which runs the same
+# checker and simulator in a browser. emscripten builds it (preset wasm): another toolchain than
+# this one, so the zip takes it from that build.
+set(WOBBLEMERE_TUNER_PAGE "${PROJECT_SOURCE_DIR}/build/wasm/tuner-page" CACHE PATH
+    "The tuner page as the wasm preset builds it (cmake --build --preset wasm)")
+if(EXISTS "${WOBBLEMERE_TUNER_PAGE}/Wobblemere Tuner.html")
+  install(DIRECTORY "${WOBBLEMERE_TUNER_PAGE}/" DESTINATION Preview)
+else()
+  message(WARNING "The release zip will lack the tuner page: build it first with cmake --preset wasm && "
+                  "cmake --build --preset wasm (${WOBBLEMERE_TUNER_PAGE} has none)")
+endif()
 # The texts: the guide, the changes, Wobblemere's own licence under a name Windows opens with a
 # double-click (whoever passes the zip on passes the notice the MIT licence asks for with it), and
 # the notices of the code by others in the binaries, which names LICENSE.txt as beside it.
