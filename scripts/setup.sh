@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   g++-mingw-w64-x86-64-posix wine64 unzip
   clang libclang-rt-14-dev valgrind
-  chromium fonts-dejavu-core nodejs
+  chromium fonts-dejavu-core nodejs emscripten
 )
 
 missing=()
