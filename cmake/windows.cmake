@@ -143,8 +143,8 @@ add_dependencies(wobblemere-load-cycles Wobblemere Wobblemere_slowlog wobblemere
 # Debian packages the rest comes from, and writes the notices the outside code needs, quoted from
 # the copyright files Debian installs with it. It stops the build when something is linked or
 # included that it cannot name, so no zip goes out without a notice it owes. A binary added to the
-# zip belongs in this list; the tuner page, when it ships, needs a derivation of its own there
-# (scripts/notices.py check stops at its files until then).
+# zip belongs in this list. The tuner page, built by emscripten in its own build, is derived from
+# that build (its module linked again there with a trace); it is named when the zip takes it.
 set(WOBBLEMERE_LINK_MAPS ${CMAKE_BINARY_DIR}/link-maps)
 file(MAKE_DIRECTORY ${WOBBLEMERE_LINK_MAPS})
 set(WOBBLEMERE_SHIPPED_BINARIES Wobblemere wobblemere-sim)
@@ -155,13 +155,22 @@ foreach(target IN LISTS WOBBLEMERE_SHIPPED_BINARIES)
 endforeach()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(WOBBLEMERE_NOTICES ${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
+set(notices_page)
+set(notices_page_files)
+set(WOBBLEMERE_TUNER_PAGE "${PROJECT_SOURCE_DIR}/build/wasm/tuner-page" CACHE PATH
+    "The tuner page as the wasm preset builds it (cmake --build --preset wasm)")
+if(EXISTS "${WOBBLEMERE_TUNER_PAGE}/Wobblemere Tuner.html")
+  set(notices_page --page ${WOBBLEMERE_TUNER_PAGE})
+  file(GLOB_RECURSE notices_page_files CONFIGURE_DEPENDS "${WOBBLEMERE_TUNER_PAGE}/*")
+endif()
 add_custom_command(
   OUTPUT ${WOBBLEMERE_NOTICES}
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/notices.py generate ${CMAKE_BINARY_DIR}
-          ${WOBBLEMERE_NOTICES} ${shipped_files}
+          ${WOBBLEMERE_NOTICES} ${shipped_files} ${notices_page}
   # dpkg's status changes with every package installed or upgraded: the versions and copyright
   # files quoted may have changed with it.
-  DEPENDS ${WOBBLEMERE_SHIPPED_BINARIES} ${PROJECT_SOURCE_DIR}/scripts/notices.py /var/lib/dpkg/status
+  DEPENDS ${WOBBLEMERE_SHIPPED_BINARIES} ${notices_page_files} ${PROJECT_SOURCE_DIR}/scripts/notices.py
+          /var/lib/dpkg/status
   COMMENT "Naming the outside code in the shipped binaries: THIRD-PARTY-NOTICES.txt"
   VERBATIM)
 add_custom_target(wobblemere_notices ALL DEPENDS ${WOBBLEMERE_NOTICES})
