@@ -1060,8 +1060,10 @@ def describe(contents: Contents, uses: list[Use]) -> str:
         heads = [h for h in use.headers if h in contents.headers]
         if not files and not heads:
             continue
-        parts = [f"{Path(f).name} ({len(contents.outside[f])} members)" if contents.outside[f]
-                 else Path(f).name for f in sorted(files)]
+        parts = [f"{Path(f).name} ({len(contents.outside[f])} members)"
+                 for f in sorted(files) if contents.outside[f]]
+        plain = sorted(Path(f).name for f in files if not contents.outside[f])
+        parts += plain if len(plain) <= 6 else [f"{len(plain)} files ({', '.join(plain[:3])}, ...)"]
         if heads:
             parts.append(f"{len(heads)} headers")
         traced = {s for f in [*files, *heads] for s in use.upstream.get(f, ())}
