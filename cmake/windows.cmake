@@ -209,9 +209,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/presets/mild.ini ${PROJECT_SOURCE_DIR}/prese
 install(TARGETS wobblemere-sim RUNTIME DESTINATION Preview)
 # The tuner page beside it ("Wobblemere Tuner.html" and its folder tuner/), which runs the same
 # checker and simulator in a browser. emscripten builds it (preset wasm): another toolchain than
-# this one, so the zip takes it from that build.
-set(WOBBLEMERE_TUNER_PAGE "${PROJECT_SOURCE_DIR}/build/wasm/tuner-page" CACHE PATH
-    "The tuner page as the wasm preset builds it (cmake --build --preset wasm)")
+# this one, so the zip takes it from that build (WOBBLEMERE_TUNER_PAGE, set with the notices above).
 if(EXISTS "${WOBBLEMERE_TUNER_PAGE}/Wobblemere Tuner.html")
   install(DIRECTORY "${WOBBLEMERE_TUNER_PAGE}/" DESTINATION Preview)
 else()
