@@ -519,10 +519,32 @@
     runEvenings().catch((e) => status(`The simulator failed: ${e.message}`));
   }
 
+  // A text box hands back its text with every line end made LF. The lines the player left alone
+  // keep the file's own line ends, and lines they typed take the file's usual one, so that Save
+  // changes only what they edited.
+  function keepLineEnds(value, old) {
+    const oldEnds = old.match(/\r\n|\n|\r/g) || [];
+    const was = old.split(/\r\n|\n|\r/);
+    const now = value.split('\n');
+    let same = 0;
+    while (same < now.length && same < was.length && now[same] === was[same]) ++same;
+    let sameEnd = 0;
+    while (sameEnd < now.length - same && sameEnd < was.length - same &&
+           now[now.length - 1 - sameEnd] === was[was.length - 1 - sameEnd]) ++sameEnd;
+    const shift = was.length - now.length;
+    const usual = lineEnd(splitLines(old));
+    let text = now[0];
+    for (let i = 0; i + 1 < now.length; ++i) {
+      const end = i < same ? oldEnds[i] : i + 1 >= now.length - sameEnd ? oldEnds[i + shift] : usual;
+      text += (end ?? usual) + now[i + 1];
+    }
+    return text;
+  }
+
   $('text').addEventListener('input', () => {
     clearTimeout(textTimer);
     textTimer = setTimeout(() => {
-      state.text = $('text').value;
+      state.text = keepLineEnds($('text').value, state.text);
       changed();
     }, 300);
   });
