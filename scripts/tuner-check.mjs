@@ -234,7 +234,7 @@ async function checkOrigin(label, url, allowed) {
   const workers = new Set();
   const sessions = new Set();
   const downloads = new Map();
-  let downloadDir = join(work, `downloads-${label}`);
+  const downloadDir = join(work, `downloads-${label}`);
   mkdirSync(downloadDir);
 
   const { browserContextId } = await send('Target.createBrowserContext', { disposeOnDetach: true });
