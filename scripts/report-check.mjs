@@ -2,17 +2,16 @@
 // sees: the findings, the summary table, the plot and the timeline are there and laid out, the page
 // asked for nothing beyond itself and raised no error. Writes a screenshot of the whole page.
 //
-// Talks to Chromium over the DevTools protocol on a pipe (--remote-debugging-pipe: commands on fd
-// 3, answers on fd 4, each message ending in a NUL byte), so it needs no network port and no npm
-// package.
+// Talks to Chromium over the DevTools protocol on a pipe (scripts/chromium-pipe.mjs), so it needs
+// no network port and no npm package.
 //
 // usage: node report-check.mjs PAGE.html SCREENSHOT.png EXPECTED_TEXT...
 //   each EXPECTED_TEXT must appear in the findings section as the browser renders it.
-import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { writeFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
+
+import { launchChromium } from './chromium-pipe.mjs';
 
 const [pagePath, shotPath, ...expected] = process.argv.slice(2);
 if (!pagePath || !shotPath) {
@@ -20,21 +19,9 @@ if (!pagePath || !shotPath) {
   process.exit(2);
 }
 const pageUrl = pathToFileURL(resolve(pagePath)).href;
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
-const profile = mkdtempSync(join(tmpdir(), 'wobblemere-report-check-'));
-
-const browser = spawn(chromium, [
-  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  '--disable-extensions', '--hide-scrollbars', '--mute-audio',
-  `--user-data-dir=${profile}`, '--remote-debugging-pipe', 'about:blank',
-], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
-let browserLog = '';
-browser.stderr.on('data', (d) => { browserLog += d; });
 
 const problems = [];
 let finished = false;
-let browserGone = false;
 // Ends the check with this status: the browser is stopped and its profile removed first, and
 // nothing on the way can turn a failure into a pass.
 function finish(code) {
@@ -42,72 +29,23 @@ function finish(code) {
   finished = true;
   process.exitCode = code;
   clearTimeout(deadline);
-  const cleanUp = () => {
-    try { rmSync(profile, { recursive: true, force: true, maxRetries: 5 }); } catch { /* left in the temp folder */ }
-    process.exit(code);
-  };
-  if (browserGone) return cleanUp();
-  browser.once('exit', cleanUp);
-  setTimeout(cleanUp, 5000).unref();
-  try { browser.kill('SIGKILL'); } catch { cleanUp(); }
+  chromium.stop(() => process.exit(code));
 }
+const chromium = launchChromium('report-check', (how) => {
+  if (finished) return;
+  console.error(`report-check: FAILED: Chromium stopped (${how})`);
+  console.error(chromium.log());
+  finish(1);
+});
 const deadline = setTimeout(() => {
   console.error('report-check: FAILED: Chromium did not answer within 60 s');
-  console.error(browserLog.slice(-2000));
+  console.error(chromium.log());
   finish(1);
 }, 60000);
-browser.on('exit', (code, signal) => {
-  browserGone = true;
-  if (!finished) {
-    console.error(`report-check: FAILED: Chromium stopped (${code ?? signal})`);
-    console.error(browserLog.slice(-2000));
-    finish(1);
-  }
-});
-
-// ---- The protocol ----
-const toBrowser = browser.stdio[3];
-const fromBrowser = browser.stdio[4];
-let nextId = 1;
-const waiting = new Map();
-const listeners = [];
-let buffered = Buffer.alloc(0);
-fromBrowser.on('data', (chunk) => {
-  buffered = Buffer.concat([buffered, chunk]);
-  for (let end; (end = buffered.indexOf(0)) >= 0;) {
-    const message = JSON.parse(buffered.subarray(0, end).toString('utf8'));
-    buffered = buffered.subarray(end + 1);
-    if (message.id && waiting.has(message.id)) {
-      const { ok, fail, method } = waiting.get(message.id);
-      waiting.delete(message.id);
-      if (message.error) fail(new Error(`${method}: ${message.error.message}`));
-      else ok(message.result);
-    } else if (message.method) {
-      for (const l of listeners) l(message);
-    }
-  }
-});
-function send(method, params = {}, sessionId) {
-  const id = nextId++;
-  const message = { id, method, params };
-  if (sessionId) message.sessionId = sessionId;
-  toBrowser.write(JSON.stringify(message) + '\0');
-  return new Promise((ok, fail) => waiting.set(id, { ok, fail, method }));
-}
-function next(method, sessionId) {
-  return new Promise((ok) => {
-    const l = (m) => {
-      if (m.method === method && m.sessionId === sessionId) {
-        listeners.splice(listeners.indexOf(l), 1);
-        ok(m.params);
-      }
-    };
-    listeners.push(l);
-  });
-}
+const { send, next } = chromium;
 
 // ---- What the page does while it loads ----
-listeners.push((m) => {
+chromium.listen((m) => {
   const p = m.params;
   switch (m.method) {
     case 'Runtime.exceptionThrown':

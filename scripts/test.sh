@@ -34,6 +34,7 @@ bash scripts/report-check.sh
 cmake --preset wasm
 cmake --build --preset wasm -j"$jobs"
 node --no-experimental-fetch scripts/web-check.mjs build/wasm/web/wobblemere-web.js build/dev/simulator/wobblemere-sim 2
+bash scripts/tuner-check.sh
 
 cmake --preset sanitize
 cmake --build --preset sanitize -j"$jobs"

@@ -7,13 +7,12 @@
 // It says whether the evenings ran in workers or on the page's own thread, how long the evenings
 // took after the change, and leaves a screenshot of each page (file.png, http.png).
 //
-// Talks to Chromium over the DevTools protocol on a pipe (--remote-debugging-pipe: commands on fd
-// 3, answers on fd 4, each message ending in a NUL byte), so it needs no npm package.
+// Talks to Chromium over the DevTools protocol on a pipe (scripts/chromium-pipe.mjs), so it needs
+// no npm package.
 //
 // usage: node scripts/tuner-check.mjs [PAGE_FOLDER [SCREENSHOT_FOLDER]]
 //   PAGE_FOLDER        the built page (build/wasm/tuner-page)
 //   SCREENSHOT_FOLDER  where the screenshots go (build/wasm/tuner-check)
-import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -21,11 +20,12 @@ import { dirname, extname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
+import { launchChromium } from './chromium-pipe.mjs';
+
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const pageDir = resolve(process.argv[2] || join(root, 'build/wasm/tuner-page'));
 const shotDir = resolve(process.argv[3] || join(root, 'build/wasm/tuner-check'));
 const pageFile = join(pageDir, 'Wobblemere Tuner.html');
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 // Each wait for the page: two slow cores running 40 evenings on the page's own thread fit in it.
 const STEP_MS = 120000;
 const EVENINGS = 20;
@@ -99,18 +99,7 @@ const server = createServer((req, res) => {
 
 // ---- The browser and the protocol ----
 
-const profile = mkdtempSync(join(tmpdir(), 'wobblemere-tuner-check-profile-'));
-const browser = spawn(chromium, [
-  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  '--disable-extensions', '--hide-scrollbars', '--mute-audio',
-  `--user-data-dir=${profile}`, '--remote-debugging-pipe', 'about:blank',
-], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
-let browserLog = '';
-browser.stderr.on('data', (d) => { browserLog = (browserLog + d).slice(-20000); });
-
 let finished = false;
-let browserGone = false;
 // Ends the check with this status: the browser and the server are stopped and the temporary
 // folders removed first, and nothing on the way can turn a failure into a pass.
 function finish(code) {
@@ -120,59 +109,23 @@ function finish(code) {
   clearTimeout(deadline);
   server.close();
   server.closeAllConnections?.();
-  const cleanUp = () => {
-    for (const d of [profile, work]) {
-      try { rmSync(d, { recursive: true, force: true, maxRetries: 5 }); } catch { /* left in the temp folder */ }
-    }
+  chromium.stop(() => {
+    try { rmSync(work, { recursive: true, force: true, maxRetries: 5 }); } catch { /* left in the temp folder */ }
     process.exit(code);
-  };
-  if (browserGone) return cleanUp();
-  browser.once('exit', cleanUp);
-  setTimeout(cleanUp, 5000).unref();
-  try { browser.kill('SIGKILL'); } catch { cleanUp(); }
+  });
 }
+const chromium = launchChromium('tuner-check', (how) => {
+  if (finished) return;
+  console.error(`tuner-check: FAILED: Chromium stopped (${how})`);
+  console.error(chromium.log());
+  finish(1);
+});
 // A backstop only: every wait below has its own limit and says what it waited for.
 const deadline = setTimeout(() => {
   console.error('tuner-check: FAILED: the whole check took over 30 minutes');
   finish(1);
 }, 30 * 60000);
-browser.on('exit', (code, signal) => {
-  browserGone = true;
-  if (!finished) {
-    console.error(`tuner-check: FAILED: Chromium stopped (${code ?? signal})`);
-    console.error(browserLog.slice(-2000));
-    finish(1);
-  }
-});
-
-const toBrowser = browser.stdio[3];
-const fromBrowser = browser.stdio[4];
-let nextId = 1;
-const waiting = new Map();
-const listeners = new Set();
-let buffered = Buffer.alloc(0);
-fromBrowser.on('data', (chunk) => {
-  buffered = Buffer.concat([buffered, chunk]);
-  for (let end; (end = buffered.indexOf(0)) >= 0;) {
-    const message = JSON.parse(buffered.subarray(0, end).toString('utf8'));
-    buffered = buffered.subarray(end + 1);
-    if (message.id && waiting.has(message.id)) {
-      const { ok, fail: no, method } = waiting.get(message.id);
-      waiting.delete(message.id);
-      if (message.error) no(new Error(`${method}: ${message.error.message}`));
-      else ok(message.result);
-    } else if (message.method) {
-      for (const l of [...listeners]) l(message);
-    }
-  }
-});
-function send(method, params = {}, sessionId) {
-  const id = nextId++;
-  const message = { id, method, params };
-  if (sessionId) message.sessionId = sessionId;
-  toBrowser.write(JSON.stringify(message) + '\0');
-  return new Promise((ok, no) => waiting.set(id, { ok, fail: no, method }));
-}
+const { send } = chromium;
 
 // Resolves with the value of the first truthy poll, or fails naming what it waited for, also
 // when the page stops answering the polls.
@@ -282,7 +235,7 @@ async function checkOrigin(label, url, allowed) {
         break;
     }
   };
-  listeners.add(listener);
+  const unlisten = chromium.listen(listener);
 
   try {
     await watch(sessionId);
@@ -373,7 +326,7 @@ async function checkOrigin(label, url, allowed) {
     need(loaded.findingsClass === 'clean' && loaded.findings.length === 0,
          `the shipped settings should have no findings; the page says: ${loaded.findingsText}`);
     need(loaded.figures.length >= 5, `only ${loaded.figures.length} figures`);
-    need(loaded.figuresNote.includes(`over ${EVENINGS} simulated evenings`), `the figures note says: ${loaded.figuresNote}`);
+    need(loaded.figuresNote.includes(`All ${EVENINGS} simulated evenings taken together`), `the figures note says: ${loaded.figuresNote}`);
     need(loaded.changes.length === 0, `against itself the file changed: ${JSON.stringify(loaded.changes)}`);
     // The evening's page comes after the evenings' figures when workers run them.
     await until('the evening\'s report page and its plot', async () => (await read())?.reportHasPlot);
@@ -476,7 +429,7 @@ async function checkOrigin(label, url, allowed) {
     if (problems.length) e.message += `\n  and on the way: ${problems.join('\n  ')}`;
     throw e;
   } finally {
-    listeners.delete(listener);
+    unlisten();
     await send('Target.disposeBrowserContext', { browserContextId }).catch(() => {});
   }
 }

@@ -431,10 +431,10 @@
       cell(row, r.text, 'num');
       cell(row, r.range_text || '', 'num');
       cell(row, r.target_text + (r.outside ? ' (outside)' : ''));
-      cell(row, (r.keys || []).join(', '), 'keys');
+      cell(row, r.keys_text, 'keys');
     }
     $('figures-note').textContent = done
-      ? `Medians over ${spread.runs} simulated evenings (seeds ${spread.first_seed} to ${spread.first_seed + spread.runs - 1}).`
+      ? `All ${spread.runs} simulated evenings taken together (seeds ${spread.first_seed} to ${spread.first_seed + spread.runs - 1}): the time spent in each situation per event. The range is the one 8 evenings in 10 fall in.`
       : `${spread.runs} of ${EVENINGS} evenings so far; the spread fills in as they come.`;
   }
 
@@ -579,9 +579,13 @@
 
   // ---- Opening a file ----
 
+  // A file chosen or dropped before the simulator has loaded waits for it: init() starts from it
+  // instead of the shipped file.
+  let pending = null;
   async function openFile(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
-    startFrom(file.name, bytes);
+    if (!state.pool) pending = { name: file.name, bytes };
+    else startFrom(file.name, bytes);
   }
 
   $('file').addEventListener('change', (e) => { if (e.target.files[0]) openFile(e.target.files[0]); });
@@ -593,7 +597,10 @@
   for (const b of document.querySelectorAll('[data-start]')) {
     b.addEventListener('click', () => {
       const which = b.dataset.start;
-      startFrom(which === 'shipped' ? 'Wobblemere.ini' : `${which}.ini`, new TextEncoder().encode(DATA.files[which]));
+      const name = which === 'shipped' ? 'Wobblemere.ini' : `${which}.ini`;
+      const bytes = new TextEncoder().encode(DATA.files[which]);
+      if (!state.pool) pending = { name, bytes };
+      else startFrom(name, bytes);
     });
   }
 
@@ -623,7 +630,8 @@
         ', so the evenings run on the page itself, one after another: slower, and the page may pause while each ' +
         'runs. Serving the folder from a web server, or another browser, makes it quicker.';
     }
-    startFrom('Wobblemere.ini', new TextEncoder().encode(DATA.files.shipped));
+    if (pending) startFrom(pending.name, pending.bytes);
+    else startFrom('Wobblemere.ini', new TextEncoder().encode(DATA.files.shipped));
   }
 
   init().catch((e) => status(`The tuner could not start: ${e.message}`));
