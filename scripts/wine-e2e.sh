@@ -428,11 +428,14 @@ preview "$players/shipped" "$(winpath "$players/shipped/Presets/wild.ini")"
   { cat "$work/preview.txt" >&2; fail "wobblemere-sim.exe did not write wild preview.html for the wild.ini dropped on it"; }
 preview_said "a dropped file" "Checking \"$(winpath "$players/shipped/Presets/wild.ini")\""
 
-# No settings file: says so, waits for Enter when the window is its own, and fails; no page.
+# No settings file: says first what the game does then, still previews that (its page carries the
+# same line) and exits with the status of a preview without its settings file; the window waits
+# for Enter when it is its own.
 preview "$players/missing"
-[ "$preview_rc" = 1 ] || { cat "$work/preview.txt" >&2; fail "wobblemere-sim.exe without a settings file: exit status $preview_rc"; }
-preview_said "no settings file" "There is no settings file at \"$(winpath "$players/missing")\\Wobblemere.ini\""
-[ ! -f "$players/missing/Wobblemere preview.html" ] || fail "a page without a settings file"
+[ "$preview_rc" = 3 ] || { cat "$work/preview.txt" >&2; fail "wobblemere-sim.exe without a settings file: exit status $preview_rc"; }
+preview_said "no settings file" "NO SETTINGS FILE at $(winpath "$players/missing")\\Wobblemere.ini: the game reads none"
+grep -qF 'class="alarm"' "$players/missing/Wobblemere preview.html" ||
+  fail "the page without a settings file does not open with what the game does then"
 
 # A folder that cannot be written: the page goes to the temporary folder. As root only an immutable
 # folder refuses writes.
