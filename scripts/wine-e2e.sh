@@ -461,4 +461,4 @@ if [ "$readonly_note" = ok ]; then
 fi
 chmod -R u+w "$players" 2>/dev/null || true
 echo "wine-e2e: wobblemere-sim.exe double-clicked in the zip: the shipped file (page identical to Linux), a broken" \
-     "one, one dropped on it (its own page), none (fails with a message), a read-only folder ($readonly_note) ($(since "$t0") s)"
+     "one, one dropped on it (its own page), none (what the game does then, first, and the page of the built-in defaults), a read-only folder ($readonly_note) ($(since "$t0") s)"
