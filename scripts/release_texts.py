@@ -7,7 +7,9 @@ that they, and the zip, still do.
                                                 win64 build does, for the zip)
     release_texts.py check-sources              the players' texts in the checkout agree: one
                                                 promise for the shipped settings, the presets'
-                                                words, the files to delete on uninstalling
+                                                words, the files to delete on uninstalling, the
+                                                mod managers named (each only with what it needs
+                                                for this game), the key codes given
     release_texts.py check-zip ZIP SIM          the zip: its layout, the FOMOD installer (well
                                                 formed, the FOMOD 5.0 content model, every file it
                                                 names there), every choice's files in a game
@@ -57,8 +59,33 @@ GUIDE_TOPICS = (
     ("Updating Wobblemere without losing your settings", "Keep my current Wobblemere.ini"),
     ("After a game update", "ScriptHookRDR2 must be updated"),
     ("Uninstalling", "Wobblemere.log"),
+    ("Keys: their codes, and a gamepad", "Steam Input"),
 )
 UNINSTALL = ("Wobblemere.asi", "Wobblemere.ini", "Wobblemere.log")
+
+# The mod managers the players' texts may name, and what a sentence naming one must also say. Vortex
+# manages Red Dead Redemption 2 and deploys into the game folder; Mod Organizer 2 has no support of
+# its own for the game, and installs a script beside RDR2.exe only with a plugin that deploys there,
+# so it is named only with that. A manager not in this table is named nowhere.
+MOD_MANAGERS = {
+    "Vortex": (),
+    "Mod Organizer": ("no support of its own", "plugin", "RDR2.exe"),
+}
+OTHER_MANAGERS = ("MO2", "Nexus Mod Manager", "NMM", "Kortex")
+# Where each text tells a player to install with a manager: the manager it must name there.
+MANAGER_SECTIONS = (("README.md", "Installing with a mod manager"), ("packaging/INSTALL.txt", "Install with a mod manager"))
+
+# Windows virtual-key codes of the keys the texts name, as winuser.h defines them (VK_*): the letters
+# and the top row's digits are their ASCII codes.
+VIRTUAL_KEYS = {
+    **{chr(c): c for c in range(ord("A"), ord("Z") + 1)},
+    **{str(d): 48 + d for d in range(10)},
+    **{f"F{n}": 111 + n for n in range(1, 25)},
+    **{f"Numpad {d}": 96 + d for d in range(10)},
+    "Backspace": 8, "Tab": 9, "Enter": 13, "Space": 32, "Page Up": 33, "Page Down": 34, "End": 35,
+    "Home": 36, "Left": 37, "Up": 38, "Right": 39, "Down": 40, "Insert": 45, "Delete": 46,
+}
+KEY_TABLE = "Keys: their codes, and a gamepad"
 
 
 class Failed(Exception):
@@ -279,6 +306,11 @@ def check_model(element: ET.Element, path: str = "") -> None:
 
 # ---- Checks ------------------------------------------------------------------------------------
 
+def comment_lines(ini: str) -> str:
+    """Every comment line of a settings file."""
+    return "\n".join(line.lstrip("; ") for line in ini.splitlines() if line.startswith(";"))
+
+
 def comment_text(ini: str) -> str:
     """The comment lines at the top of a settings file, as words."""
     head = []
@@ -339,7 +371,136 @@ def check_sources() -> list[str]:
         if missing:
             raise Failed(f"{name}: uninstalling does not name {', '.join(missing)}")
     said.append("uninstalling names " + ", ".join(UNINSTALL) + " in the README and INSTALL.txt")
+    said.append(check_mod_managers())
+    said.append(check_key_codes())
     return said
+
+
+def player_texts() -> dict[str, str]:
+    """Every text a player reads, as words: the README's part for players (so the guide and the
+    installer), INSTALL.txt and the changelog."""
+    return {
+        "README.md (for players)": words("\n".join(player_part((ROOT / "README.md").read_text(encoding="utf-8")))),
+        "packaging/INSTALL.txt": words((ROOT / "packaging" / "INSTALL.txt").read_text(encoding="utf-8")),
+        "CHANGELOG.md": words((ROOT / "CHANGELOG.md").read_text(encoding="utf-8")),
+    }
+
+
+def install_text_block(heading: str) -> str:
+    """A block of INSTALL.txt: its heading line and the indented lines under it."""
+    block = re.search(rf"\n{re.escape(heading)}\n((?:  .*\n|\n)+)",
+                      (ROOT / "packaging" / "INSTALL.txt").read_text(encoding="utf-8"))
+    if not block:
+        raise Failed(f"packaging/INSTALL.txt has no \"{heading}\" block")
+    return words(block.group(1))
+
+
+def check_mod_managers() -> str:
+    """The managers the texts name: each only with what it needs for this game."""
+    for name, text in player_texts().items():
+        for other in OTHER_MANAGERS:
+            if re.search(rf"\b{re.escape(other)}\b", text):
+                raise Failed(f"{name} names {other}, a mod manager the texts do not vouch for "
+                             f"(MOD_MANAGERS in scripts/release_texts.py)")
+        for sentence in re.split(r"(?<=[.!?])\s+", text):
+            for manager, needs in MOD_MANAGERS.items():
+                missing = [n for n in needs if manager in sentence and n not in sentence]
+                if missing:
+                    raise Failed(f"{name} names {manager} without saying what it needs for this game "
+                                 f"({', '.join(missing)}): \"{sentence}\"")
+    readme_part = player_part((ROOT / "README.md").read_text(encoding="utf-8"))
+    for name, heading in MANAGER_SECTIONS:
+        text = (words(" ".join(section(readme_part, heading))) if name == "README.md"
+                else install_text_block(heading))
+        if "Vortex" not in text:
+            raise Failed(f"{name}: \"{heading}\" does not name Vortex")
+    return ("mod managers: Vortex named where the README and INSTALL.txt install with one; "
+            + ", ".join(f"{m} only with {' / '.join(n)}" for m, n in MOD_MANAGERS.items() if n)
+            + "; " + ", ".join(OTHER_MANAGERS) + " nowhere")
+
+
+def key_code(name: str) -> int:
+    if name not in VIRTUAL_KEYS:
+        raise Failed(f"\"{name}\" is not a key the texts check knows (VIRTUAL_KEYS in scripts/release_texts.py)")
+    return VIRTUAL_KEYS[name]
+
+
+def check_key_codes() -> str:
+    """The key codes the texts give: the guide's table, and every "84 is T" in the README, INSTALL.txt,
+    the settings files' comments and the settings table, against Windows' virtual-key codes; and the
+    key the texts call the singing key is the shipped file's SING_KEY."""
+    readme = (ROOT / "README.md").read_text(encoding="utf-8")
+    rows = [line for line in section(player_part(readme), KEY_TABLE) if line.startswith("|")]
+    if len(rows) < 4:
+        raise Failed(f"the README's \"{KEY_TABLE}\" has no table of key codes")
+    pairs = 0
+    for row in rows[2:]:
+        cells = [c.strip() for c in row.strip("|").split("|")]
+        if len(cells) != 2:
+            raise Failed(f"the key table's row \"{row}\" is not two cells")
+        keys = re.sub(r"\s*\(.*?\)", "", cells[0])
+        codes, examples = re.fullmatch(r"(.*?)\s*(?:\((.*)\))?", cells[1]).groups()
+        span_keys, span_codes = re.fullmatch(r"(.+) to (.+)", keys), re.fullmatch(r"(\d+) to (\d+)", codes)
+        if span_keys and span_codes:
+            named = [(span_keys.group(1), int(span_codes.group(1))), (span_keys.group(2), int(span_codes.group(2)))]
+        elif not span_keys and not span_codes:
+            names, numbers = keys.split(", "), codes.split(", ")
+            if len(names) != len(numbers):
+                raise Failed(f"the key table's row \"{row}\" gives {len(names)} keys and {len(numbers)} codes")
+            named = list(zip(names, map(int, numbers)))
+        else:
+            raise Failed(f"the key table's row \"{row}\" gives a range on one side only")
+        for example in (examples or "").split(", ") if examples else []:
+            name, number = example.rsplit(" ", 1)
+            named.append((name, int(number)))
+        for name, number in named:
+            if key_code(name) != number:
+                raise Failed(f"the key table says {name} is {number}; its virtual-key code is {key_code(name)}")
+            pairs += 1
+
+    sources = {
+        "README.md (for players)": "\n".join(player_part(readme)),
+        "packaging/INSTALL.txt": (ROOT / "packaging" / "INSTALL.txt").read_text(encoding="utf-8"),
+        "src/config/settings_table.inc": (ROOT / "src" / "config" / "settings_table.inc").read_text(encoding="utf-8"),
+        **{p: comment_lines((ROOT / p).read_text(encoding="utf-8"))
+           for p in ("Wobblemere.ini", "presets/mild.ini", "presets/wild.ini")},
+    }
+    key = r"(F\d{1,2}|[A-Z])"
+    statements = (
+        (rf"\b(\d{{1,3}}) is {key}\b", 1, 2),             # "84 is T"
+        (rf"(?<!\d )(?<!is )\b{key}, (?:code )?(\d{{1,3}})\b", 2, 1),  # "F9, code 120", not "71 G, 84 T"
+        (rf"\b(\d{{1,3}}) {key}(?=[,)])", 1, 2),           # "(71 G, 84 T"
+        (rf"\[(\d{{1,3}}), the {key} key\]", 1, 2),       # "[84, the T key]"
+    )
+    said = 0
+    for name, text in sources.items():
+        text = " ".join(plain(text).split())
+        for pattern, number, key_name in statements:
+            for m in re.finditer(pattern, text):
+                if key_code(m.group(key_name)) != int(m.group(number)):
+                    raise Failed(f"{name} says \"{m.group(0)}\"; {m.group(key_name)}'s virtual-key code is "
+                                 f"{key_code(m.group(key_name))}")
+                said += 1
+        for m in re.finditer(rf"\b(\d{{1,3}}) to (\d{{1,3}}) are (?:the letters )?{key} to {key}\b", text):
+            if (key_code(m.group(3)), key_code(m.group(4))) != (int(m.group(1)), int(m.group(2))):
+                raise Failed(f"{name} says \"{m.group(0)}\"; the codes are {key_code(m.group(3))} to {key_code(m.group(4))}")
+            said += 1
+
+    shipped = re.search(r"^SING_KEY=(\d+)", (ROOT / "Wobblemere.ini").read_text(encoding="utf-8"), re.M)
+    if not shipped:
+        raise Failed("Wobblemere.ini has no SING_KEY")
+    singing = [("packaging/INSTALL.txt", r"Hold (\w+) \(the SING_KEY setting\)"),
+               ("packaging/INSTALL.txt", r"map a button to the (\w+) key"),
+               ("README.md (for players)", r"(\w+) for singing with the shipped settings")]
+    for name, pattern in singing:
+        m = re.search(pattern, " ".join(plain(sources[name]).split()))
+        if not m:
+            raise Failed(f"{name} no longer says \"{pattern}\" (the singing key the texts name)")
+        if key_code(m.group(1)) != int(shipped.group(1)):
+            raise Failed(f"{name} says \"{m.group(0)}\"; the shipped Wobblemere.ini has SING_KEY={shipped.group(1)}")
+    return (f"key codes: {pairs} in the guide's table and {said} more in the README, INSTALL.txt, the settings "
+            f"files and the settings table are Windows' virtual-key codes; the singing key they name is the "
+            f"shipped SING_KEY={shipped.group(1)}")
 
 
 def installs(config: ET.Element) -> dict[str, dict[str, str]]:
