@@ -210,11 +210,14 @@ install(TARGETS wobblemere-sim RUNTIME DESTINATION Preview)
 # The tuner page beside it ("Wobblemere Tuner.html" and its folder tuner/), which runs the same
 # checker and simulator in a browser. emscripten builds it (preset wasm): another toolchain than
 # this one, so the zip takes it from that build (WOBBLEMERE_TUNER_PAGE, set with the notices above).
+# Without it the package step fails (below); configuring still works, for the builds and checks that
+# need no zip.
 if(EXISTS "${WOBBLEMERE_TUNER_PAGE}/Wobblemere Tuner.html")
   install(DIRECTORY "${WOBBLEMERE_TUNER_PAGE}/" DESTINATION Preview)
 else()
-  message(WARNING "The release zip will lack the tuner page: build it first with cmake --preset wasm && "
-                  "cmake --build --preset wasm (${WOBBLEMERE_TUNER_PAGE} has none)")
+  message(WARNING "No tuner page in ${WOBBLEMERE_TUNER_PAGE}: the package step will refuse to make the release "
+                  "zip. Build it first (cmake --preset wasm && cmake --build --preset wasm -j2), then configure "
+                  "this build again (cmake --preset win64).")
 endif()
 # The texts: the guide, the changes, Wobblemere's own licence under a name Windows opens with a
 # double-click (whoever passes the zip on passes the notice the MIT licence asks for with it), and
@@ -230,4 +233,7 @@ set(CPACK_PACKAGE_VENDOR Wobblemere)
 set(CPACK_PACKAGE_FILE_NAME Wobblemere-${PROJECT_VERSION}-win64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+# No zip without everything the guide and INSTALL.txt say it holds (the tuner page above among them).
+include(cmake/release_contents.cmake)
+wobblemere_release_contents_check(${Python3_EXECUTABLE})
 include(CPack)

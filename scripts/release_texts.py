@@ -10,7 +10,14 @@ that they, and the zip, still do.
                                                 words, the files to delete on uninstalling, the
                                                 mod managers named (each only with what it needs
                                                 for this game), the key codes given
-    release_texts.py check-zip ZIP SIM          the zip: its layout, the FOMOD installer (well
+    release_texts.py promised                   every file and folder the guide and INSTALL.txt
+                                                tell a player the zip holds, one a line (a folder
+                                                ends in /)
+    release_texts.py check-staged DIR           the zip's contents as CPack staged them in DIR
+                                                hold everything promised; else it fails saying
+                                                what to build first (the package step runs it)
+    release_texts.py check-zip ZIP SIM          the zip: its layout, what it promises, the FOMOD
+                                                installer (well
                                                 formed, the FOMOD 5.0 content model, every file it
                                                 names there), every choice's files in a game
                                                 folder checked with SIM --check, and its texts
@@ -86,6 +93,16 @@ VIRTUAL_KEYS = {
     "Home": 36, "Left": 37, "Up": 38, "Right": 39, "Down": 40, "Insert": 45, "Delete": 46,
 }
 KEY_TABLE = "Keys: their codes, and a gamepad"
+
+# What to build first when the zip would lack something it promises. The tuner page comes from
+# another build (emscripten's), which the win64 build takes when it is configured; the rest the win64
+# build makes or takes from the checkout itself.
+TUNER_PAGE = ("Preview/Wobblemere Tuner.html", "Preview/tuner/")
+BUILD_TUNER_PAGE = ("build the tuner page first (cmake --preset wasm && cmake --build --preset wasm -j2), then "
+                    "configure the win64 build again (cmake --preset win64) so that the zip and its notices take "
+                    "it, and package again")
+BUILD_WIN64 = ("cmake/windows.cmake installs it from the win64 build and the checkout: build the win64 preset "
+               "(cmake --build --preset win64 -j2) and check that an install() rule there puts it in place")
 
 
 class Failed(Exception):
@@ -168,6 +185,59 @@ def choices(readme: str) -> dict[str, str]:
         raise Failed(f"the README's \"Choosing your settings\" lists {list(items)}; the installer's "
                      f"choices are {labels} (CHOICES in scripts/release_texts.py)")
     return {label: words(text) for label, text in items.items()}
+
+
+def promised(readme: str) -> list[str]:
+    """Every file and folder the guide's "What is in the zip" names, as paths in the zip (a folder
+    ends in /): each item starts with a folder (`Preview\\`) or names files at the top, and a name
+    without an extension is a folder."""
+    paths = []
+    for item in re.split(r"\n(?=- )", "\n".join(section(player_part(readme), "What is in the zip")).strip()):
+        names = re.findall(r"`([^`]+)`", item)
+        folder = names[0][:-1] + "/" if names and names[0].endswith("\\") else ""
+        inside = names[1:] if folder else names
+        if folder and not inside:
+            paths.append(folder)
+        for name in inside:
+            paths.append(folder + name + ("" if "." in name else "/"))
+    if not paths:
+        raise Failed("the README's \"What is in the zip\" names no file")
+    return paths
+
+
+def named_in_texts(readme: str) -> set[str]:
+    """The paths in the zip that the README's part for players and INSTALL.txt name as Folder\\File."""
+    texts = "\n".join(player_part(readme)) + (ROOT / "packaging" / "INSTALL.txt").read_text(encoding="utf-8")
+    folders = "|".join(sorted(FOLDERS))
+    return {f"{m.group(1)}/{m.group(2)}" for m in
+            re.finditer(rf"\b({folders})\\((?:[A-Za-z0-9_-]+ )?[A-Za-z0-9_-]+\.[A-Za-z]{{2,4}})\b", texts)}
+
+
+def missing_from(paths: list[str], present) -> list[str]:
+    return [p for p in paths if not present(p)]
+
+
+def build_first(missing: list[str]) -> str:
+    """What to build for each missing path, one line each."""
+    lines = []
+    page = [p for p in missing if p in TUNER_PAGE]
+    if page:
+        lines.append(f"  {', '.join(page)}: the tuner page; {BUILD_TUNER_PAGE}")
+    for p in missing:
+        if p not in TUNER_PAGE:
+            lines.append(f"  {p}: {BUILD_WIN64}")
+    return "\n".join(lines)
+
+
+def check_staged(staged: Path) -> list[str]:
+    """The zip's contents as CPack staged them, before it writes the zip."""
+    paths = promised((ROOT / "README.md").read_text(encoding="utf-8"))
+    missing = missing_from(paths, lambda p: (staged / p).is_dir() and any((staged / p).iterdir())
+                           if p.endswith("/") else (staged / p).is_file())
+    if missing:
+        raise Failed("the release zip would lack what the guide and INSTALL.txt tell a player it holds; no zip "
+                     "is written:\n" + build_first(missing))
+    return [f"the zip holds all {len(paths)} files and folders the guide and INSTALL.txt name"]
 
 
 def first_sentence(readme: str) -> str:
@@ -371,6 +441,13 @@ def check_sources() -> list[str]:
         if missing:
             raise Failed(f"{name}: uninstalling does not name {', '.join(missing)}")
     said.append("uninstalling names " + ", ".join(UNINSTALL) + " in the README and INSTALL.txt")
+    listed = promised(readme)
+    unlisted = sorted(p for p in named_in_texts(readme) if p not in listed and not any(
+        p.startswith(folder) for folder in listed if folder.endswith("/")))
+    if unlisted:
+        raise Failed(f"the README or INSTALL.txt names {', '.join(unlisted)}, which the guide's \"What is in the "
+                     f"zip\" does not list (so the package step would not require it)")
+    said.append(f"the guide's \"What is in the zip\" lists every file the texts name in the zip ({len(listed)})")
     said.append(check_mod_managers())
     said.append(check_key_codes())
     return said
@@ -533,6 +610,11 @@ def check_zip(zip_path: Path, sim: Path) -> list[str]:
         raise Failed(f"{zip_path.name}: at the top {sorted(top)} and the folders {sorted(folders)}; the layout is "
                      f"{sorted(TOP_FILES)} and {sorted(FOLDERS)}")
     said.append(f"at the top only {', '.join(sorted(TOP_FILES))}; the rest in {', '.join(sorted(FOLDERS))}")
+    paths = promised(readme)
+    missing = missing_from(paths, lambda p: any(e.startswith(p) for e in entries) if p.endswith("/") else p in data)
+    if missing:
+        raise Failed(f"{zip_path.name} lacks what the guide and INSTALL.txt say it holds: {', '.join(missing)}")
+    said.append(f"all {len(paths)} files and folders the guide names are in it")
 
     for name in ("fomod/ModuleConfig.xml", "fomod/info.xml"):
         if name not in data:
@@ -612,6 +694,9 @@ def main() -> int:
     g.add_argument("out", type=Path)
     g.add_argument("version")
     sub.add_parser("check-sources")
+    sub.add_parser("promised")
+    st = sub.add_parser("check-staged")
+    st.add_argument("staged", type=Path)
     c = sub.add_parser("check-zip")
     c.add_argument("zip", type=Path)
     c.add_argument("sim", type=Path)
@@ -620,7 +705,11 @@ def main() -> int:
         if a.command == "generate":
             generate(a.out, a.version)
             return 0
-        said = check_sources() if a.command == "check-sources" else check_zip(a.zip, a.sim)
+        if a.command == "promised":
+            print("\n".join(promised((ROOT / "README.md").read_text(encoding="utf-8"))))
+            return 0
+        said = (check_sources() if a.command == "check-sources" else
+                check_staged(a.staged) if a.command == "check-staged" else check_zip(a.zip, a.sim))
     except Failed as e:
         print(f"release_texts: FAILED: {e}", file=sys.stderr)
         return 1
