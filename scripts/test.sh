@@ -2,8 +2,9 @@
 # Sets up, builds and runs every test: the native suite, the players' texts and the presets against
 # what they say, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, the keyboard
 # tests under ThreadSanitizer, the report page in a browser, the tuner page's WebAssembly build
-# against the native one and the page in a browser, the cost of a pass against its
-# baseline, a short run of the settings fuzzers, and (when the Windows build is present) the
+# against the native one and the page in a browser, both pages against the accessibility rules
+# (WCAG 2.1 A and AA, axe-core), the cost of a pass against its baseline, a short run of the
+# settings fuzzers, and (when the Windows build is present) the
 # end-to-end check of the real DLL under Wine and of the release zip, the notices of the outside
 # code in the zip's binaries, the settings reader against the platform's on generated files, load
 # and unload cycles of the DLL, and the zip in folders named in any script.
@@ -35,6 +36,17 @@ cmake --preset wasm
 cmake --build --preset wasm -j"$jobs"
 node --no-experimental-fetch scripts/web-check.mjs build/wasm/web/wobblemere-web.js build/dev/simulator/wobblemere-sim 2
 bash scripts/tuner-check.sh
+
+# Both pages against axe-core's WCAG 2.1 A and AA rules in headless Chromium, offline: the report
+# page and the tuner page with the shipped file, a broken one and one with no settings opened; any
+# serious or critical finding fails (scripts/axe-check.mjs). puppeteer-core and axe-core come from
+# npm at the versions package-lock.json pins, installed unless they already are.
+if ! node -e 'const d = require("./package.json").dependencies;
+  for (const n in d) if (require(`./node_modules/${n}/package.json`).version !== d[n]) process.exit(1);' 2>/dev/null; then
+  command -v npm >/dev/null || { echo "test: npm not found (Debian package npm)" >&2; exit 1; }
+  npm ci --no-audit --no-fund
+fi
+node scripts/axe-check.mjs build/dev/simulator/wobblemere-sim build/wasm/tuner-page build/dev/axe-check
 
 cmake --preset sanitize
 cmake --build --preset sanitize -j"$jobs"

@@ -79,7 +79,7 @@ td.num, th.num { text-align: right; white-space: nowrap; }
 td.spread, th.spread { text-align: left; color: var(--muted); font-size: 13px; white-space: nowrap; padding-left: 4px; }
 tr.group th { background: var(--band); font-size: 13px; text-transform: uppercase; letter-spacing: .04em;
               color: var(--muted); padding-top: 8px; }
-tr.none td { color: #9aa3ad; }
+tr.none td { color: #656f7a; }
 tr.outside td { background: #fff4e5; }
 td.target { white-space: nowrap; }
 tr.outside strong { color: #a04a00; }
@@ -114,6 +114,8 @@ figure svg { display: block; width: 100%; height: auto; }
 #settings td.key { font-family: Consolas, "DejaVu Sans Mono", monospace; font-size: 13px; }
 #timeline td { padding-top: 2px; padding-bottom: 2px; }
 footer { margin: 18px 4px 0; color: var(--muted); font-size: 13px; }
+/* Read out by screen readers, not shown: the name of a column whose cells say what they are. */
+.unseen { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); white-space: nowrap; }
 )";
 
 void Line(std::string& out, std::string_view a) {
@@ -197,7 +199,7 @@ void Tuning(std::string& out, const ReportPage& p) {
                   (p.targets == TargetSet::Shipped ? std::string("the shipped file aims at")
                                                    : std::string("the ") + TargetSetName(p.targets) + " preset aims at") +
                   ".</p>");
-    out += "<table>\n<thead><tr><th></th><th class=\"num\">";
+    out += "<table>\n<thead><tr><th><span class=\"unseen\">Figure</span></th><th class=\"num\">";
     out += many ? "All evenings" : "This evening";
     out += "</th>";
     if (many) out += "<th class=\"spread\">8 evenings in 10</th>";
@@ -224,7 +226,7 @@ void Summary(std::string& out, const ReportPage& p) {
                       "percentile).</p>");
     // With the spread columns the table needs the whole width, and the band times go below it.
     Line(out, spread ? "<div class=\"tables stacked\">\n<div>\n<table>" : "<div class=\"tables\">\n<div>\n<table>");
-    out += "<thead><tr><th></th><th class=\"num\">Count</th>";
+    out += "<thead><tr><th><span class=\"unseen\">Event</span></th><th class=\"num\">Count</th>";
     if (spread) out += "<th class=\"spread\">range</th>";
     out += "<th class=\"num\">Mean interval</th>";
     if (spread) out += "<th class=\"spread\">range</th>";
@@ -307,8 +309,8 @@ void Timeline(std::string& out, const ReportPage& p) {
         Line(out, "<p>Nothing happened to the player.</p>\n</section>");
         return;
     }
-    Line(out, "<table>\n<thead><tr><th class=\"num\">Game time</th><th></th><th>Event</th><th>Drunkenness</th>"
-              "</tr></thead>\n<tbody>");
+    Line(out, "<table>\n<thead><tr><th class=\"num\">Game time</th><th><span class=\"unseen\">Kind</span></th>"
+              "<th>Event</th><th>Drunkenness</th></tr></thead>\n<tbody>");
     for (const ReportEvent& e : p.timeline) {
         const double d = std::clamp(e.drunkenness, 0.0, 1.0);
         out += "<tr class=\"";
