@@ -1,27 +1,10 @@
-// The script loop and its pass, the player values it samples each pass, and the sections it runs.
+// The script loop and its pass, and the module's load, attach and detach: the top of the script,
+// over every section (player/, bystanders/), the settings (config/) and the host seam (host/).
 #pragma once
 
 #include <cstdint>
 
-#include "host/natives.h"
-
 namespace wm {
-
-// ---- Sampled each unsuspended pass; every section reads the most recent sample (State.player) ----
-struct PlayerSample {
-    int32_t id = 0;
-    Ped ped = 0;
-    float drunkenness = 0.0f;
-    bool clearOfBarCounters = false;
-    // The drunk-level global as read this pass, converted numerically from its unsigned 64-bit
-    // value.
-    float drunkLevel = 0.0f;
-    // The player's height above the ground, measured at the end of the tracking section of each
-    // unsuspended pass and read by the next pass's steering and air-ragdoll checks.
-    float heightAboveGround = 0.0f;
-
-    friend bool operator==(const PlayerSample&, const PlayerSample&) = default;
-};
 
 // ---- The loop ----
 
@@ -65,39 +48,14 @@ void DetachModule(void* module);
 // of module state back to its load value. The stand-in host calls it to load the module afresh.
 void LoadModule();
 
-// Every section's state (State, host/script_state.h), and every start value derived from the
+// Every section's state (State, script/script_state.h), and every start value derived from the
 // settings, back to its load value from the settings now stored. The load runs it after reading the
 // settings and a reload after reading them again, so the two cannot drift apart. It leaves alone
-// what a reload must keep: the keyboard table, the reload key's own state and the loop's interval
-// times. No host calls, no heap allocation.
+// what a reload must keep: the keyboard table, the reload key's own state (State.reload) and the
+// loop's interval times. No host calls, no heap allocation.
 void ResetToLoadValues();
 
 // The player-ready condition, asked afresh wherever it is used.
 bool IsPlayerReady();
-
-// Reads and writes of the drunk-level global. A null slot from the host reads as 0 and takes no
-// write.
-uint64_t ReadGlobal(int32_t index);
-void WriteGlobal(int32_t index, uint64_t value);
-
-// ---- Sections, in the order a pass runs them ----
-void UpdateStumbleSteering();     // first section of every pass
-bool IsClearOfBarCounters();      // sampled into State.player.clearOfBarCounters
-void UpdateDrunkSounds();         // drunk tick
-void AgeSilentTrackingLatch();    // drunk tick
-void RegulateDrunkenness();       // drunk tick
-void UpdateBystanderFalls();      // drunk tick, fall routine
-void UpdateBystanderVomiting();   // drunk tick, fall routine
-void UpdatePlayerFalls();         // drunk tick, fall routine
-void UpdatePlayerVomiting();      // vomit tick
-void RunDiningCheck();            // dining tick
-void RefreshBystanderRoster();    // roster tick
-void RunRagdollUpkeep();          // upkeep tick
-void RunSilentTracking();         // every unsuspended pass
-void RunAirRagdoll();             // every unsuspended pass
-void RunSinging();                // when the singing key is held, every pass
-
-// The keyboard table back to "no message": only a load does this.
-void ResetKeyboardState();
 
 }  // namespace wm
