@@ -11,9 +11,9 @@ bool Checker::CheckNulInKeyName(const Line& l, const std::string& section) {
     const std::string read = Upper(l.Name());
     // A blank before the NUL is part of the name the game compares: quoted, so that it shows.
     const std::string_view name = l.Name();
-    const std::string readShown = name.empty()                              ? std::string("an empty name")
-                                  : Trim(name).size() != name.size() ? "\"" + std::string(name) + "\""
-                                                                     : std::string(name);
+    std::string readShown(name);
+    if (name.empty()) readShown = "an empty name";
+    else if (Trim(name).size() != name.size()) readShown = std::string(1, '"').append(name).append(1, '"');
     if (Find(section, read)) {
         Add(l.number, Severity::Warning,
             "the key name " + l.key + " has a NUL byte in it: the game reads the name only up to the NUL byte, as " +
