@@ -14,8 +14,9 @@ The layers, from the top (a folder may include its own files and those of the fo
     host/         the seam: the host table, the natives and their wrappers, keys, ticks
 
 No file of src/ names a file outside src/ (simulator/, standin/, ...), whether by name or through
-a macro (`#include SOME_MACRO`), so that nothing in the script reaches the code built on it. The
-one generated header, the version, is for the script layer's log. System headers (<...>) are not
+a macro (`#include SOME_MACRO`), so that nothing in the script reaches the code built on it. Two
+generated headers are named bare: the version, for the script layer's log, and the shipped
+Wobblemere.ini's bytes, which config/ holds a player's file against. System headers (<...>) are not
 looked at. Prints one line per wrong include and exits 1 when there is any; silent and 0 otherwise.
 """
 import pathlib
@@ -32,7 +33,7 @@ ALLOWED = {
     "script": {"player", "bystanders", "host", "config"},
 }
 # Generated headers a folder may include, by name.
-GENERATED = {"script": {"wobblemere_version.h"}}
+GENERATED = {"script": {"wobblemere_version.h"}, "config": {"shipped_settings_bytes.inc"}}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*(.*?)\s*(?://.*)?$')
 

@@ -2,40 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "simulator/format.h"
 
 namespace wm::sim {
 
 using Severity = Finding::Severity;
 
-FindingCounts CountFindings(const std::vector<Finding>& findings) {
-    FindingCounts c;
-    for (const Finding& f : findings) {
-        switch (f.severity) {
-            case Severity::Error: ++c.errors; break;
-            case Severity::Warning: ++c.warnings; break;
-            case Severity::Note: ++c.notes; break;
-        }
-    }
-    return c;
-}
-
 int PrintFindings(std::ostream& out, const std::string& file, const std::vector<Finding>& findings) {
-    for (const Finding& f : findings) {
-        // What a finding leads to stands indented under it.
-        if (f.cause) out << "  ";
-        out << file;
-        if (f.line > 0) out << ":" << f.line;
-        out << ": " << SeverityName(f.severity) << ": " << f.message << "\n";
-    }
-    const FindingCounts c = CountFindings(findings);
-    if (findings.empty()) {
-        out << file << ": no problems found\n";
-    } else {
-        out << file << ": " << Counted(c.errors, "error", "errors") << ", " << Counted(c.warnings, "warning", "warnings");
-        if (c.notes > 0) out << ", " << Counted(c.notes, "note", "notes");
-        out << "\n";
-    }
+    for (const Finding& f : findings) out << FindingLine(file, f) << "\n";
+    out << file << ": " << FindingsSummary(findings) << "\n";
     return CheckStatus(findings);
 }
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "config/finding_text.h"
 #include "config/settings_check.h"
 
 namespace wm::sim {
 
-// Prints the findings as "file:line: error: message" lines ("file: error: message" for one about
-// the whole file), a finding that another leads to indented by two spaces under it, and a closing
-// count; returns the exit status, as CheckStatus.
+// Prints each finding as its one line of text (FindingLine) and a closing "file: " summary line, as
+// the load log words them too; returns the exit status, as CheckStatus.
 int PrintFindings(std::ostream& out, const std::string& file, const std::vector<Finding>& findings);
 // The same as JSON: "file", "findings" (each with "line", 0 for the whole file, "severity" of
 // "error", "warning" or "note", "message", "section" and "key", null when about no one setting,
@@ -20,11 +20,5 @@ int PrintFindings(std::ostream& out, const std::string& file, const std::vector<
 void PrintFindingsJson(std::ostream& out, const std::string& file, const std::vector<Finding>& findings);
 // 1 when there is an error, else 0: warnings and notes do not fail a check.
 int CheckStatus(const std::vector<Finding>& findings);
-
-// How many findings there are of each severity: what every view of the findings counts by.
-struct FindingCounts {
-    int errors = 0, warnings = 0, notes = 0;
-};
-FindingCounts CountFindings(const std::vector<Finding>& findings);
 
 }  // namespace wm::sim

@@ -124,7 +124,8 @@ void Line(std::string& out, std::string_view a) {
 }
 
 void Findings(std::string& out, const ReportPage& p) {
-    const auto [errors, warnings, notes] = CountFindings(p.findings);
+    const FindingCounts counts = CountFindings(p.findings);
+    const int errors = counts.errors, warnings = counts.warnings;
     const char* state = !p.header.settingsFound ? "missing" : errors > 0 ? "errors" : warnings > 0 ? "warnings" : "clean";
     out += "<section id=\"findings\" class=\"";
     out += state;
@@ -137,9 +138,8 @@ void Findings(std::string& out, const ReportPage& p) {
     } else if (p.findings.empty()) {
         Line(out, "<p class=\"verdict\">No problems found in <code>" + HtmlText(p.header.settingsPath) + "</code>.</p>");
     } else {
-        std::string verdict = Counted(errors, "error", "errors") + " and " + Counted(warnings, "warning", "warnings");
-        if (notes > 0) verdict += " (and " + Counted(notes, "note", "notes") + ")";
-        Line(out, "<p class=\"verdict\">" + verdict + " in <code>" + HtmlText(p.header.settingsPath) + "</code>.</p>");
+        // Counted as the load log and wobblemere-sim --check count them.
+        Line(out, "<p class=\"verdict\">" + FindingsSummary(p.findings) + " in <code>" + HtmlText(p.header.settingsPath) + "</code>.</p>");
         Line(out, errors + warnings > 0
                       ? "<p class=\"note\">The preview below shows what the game would make of the file as it is: "
                         "fix these lines and preview again.</p>"

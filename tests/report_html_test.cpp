@@ -105,7 +105,7 @@ TEST(ReportHtmlPage, EveryPartIsThereInReadingOrderAndFileTextStaysText) {
              // A fall a minute against the shipped file's two to four.
              std::string("<tr class=\"outside\"><td>Falls walking very drunk</td><td class=\"num\">every&nbsp;1:00</td>"
                          "<td class=\"target\">every 2 to 4 min <strong>outside</strong></td><td class=\"key\">[VERY_DRUNK] MIN_TIME, MAX_TIME</td>"),
-             std::string("2 errors and 1 warning"),
+             std::string("2 errors, 1 warning in"),
              std::string("<span class=\"where\">line 7</span>"),
          })
         EXPECT_NE(page.find(text), std::string::npos) << text;
@@ -138,10 +138,10 @@ TEST(ReportHtmlPage, TheCheckSaysWhetherTheFileWasFoundAndHowItFared) {
     const std::vector<Case> cases = {
         {false, {}, "missing", "No settings file was found at"},
         {true, {}, "clean", "No problems found in"},
-        {true, {{2, Finding::Severity::Warning, "w", "", "", {}}}, "warnings", "0 errors and 1 warning in"},
-        {true, {{2, Finding::Severity::Note, "n", "", "", {}}}, "clean", "0 errors and 0 warnings (and 1 note) in"},
+        {true, {{2, Finding::Severity::Warning, "w", "", "", {}}}, "warnings", "0 errors, 1 warning in"},
+        {true, {{2, Finding::Severity::Note, "n", "", "", {}}}, "clean", "0 errors, 0 warnings, 1 note in"},
         {true, {{2, Finding::Severity::Error, "e", "", "", {}}, {4, Finding::Severity::Error, "f", "", "", {}}}, "errors",
-         "2 errors and 0 warnings in"},
+         "2 errors, 0 warnings in"},
     };
     for (const Case& c : cases) {
         ReportPage p = Sample();

@@ -26,12 +26,12 @@ struct JsonCase {
 const JsonCase NotUtf8[] = {
     // Found by fuzz_settings_check on its first input: the reader parity corpus's Latin-1 file.
     {"latin-1 bytes in values",
-     std::string_view("[GENERAL]\nSING_KEY=\xA0" "70\nROLL_FORCE_AIR=5\xB2\n[VERY_DRUNK]\nMIN_TIME=\xE9" "3\nMAX_TIME=4\n"), 25},
+     std::string_view("[GENERAL]\nSING_KEY=\xA0" "70\nROLL_FORCE_AIR=5\xB2\n[VERY_DRUNK]\nMIN_TIME=\xE9" "3\nMAX_TIME=4\n"), 29},
     {"latin-1 bytes in a section and a key name",
-     std::string_view("[G\xC9NERAL]\nDRUNK_SOUNDS=1\n[GENERAL]\nDRUNK_SO\xDCNDS=1\n"), 25},
+     std::string_view("[G\xC9NERAL]\nDRUNK_SOUNDS=1\n[GENERAL]\nDRUNK_SO\xDCNDS=1\n"), 30},
     // A lone surrogate in UTF-16 decodes to bytes that are not valid UTF-8.
     {"a lone UTF-16 surrogate in a key name",
-     std::string_view("\xFF\xFE[\0G\0E\0N\0E\0R\0A\0L\0]\0\n\0\x00\xD8=\0" "1\0\n\0", 30), 24},
+     std::string_view("\xFF\xFE[\0G\0E\0N\0E\0R\0A\0L\0]\0\n\0\x00\xD8=\0" "1\0\n\0", 30), 29},
 };
 
 TEST(SettingsFuzzRegressions, JsonFindingsOfAFileThatIsNotUtf8AreWritten) {

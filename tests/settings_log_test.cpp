@@ -9,6 +9,8 @@
 #include "config/settings.h"
 #include "config/settings_check.h"
 #include "config/settings_log.h"
+#include "config/shipped_settings.h"
+#include "config/finding_text.h"
 #include "fixture.h"
 
 namespace wm::test {
@@ -47,54 +49,81 @@ protected:
     std::vector<int32_t> values;
 };
 
+// The shipped file with one line replaced: the first line that reads `from` at or below the header
+// `section`.
+std::string ShippedWith(std::string_view section, std::string_view from, std::string_view to) {
+    std::string text(ShippedSettingsText());
+    const size_t header = text.find("[" + std::string(section) + "]");
+    const size_t at = text.find("\n" + std::string(from), header);
+    EXPECT_TRUE(header != std::string::npos && at != std::string::npos) << section << " " << from;
+    if (header == std::string::npos || at == std::string::npos) return text;
+    return text.replace(at + 1, from.size(), to);
+}
+
+// The order a player reads in: the version, the host, the check's findings at once, then where the
+// file is and what it changes from the shipped file.
+TEST_F(SettingsLogTest, TheShippedFileReadsInOrderWithNothingChanged) {
+    const std::string shipped(ShippedSettingsText());
+    const std::vector<std::string> expected = {
+        "Wobblemere 9.8.7",
+        "",
+        "Script host: ScriptHookRDR2.dll found with every function Wobblemere needs; the script is active.",
+        "",
+        "Check of the settings file: no problems found.",
+        "",
+        "Settings file: C:\\Games\\RDR2\\Wobblemere.ini",
+        "  Found and read.",
+        "",
+        "Settings changed from the shipped file: none; every setting the game reads from this file is as the shipped "
+        "Wobblemere.ini has it.",
+    };
+    EXPECT_EQ(Lines(LogFor(shipped.c_str())), expected);
+}
+
 TEST_F(SettingsLogTest, AFileWithChangesAndMistakesReadsInFull) {
-    const char* ini =
-        "[GENERAL]\r\n"
-        "ENABLE_FALLING=0\r\n"
-        "ENABLE_VOMITING=0\r\n"
-        "DRUNK_SOUNDS=2\r\n"
-        "SING_KEY=71\r\n"
-        "WRITE_LOG=1\r\n"
-        "[VERY_DRUNK]\r\n"
-        "STAY_DOWN_MIN=5\r\n"
-        "STAY_DOWN_MAX=4\r\n"
-        "MAX_TIME=3000000\r\n"
-        "STAYDOWN=2\r\n";
+    // Vomiting off (a note, with the bystander switches it silences under it), another singing key,
+    // and a misspelt [ON_HORSE], which leaves both its pairs at 0.
+    std::string ini = ShippedWith("GENERAL", "SING_KEY=84", "SING_KEY=71");
+    ini.replace(ini.find("ENABLE_VOMITING=1"), 17, "ENABLE_VOMITING=0");
+    ini.replace(ini.find("[ON_HORSE]"), 10, "[ON_HORS]");
+    const std::vector<Finding> findings = CheckSettingsText(ini);
+    const FindingCounts counts = CountFindings(findings);
+    ASSERT_GT(counts.errors, 0);
+    ASSERT_GT(counts.notes, 0);
     std::vector<std::string> expected = {
         "Wobblemere 9.8.7",
         "",
         "Script host: ScriptHookRDR2.dll found with every function Wobblemere needs; the script is active.",
         "",
+        "Check of the settings file: " + std::to_string(counts.errors) + " errors, " + std::to_string(counts.warnings) +
+            (counts.warnings == 1 ? " warning, " : " warnings, ") + std::to_string(counts.notes) +
+            (counts.notes == 1 ? " note" : " notes"),
+    };
+    // The findings are the checker's, word for word as --check prints them, two spaces in; what a
+    // finding leads to two more, under it.
+    bool misspelt = false;
+    for (const Finding& f : findings) {
+        misspelt = misspelt || f.message.starts_with("unknown section [ON_HORS]");
+        expected.push_back(std::string(f.cause ? "    " : "  ") + "Wobblemere.ini" +
+                           (f.line > 0 ? ":" + std::to_string(f.line) : std::string()) + ": " + SeverityName(f.severity) +
+                           ": " + f.message);
+    }
+    EXPECT_TRUE(misspelt);
+    const std::vector<std::string> tail = {
+        "",
         "Settings file: C:\\Games\\RDR2\\Wobblemere.ini",
         "  Found and read.",
         "",
-        "Settings in use that differ from the built-in defaults (7):",
-        "  [GENERAL] ENABLE_FALLING = 0 (built-in 1)",
-        "  [GENERAL] DRUNK_SOUNDS = 1 (built-in 0)",
-        "  [GENERAL] ENABLE_VOMITING = 0 (built-in 1)",
-        "  [GENERAL] SING_KEY = 71 (built-in 84)",
-        "  [VERY_DRUNK] MAX_TIME = 3000000 (built-in 0)",
-        "  [VERY_DRUNK] STAY_DOWN_MIN = 5 s (built-in 0 s)",
-        "  [VERY_DRUNK] STAY_DOWN_MAX = 4 s (built-in 0 s)",
-        "",
-        "Check of the settings file: 3 errors, 2 warnings, 1 note",
+        "Settings changed from the shipped file (6):",
+        "  [GENERAL] ENABLE_VOMITING = 0 (shipped 1)",
+        "  [GENERAL] SING_KEY = 71 (shipped 84)",
+        "  [ON_HORSE] MIN_TIME = 0 (shipped 90)",
+        "  [ON_HORSE] MAX_TIME = 0 (shipped 240)",
+        "  [ON_HORSE] STAY_DOWN_MIN = 0 s (shipped 4 s)",
+        "  [ON_HORSE] STAY_DOWN_MAX = 0 s (shipped 8 s)",
     };
-    // The findings are the checker's, word for word as --check prints them: the pauses between
-    // drunk sounds missing from both levels (one section is not in the file at all, so that finding
-    // has no line), vomiting switched off, a switch that is not 0 or 1, a range the wrong way round
-    // that nothing uses with falls off, and a misspelt key.
-    const std::vector<Finding> findings = CheckSettingsText(ini);
-    const int lines[] = {0, 3, 4, 7, 8, 11};
-    const Finding::Severity severities[] = {Finding::Severity::Error, Finding::Severity::Note,    Finding::Severity::Warning,
-                                            Finding::Severity::Error, Finding::Severity::Warning, Finding::Severity::Error};
-    ASSERT_EQ(findings.size(), std::size(lines));
-    for (size_t i = 0; i < findings.size(); ++i) {
-        EXPECT_EQ(findings[i].line, lines[i]) << findings[i].message;
-        EXPECT_EQ(findings[i].severity, severities[i]) << findings[i].message;
-        expected.push_back("  Wobblemere.ini" + (lines[i] > 0 ? ":" + std::to_string(lines[i]) : std::string()) + ": " +
-                           SeverityName(severities[i]) + ": " + findings[i].message);
-    }
-    EXPECT_EQ(Lines(LogFor(ini)), expected);
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    EXPECT_EQ(Lines(LogFor(ini.c_str())), expected);
 }
 
 TEST_F(SettingsLogTest, SaysWhetherTheHostWasFoundAndWhatItLacks) {
@@ -129,7 +158,10 @@ TEST_F(SettingsLogTest, NoFileMeansDefaultsAndNoCheck) {
         << log;
     EXPECT_TRUE(Has(log, "Settings file: C:\\Games\\RDR2\\Wobblemere.ini\r\n  Not found there: every setting takes its built-in default."))
         << log;
-    EXPECT_TRUE(Has(log, "Settings in use: every one at its built-in default.")) << log;
+    // The built-in defaults are what the game then plays, held against the shipped file.
+    EXPECT_TRUE(Has(log, "Settings in use: every one at its built-in default.\r\nThe built-in defaults differ from the "
+                         "shipped file in these keys (")) << log;
+    EXPECT_TRUE(Has(log, "\r\n  [VERY_DRUNK] MIN_TIME = 0 (shipped 90)\r\n")) << log;
     EXPECT_FALSE(Has(log, "Check of the settings file")) << log;
 }
 
@@ -145,27 +177,30 @@ TEST_F(SettingsLogTest, AnEmptyFileIsFoundAndChecked) {
 
 TEST_F(SettingsLogTest, ValuesAreWrittenInTheFilesUnits) {
     struct Case {
-        const char* ini;
-        const char* line;  // "" when the value equals the built-in one and is not listed
+        const char* section;
+        const char* from;  // a line of the shipped file
+        const char* to;    // the line in its place
+        const char* says;  // "" when the value stored is the shipped one and is not listed
     };
     const Case cases[] = {
-        {"[GENERAL]\nENABLE_FALLING=0\n", "  [GENERAL] ENABLE_FALLING = 0 (built-in 1)"},
-        {"[GENERAL]\nWRITE_LOG=0\n", "  [GENERAL] WRITE_LOG = 0 (built-in 1)"},
-        {"[GENERAL]\nDRUNK_SOUNDS=7\n", "  [GENERAL] DRUNK_SOUNDS = 1 (built-in 0)"},  // a switch stores on
-        {"[GENERAL]\nENABLE_FALLING=5\n", ""},                                        // on, as built in
-        {"[GENERAL]\nROLL_FORCE_AIR=-40\n", "  [GENERAL] ROLL_FORCE_AIR = -40 (built-in 0)"},
-        {"[ON_HORSE]\nSTAY_DOWN_MAX=-2\n", "  [ON_HORSE] STAY_DOWN_MAX = -2 s (built-in 0 s)"},
+        {"GENERAL", "ENABLE_FALLING=1", "ENABLE_FALLING=0", "  [GENERAL] ENABLE_FALLING = 0 (shipped 1)"},
+        {"GENERAL", "WRITE_LOG=1", "WRITE_LOG=0", "  [GENERAL] WRITE_LOG = 0 (shipped 1)"},
+        {"GENERAL", "AIR_RAGDOLL=0", "AIR_RAGDOLL=7", "  [GENERAL] AIR_RAGDOLL = 1 (shipped 0)"},  // a switch stores on
+        {"GENERAL", "DRUNK_SOUNDS=1", "DRUNK_SOUNDS=5", ""},                                      // on, as shipped
+        {"GENERAL", "ROLL_FORCE_AIR=0", "ROLL_FORCE_AIR=-40", "  [GENERAL] ROLL_FORCE_AIR = -40 (shipped 0)"},
+        {"ON_HORSE", "STAY_DOWN_MAX=8", "STAY_DOWN_MAX=-2", "  [ON_HORSE] STAY_DOWN_MAX = -2 s (shipped 8 s)"},
         // Seconds beyond the 32-bit milliseconds stay at the end of the range.
-        {"[ON_HORSE]\nSTAY_DOWN_MAX=3000000\n", "  [ON_HORSE] STAY_DOWN_MAX = 2147483.647 s (built-in 0 s)"},
-        {"[ON_HORSE]\nSTAY_DOWN_MAX=-3000000\n", "  [ON_HORSE] STAY_DOWN_MAX = -2147483.648 s (built-in 0 s)"},
-        {"[AI_VERY_DRUNK]\nMAX_TIME_VOMITING=0\n", ""},
+        {"ON_HORSE", "STAY_DOWN_MAX=8", "STAY_DOWN_MAX=3000000", "  [ON_HORSE] STAY_DOWN_MAX = 2147483.647 s (shipped 8 s)"},
+        {"ON_HORSE", "STAY_DOWN_MIN=4", "STAY_DOWN_MIN=-3000000", "  [ON_HORSE] STAY_DOWN_MIN = -2147483.648 s (shipped 4 s)"},
+        {"AI_VERY_DRUNK", "MAX_TIME_VOMITING=12", "MAX_TIME_VOMITING=0012", ""},
     };
     for (const Case& c : cases) {
-        const std::string log = LogFor(c.ini);
-        if (*c.line) {
-            EXPECT_TRUE(Has(log, "defaults (1):\r\n" + std::string(c.line) + "\r\n")) << c.ini << "\n" << log;
+        const std::string ini = ShippedWith(c.section, c.from, c.to);
+        const std::string log = LogFor(ini.c_str());
+        if (*c.says) {
+            EXPECT_TRUE(Has(log, "shipped file (1):\r\n" + std::string(c.says) + "\r\n")) << c.to << "\n" << log;
         } else {
-            EXPECT_TRUE(Has(log, "Settings in use: every one at its built-in default.")) << c.ini << "\n" << log;
+            EXPECT_TRUE(Has(log, "Settings changed from the shipped file: none;")) << c.to << "\n" << log;
         }
     }
 }
@@ -179,7 +214,9 @@ TEST_F(SettingsLogTest, ALongListOfFindingsIsCutAndQuotedTextCleaned) {
     const std::vector<std::string> lines = Lines(log);
     size_t listed = 0;
     for (const std::string& l : lines) {
-        listed += l.rfind("  Wobblemere.ini:", 0) == 0;
+        // A finding's line, at either depth.
+        const size_t text = l.find_first_not_of(' ');
+        listed += text != std::string::npos && l.compare(text, 15, "Wobblemere.ini:") == 0;
         for (const char c : l) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\t') << l;
         EXPECT_LE(l.size(), 700u);
     }
@@ -197,6 +234,13 @@ TEST(LogPath, SitsBesideTheSettingsFile) {
         {"Wobblemere.ini", "Wobblemere.log"},
     };
     for (const auto& [settings, log] : cases) EXPECT_EQ(LogPathBeside(settings), log) << settings;
+    // Windows' own paths are wide, and a folder named in any script gets its log there.
+    const std::pair<const wchar_t*, const wchar_t*> wide[] = {
+        {L"C:\\Spiele\\\u00c9t\u00e9\\\u6e38\u620f\\Wobblemere.ini", L"C:\\Spiele\\\u00c9t\u00e9\\\u6e38\u620f\\Wobblemere.log"},
+        {L"Z:\\tmp/x\\Wobblemere.ini", L"Z:\\tmp/x\\Wobblemere.log"},
+        {L"Wobblemere.ini", L"Wobblemere.log"},
+    };
+    for (const auto& [settings, log] : wide) EXPECT_TRUE(LogPathBeside(std::wstring_view(settings)) == log);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/shipped_settings.h"
 #include "profile_text.h"
 #include "simulator/check_report.h"
 #include "simulator/preview.h"
@@ -446,6 +447,59 @@ TEST(SimCheck, ACauseComesFirstWithWhatItLeadsToUnderIt) {
     ASSERT_LT(unknown + 1, findings.size()) << Listed(findings);
     EXPECT_TRUE(doc["findings"][unknown]["caused_by"].is_null());
     EXPECT_EQ(doc["findings"][unknown + 1]["caused_by"], unknown);
+}
+
+// A section the file lacks is a cause like a misspelt one: one finding about the file as a whole,
+// saying what the game does without it, with the pairs it leaves at 0 under it, in every view. One
+// whose pairs nothing uses is no finding at all.
+TEST(SimCheck, AMissingSectionIsOneFindingWithItsPairsUnderIt) {
+    const std::string shipped(ShippedSettingsText());
+    auto without = [](std::string text, std::string_view section) {
+        const size_t at = text.find("[" + std::string(section) + "]");
+        const size_t next = text.find("\n[", at);
+        return text.erase(at, next == std::string::npos ? std::string::npos : next + 1 - at);
+    };
+    const std::vector<Finding> noHorse = CheckSettingsText(without(shipped, "ON_HORSE"));
+    ASSERT_EQ(noHorse.size(), 3u) << Listed(noHorse);
+    EXPECT_EQ(noHorse[0].line, 0);
+    EXPECT_EQ(noHorse[0].severity, Error);
+    EXPECT_EQ(noHorse[0].section, "ON_HORSE");
+    EXPECT_FALSE(noHorse[0].cause);
+    EXPECT_EQ(noHorse[0].message,
+              "section [ON_HORSE] is missing, so the game reads 0 for every timing in it: the drunk player falls off the "
+              "horse on every drunk tick of riding, and more; the 2 pairs it leaves at 0 follow. Add the section, as the "
+              "shipped Wobblemere.ini has it");
+    for (size_t i = 1; i < 3; ++i) EXPECT_EQ(noHorse[i].cause, 0u) << noHorse[i].message;
+    EXPECT_TRUE(noHorse[1].message.starts_with("[ON_HORSE] MIN_TIME and MAX_TIME are missing")) << noHorse[1].message;
+    EXPECT_TRUE(noHorse[2].message.starts_with("[ON_HORSE] STAY_DOWN_MIN and STAY_DOWN_MAX are missing")) << noHorse[2].message;
+    std::ostringstream text;
+    PrintFindings(text, "f.ini", noHorse);
+    EXPECT_EQ(text.str(), "f.ini: error: " + noHorse[0].message + "\n  f.ini: error: " + noHorse[1].message +
+                              "\n  f.ini: error: " + noHorse[2].message + "\nf.ini: 3 errors, 0 warnings\n");
+
+    // Riding falls switched off: nothing in [ON_HORSE] is used, so its absence says nothing.
+    std::string off = without(shipped, "ON_HORSE");
+    off.replace(off.find("ENABLE_FALLING=1"), 16, "ENABLE_FALLING=0");
+    for (const Finding& f : CheckSettingsText(off)) EXPECT_EQ(f.message.find("[ON_HORSE]"), std::string::npos) << f.message;
+
+    // Four sections gone and one misspelt: five causes, each with what it leaves at 0 under it, the
+    // sections that are nowhere first (they have no line), then the misspelt one on its line.
+    std::string many = shipped;
+    for (const char* section : {"MODERATELY_DRUNK", "ON_HORSE", "AI_MODERATELY_DRUNK", "AI_VERY_DRUNK"})
+        many = without(many, section);
+    many.replace(many.find("[VERY_DRUNK]"), 12, "[VERY_DRUNKK]");
+    const std::vector<Finding> findings = CheckSettingsText(many);
+    std::vector<std::string> causes;
+    for (const Finding& f : findings)
+        if (!f.cause) causes.push_back(f.message.substr(0, f.message.find(',')));
+    const std::vector<std::string> expected = {
+        "section [MODERATELY_DRUNK] is missing", "section [ON_HORSE] is missing", "section [AI_MODERATELY_DRUNK] is missing",
+        "section [AI_VERY_DRUNK] is missing", "unknown section [VERY_DRUNKK]: the game ignores its keys; did you mean [VERY_DRUNK]?"};
+    EXPECT_EQ(causes, expected) << Listed(findings);
+    for (const Finding& f : findings) {
+        if (!f.cause || findings[*f.cause].line != 0) continue;
+        EXPECT_EQ(findings[*f.cause].section, f.section) << f.message;
+    }
 }
 
 // Switching vomiting off silences the bystanders too; the finding says how to stop only the player's

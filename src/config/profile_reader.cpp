@@ -216,31 +216,38 @@ std::string_view ProfileIntegerText(std::string_view value) {
     return copied;
 }
 
-uint32_t ParseProfileNumber(std::string_view value) {
+ProfileNumberScan ScanProfileNumber(std::string_view value) {
+    ProfileNumberScan scan;
     size_t i = 0;
     while (i < value.size() && static_cast<unsigned char>(value[i]) <= ' ') ++i;
-    bool negative = false;
     if (i < value.size() && (value[i] == '+' || value[i] == '-')) {
-        negative = value[i] == '-';
+        scan.negative = value[i] == '-';
         ++i;
     }
-    uint32_t base = 10;
     if (i + 1 < value.size() && value[i] == '0') {
         const char prefix = value[i + 1];
-        base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : prefix == 'b' ? 2 : 10;
-        if (base != 10) i += 2;
+        scan.base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : prefix == 'b' ? 2 : 10;
+        if (scan.base != 10) i += 2;
     }
-    uint32_t result = 0;  // unsigned: a number beyond 32 bits wraps, as the platform's does
+    scan.digitsBegin = i;
     for (; i < value.size(); ++i) {
         const char c = value[i];
         uint32_t digit = 36;
         if (c >= '0' && c <= '9') digit = static_cast<uint32_t>(c - '0');
         else if (c >= 'a' && c <= 'z') digit = static_cast<uint32_t>(c - 'a') + 10;
         else if (c >= 'A' && c <= 'Z') digit = static_cast<uint32_t>(c - 'A') + 10;
-        if (digit >= base) break;
-        result = result * base + digit;
+        if (digit >= scan.base) break;
+        scan.wrapped = scan.wrapped * scan.base + digit;  // unsigned: wraps, as the platform's does
+        if (scan.fits && scan.wide <= (UINT64_MAX - digit) / scan.base) scan.wide = scan.wide * scan.base + digit;
+        else scan.fits = false;
     }
-    return negative ? 0u - result : result;
+    scan.digitsEnd = i;
+    return scan;
+}
+
+uint32_t ParseProfileNumber(std::string_view value) {
+    const ProfileNumberScan scan = ScanProfileNumber(value);
+    return scan.negative ? 0u - scan.wrapped : scan.wrapped;
 }
 
 uint32_t ProfileFile::GetInt(std::string_view section, std::string_view key, int32_t defaultValue) const {

@@ -129,4 +129,18 @@ std::string_view ProfileIntegerText(std::string_view value);
 // modulo 2^32 and negated for '-'. Text without digits is 0.
 uint32_t ParseProfileNumber(std::string_view value);
 
+// That conversion told in full, for a reader of the file who wants to know what the text seems to
+// say besides what the platform reads: where the digits are and what they spell. The platform's
+// answer is `wrapped`, negated for `negative`.
+struct ProfileNumberScan {
+    bool negative = false;
+    uint32_t base = 10;
+    size_t digitsBegin = 0;  // after the skipped characters, the sign and the prefix
+    size_t digitsEnd = 0;    // the first character that is not a digit; digitsBegin when none is
+    uint32_t wrapped = 0;    // the digits' value modulo 2^32
+    uint64_t wide = 0;       // the digits' value, while it fits 64 bits
+    bool fits = true;        // false when the digits spell more than 64 bits hold
+};
+ProfileNumberScan ScanProfileNumber(std::string_view value);
+
 }  // namespace wm

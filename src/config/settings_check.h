@@ -38,7 +38,10 @@ const char* SeverityName(Finding::Severity severity);
 
 // Every finding for the bytes of a settings file: those about the whole file first, then in line
 // order, each followed by the findings it leads to. Messages hold no control characters: a NUL or
-// another control byte quoted from the file shows as its picture (U+2400 to U+2421, a NUL as "␀").
+// another control byte quoted from the file shows as its picture (U+2400 to U+2421, a NUL as "␀"),
+// and none runs past 600 bytes (a longer one keeps its start and its end around " ... "). A section
+// the file lacks altogether is one finding about the whole file, with the pairs it leaves at 0
+// under it. finding_text.h words a finding for every view.
 std::vector<Finding> CheckSettingsText(std::string_view text);
 
 // The finding for a settings file that cannot be read at all; `why` is the system's reason.

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "config/finding_text.h"
 #include "config/settings.h"
 #include "config/settings_check.h"
+#include "config/shipped_settings.h"
 
 namespace wm {
 
@@ -13,9 +15,9 @@ namespace {
 
 constexpr std::string_view Eol = "\r\n";
 
-// A line of the log never carries control characters from a settings file (they would garble the
-// log in an editor) nor runs on for pages: a checker message may quote a whole line of the file.
-// The checker's own words run to some 450 characters, which pass whole.
+// A line of the log never carries control characters from outside (they would garble the log in an
+// editor) nor runs on for pages: a path or a time from the platform is written this way. The
+// checker's messages come cleaned and cut to length already (settings_check.h).
 constexpr size_t MaxQuotedLength = 600;
 
 void AppendClean(std::string& out, std::string_view text) {
@@ -82,64 +84,54 @@ void AppendHost(std::string& out, const LoadFacts& f) {
     out += Eol;
 }
 
-void AppendDifferences(std::string& out, const LoadFacts& f) {
-    const std::vector<SettingDifference> differences = SettingsThatDiffer(f.values);
-    if (differences.empty()) {
-        out += "Settings in use: every one at its built-in default.";
-        out += Eol;
-        return;
-    }
-    out += "Settings in use that differ from the built-in defaults (";
-    AppendInt(out, static_cast<int64_t>(differences.size()));
-    out += "):";
+void AppendChange(std::string& out, const SettingDifference& d) {
+    out += "  [";
+    out += d.key->section;
+    out += "] ";
+    out += d.key->key;
+    out += " = ";
+    AppendValue(out, d.key->kind, d.value);
+    out += " (shipped ";
+    AppendValue(out, d.key->kind, d.shipped);
+    out += ')';
     out += Eol;
-    for (const SettingDifference& d : differences) {
-        out += "  [";
-        out += d.key->section;
-        out += "] ";
-        out += d.key->key;
-        out += " = ";
-        AppendValue(out, d.key->kind, d.value);
-        out += " (built-in ";
-        AppendValue(out, d.key->kind, d.builtIn);
-        out += ')';
-        out += Eol;
-    }
 }
 
-void AppendFindings(std::string& out, std::string_view text) {
-    const std::vector<Finding> findings = CheckSettingsText(text);
-    if (findings.empty()) {
-        out += "Check of the settings file: no problems found.";
+// What a player tunes from is the shipped file, so the settings are held against it, named as the
+// report page names them. Without a file the game plays the built-in defaults, and those are what
+// is then held against it.
+void AppendChanges(std::string& out, const LoadFacts& f) {
+    const std::vector<SettingDifference> changes = SettingsChangedFromShipped(f.values);
+    if (!f.settingsText) {
+        out += "Settings in use: every one at its built-in default.";
+        out += Eol;
+        if (changes.empty()) return;
+        out += "The built-in defaults differ from the shipped file in these keys (";
+    } else if (changes.empty()) {
+        out += "Settings changed from the shipped file: none; every setting the game reads from this file is as the "
+               "shipped Wobblemere.ini has it.";
         out += Eol;
         return;
+    } else {
+        out += "Settings changed from the shipped file (";
     }
-    int errors = 0, warnings = 0, notes = 0;
-    for (const Finding& x : findings)
-        (x.severity == Finding::Severity::Error ? errors : x.severity == Finding::Severity::Note ? notes : warnings) += 1;
-    out += "Check of the settings file: ";
-    AppendInt(out, errors);
-    out += errors == 1 ? " error, " : " errors, ";
-    AppendInt(out, warnings);
-    out += warnings == 1 ? " warning" : " warnings";
-    if (notes > 0) {
-        out += ", ";
-        AppendInt(out, notes);
-        out += notes == 1 ? " note" : " notes";
-    }
+    AppendInt(out, static_cast<int64_t>(changes.size()));
+    out += "):";
     out += Eol;
-    // The lines read as wobblemere-sim --check prints them; one about the whole file has no line.
+    for (const SettingDifference& d : changes) AppendChange(out, d);
+}
+
+// The findings as wobblemere-sim --check words them (FindingLine), two spaces in, under one line
+// with their count; a long list is cut short.
+void AppendFindings(std::string& out, std::string_view text) {
+    const std::vector<Finding> findings = CheckSettingsText(text);
+    out += "Check of the settings file: ";
+    out += FindingsSummary(findings);
+    if (findings.empty()) out += '.';
+    out += Eol;
     for (size_t i = 0; i < findings.size() && i < MaxLoggedFindings; ++i) {
-        const Finding& x = findings[i];
-        out += x.cause ? "    Wobblemere.ini" : "  Wobblemere.ini";
-        if (x.line > 0) {
-            out += ':';
-            AppendInt(out, x.line);
-        }
-        out += ": ";
-        out += SeverityName(x.severity);
-        out += ": ";
-        AppendClean(out, x.message);
+        out += "  ";
+        out += FindingLine("Wobblemere.ini", findings[i]);
         out += Eol;
     }
     if (findings.size() > MaxLoggedFindings) {
@@ -152,6 +144,8 @@ void AppendFindings(std::string& out, std::string_view text) {
 
 }  // namespace
 
+// What a player needs first comes first: a missing file, whether the script runs at all, and the
+// check's findings; then where the file was and what it changes from the shipped one.
 std::string ComposeLoadLog(const LoadFacts& f) {
     std::string out;
     out += "Wobblemere ";
@@ -166,6 +160,10 @@ std::string ComposeLoadLog(const LoadFacts& f) {
     }
     AppendHost(out, f);
     out += Eol;
+    if (f.settingsText) {
+        AppendFindings(out, *f.settingsText);
+        out += Eol;
+    }
 
     out += "Settings file: ";
     AppendClean(out, f.settingsPath);
@@ -178,23 +176,17 @@ std::string ComposeLoadLog(const LoadFacts& f) {
         out += Eol;
     }
     out += Eol;
-    AppendDifferences(out, f);
-    if (f.settingsText) {
-        out += Eol;
-        AppendFindings(out, *f.settingsText);
-    }
+    AppendChanges(out, f);
     return out;
 }
 
-std::vector<SettingDifference> SettingsThatDiffer(std::span<const int32_t> values) {
+std::vector<SettingDifference> SettingsChangedFromShipped(std::span<const int32_t> values) {
+    const std::vector<int32_t> shipped = ShippedSettingValues();
     const auto keys = AllSettingKeys();
-    std::vector<SettingDifference> differences;
-    for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
-        const SettingKey& k = keys[i];
-        const int32_t builtIn = StoredValue(k.kind, static_cast<uint32_t>(k.defaultValue));
-        if (values[i] != builtIn) differences.push_back({&k, values[i], builtIn});
-    }
-    return differences;
+    std::vector<SettingDifference> changes;
+    for (size_t i = 0; i < keys.size() && i < values.size(); ++i)
+        if (values[i] != shipped[i]) changes.push_back({&keys[i], values[i], shipped[i]});
+    return changes;
 }
 
 std::string SettingValueText(SettingKind kind, int32_t stored) {
@@ -264,13 +256,6 @@ std::string ComposeReloadLog(const ReloadFacts& f) {
         AppendFindings(out, *f.settingsText);
     }
     return out;
-}
-
-std::string LogPathBeside(std::string_view settingsPath) {
-    const size_t slash = settingsPath.find_last_of("\\/");
-    std::string path(slash == std::string_view::npos ? std::string_view{} : settingsPath.substr(0, slash + 1));
-    path += "Wobblemere.log";
-    return path;
 }
 
 }  // namespace wm

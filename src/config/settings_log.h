@@ -34,16 +34,16 @@ inline constexpr size_t MaxLoggedFindings = 100;
 // The whole log, CRLF line ends (it is read in Notepad).
 std::string ComposeLoadLog(const LoadFacts& facts);
 
-// A setting whose stored value is not its built-in default.
+// A setting whose stored value is not the shipped file's.
 struct SettingDifference {
     const SettingKey* key = nullptr;
     int32_t value = 0;    // as stored (durations in ms)
-    int32_t builtIn = 0;  // the default, stored the same way
+    int32_t shipped = 0;  // the shipped Wobblemere.ini's, stored the same way
 };
 
 // The keys whose value in `values` (one per key of AllSettingKeys(), in its order) differs from the
-// built-in default, in that order. The log and the simulator's report page list the same ones.
-std::vector<SettingDifference> SettingsThatDiffer(std::span<const int32_t> values);
+// shipped Wobblemere.ini's, in that order. The log and the simulator's report page list the same ones.
+std::vector<SettingDifference> SettingsChangedFromShipped(std::span<const int32_t> values);
 
 // A stored value as the file writes it: "71", or "2.5 s" for a duration kept as 2500 ms.
 std::string SettingValueText(SettingKind kind, int32_t stored);
@@ -67,7 +67,19 @@ struct ReloadFacts {
 // The reload's section, to be added at the end of the log: a blank line first, CRLF line ends.
 std::string ComposeReloadLog(const ReloadFacts& facts);
 
-// Where the log goes: beside the settings file, whose full path is given.
-std::string LogPathBeside(std::string_view settingsPath);
+// Where the log goes: beside the settings file, whose full path is given; "Wobblemere.log" alone
+// for a path without a folder. For narrow (UTF-8) paths and for Windows' wide ones alike.
+template <class Char>
+std::basic_string<Char> LogPathBeside(std::basic_string_view<Char> settingsPath) {
+    constexpr Char slashes[] = {Char('\\'), Char('/'), Char(0)};
+    constexpr Char name[] = {Char('W'), Char('o'), Char('b'), Char('b'), Char('l'), Char('e'), Char('m'), Char('e'),
+                             Char('r'), Char('e'), Char('.'), Char('l'), Char('o'), Char('g'), Char(0)};
+    const size_t slash = settingsPath.find_last_of(slashes);
+    std::basic_string<Char> path(slash == settingsPath.npos ? std::basic_string_view<Char>{} : settingsPath.substr(0, slash + 1));
+    path += name;
+    return path;
+}
+inline std::string LogPathBeside(std::string_view settingsPath) { return LogPathBeside<char>(settingsPath); }
+inline std::wstring LogPathBeside(std::wstring_view settingsPath) { return LogPathBeside<wchar_t>(settingsPath); }
 
 }  // namespace wm

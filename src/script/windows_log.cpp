@@ -71,12 +71,6 @@ std::wstring FullSettingsPath() {
     return path;
 }
 
-// The log's place: the settings file's folder.
-std::wstring LogPathBeside(const std::wstring& settingsPath) {
-    const size_t slash = settingsPath.find_last_of(L"\\/");
-    return (slash == std::wstring::npos ? std::wstring{} : settingsPath.substr(0, slash + 1)) + L"Wobblemere.log";
-}
-
 enum class ReadResult { Read, Missing, Failed };
 
 // The whole file (the first MaxFileBytes of it), told apart from a file that is not there.

@@ -27,7 +27,8 @@ struct ReloadRecord;
 
 namespace wm::win {
 
-// The load log: the host as found, the settings file, the checker's findings and the values in use.
+// The load log: the host as found, the checker's findings, the settings file and what it changes
+// from the shipped Wobblemere.ini (config/settings_log.h composes it).
 // `missingHostFunctions` names the host functions that were not found (empty when the host is
 // complete, and when it is not loaded at all).
 void WriteLoadLog(std::string_view hostModule, bool hostLoaded,
