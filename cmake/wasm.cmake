@@ -12,6 +12,6 @@ include(cmake/host_headers.cmake)
 set_target_properties(wobblemere_script PROPERTIES EXCLUDE_FROM_ALL ON)
 
 add_subdirectory(standin)
-set_target_properties(wobblemere_alloc_count PROPERTIES EXCLUDE_FROM_ALL ON)
+set_target_properties(wobblemere_alloc_count wobblemere_standin PROPERTIES EXCLUDE_FROM_ALL ON)
 add_subdirectory(simulator)
 add_subdirectory(web)
