@@ -811,7 +811,8 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         return status == 0 && withoutFile ? NoSettingsFileStatus : status;
     };
     if (*mode == Mode::Evening) {
-        Report report = PreviewEvening(in->plan, o.scenarioPath, in->files.front(), [&](double s) { bar.Show(s); }, true);
+        Report report =
+            PreviewEvening(in->plan, o.scenarioPath, in->files.front(), [&](double s) { bar.Show(s); }, true, ChildRunner(env));
         bar.Clear();
         return done(PrintEvening(o, report, in->files.front(), out, err));
     }
@@ -821,7 +822,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (!evenings) return Bad(err, problem);
     // The page's plot and timeline show the first seed's evening; its table, the spread.
     std::optional<Report> first;
-    if (!o.reportPath.empty()) first = PreviewEvening(in->plan, o.scenarioPath, in->files.front(), {}, true);
+    if (!o.reportPath.empty()) first = PreviewEvening(in->plan, o.scenarioPath, in->files.front(), {}, true, ChildRunner(env));
     return done(PrintSpread(o, *mode, *in, runs, *evenings, first, out, err));
 }
 
