@@ -174,6 +174,18 @@ EMSCRIPTEN_KEEPALIVE void wm_page(const char* name, const uint8_t* bytes, int32_
     Answer(RenderReportPage(PageOfRun(report, settings, Version)));
 }
 
+// The figures to tune by, each on the evenings made for it with its 90% interval, as the "tuning"
+// rows of wobblemere-sim --json (one evening) give them: {"tuning": [...], "evenings": N}.
+EMSCRIPTEN_KEEPALIVE void wm_figures(const char* name, const uint8_t* bytes, int32_t size) {
+    const SettingsFile settings = Settings(name, bytes, size);
+    const TargetSet set = TargetSetFor(settings.path);
+    const FigureMeasurement m = MeasureFigures(settings.profile, AllRows, TargetsOf(set), DefaultEffort, FigureSeed);
+    nlohmann::ordered_json out;
+    out["tuning"] = TuningJson(m.figures, set);
+    out["evenings"] = m.evenings;
+    Answer(out.dump());
+}
+
 // The settings search, as wobblemere-sim --find --json answers it, byte for byte: the request is
 // FindSettingsJson's (simulator/find_settings.h): {"settings": text, "targets": {figure: target}}.
 // The evenings run one after another in this module; a page cancels by ending its worker.
