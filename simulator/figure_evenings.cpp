@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "simulator/evening.h"
 
@@ -100,6 +102,15 @@ EveningPlan SituationPlan(FigureSituation s, int minutes, uint32_t seed) {
     return plan;
 }
 
+MeasureEffort PreviewEffort() {
+    const char* text = std::getenv("WOBBLEMERE_FIGURE_EFFORT");
+    if (!text) return DefaultEffort;
+    int evenings = 0, minutes = 0;
+    char x = 0;
+    if (std::sscanf(text, "%d%c%d", &evenings, &x, &minutes) != 3 || x != 'x') return DefaultEffort;
+    return {std::clamp(evenings, 2, 100), std::clamp(minutes, 2, MaxEveningMinutes)};
+}
+
 TuningSums RunSituationEvening(const ProfileFile& settings, const SituationEvening& e) {
     return TuningSumsOf(RunEvening(SituationPlan(e.situation, e.minutes, e.seed), settings, true));
 }
@@ -130,7 +141,9 @@ FigureMeasurement MeasureFigures(const ProfileFile& settings, const std::string&
         };
         const double meanSeconds = (value(keys[0]) + value(keys[1])) / 2;
         int& m = minutes[static_cast<size_t>(SituationOf(info.id))];
-        m = std::clamp(static_cast<int>(std::ceil(4 * meanSeconds / 60)), m, MaxEveningMinutes);
+        // Up to six times the effort's own length (120 minutes at the default).
+        const int longest = std::max(effort.minutes, std::min(MaxEveningMinutes, 6 * effort.minutes));
+        m = std::clamp(static_cast<int>(std::ceil(4 * meanSeconds / 60)), m, longest);
     }
 
     std::vector<SituationEvening> jobs;

@@ -51,6 +51,11 @@ inline constexpr int MaxEveningMinutes = 120;
 // What the command line and the tuner measure with unless told otherwise.
 inline constexpr MeasureEffort DefaultEffort{6, 20};
 
+// The effort the previews measure with: DefaultEffort, or WOBBLEMERE_FIGURE_EFFORT="EVENINGSxMINUTES"
+// from the environment (2 to 100 evenings, 2 to 120 minutes), which the sanitizer builds' tests set
+// to keep their run time within the test command's.
+MeasureEffort PreviewEffort();
+
 // The plan of one evening in a situation, on this seed.
 EveningPlan SituationPlan(FigureSituation s, int minutes, uint32_t seed);
 

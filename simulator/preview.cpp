@@ -28,7 +28,7 @@ Report PreviewEvening(const EveningPlan& plan, std::string_view scenarioPath, co
     r.without = RunEvening(plan, settings.profile, false, part(0.5));
     if (figures)
         r.figures = MeasureFigures(settings.profile, settings.text.value_or(""), runner, AllRows,
-                                   TargetsOf(TargetSetFor(settings.path)), DefaultEffort, FigureSeed);
+                                   TargetsOf(TargetSetFor(settings.path)), PreviewEffort(), FigureSeed);
     return r;
 }
 

@@ -16,6 +16,14 @@ namespace {
 
 constexpr MeasureEffort TestEffort{4, 12};
 
+// The searches that prove figures are met simulate some hundred evenings each: in the dev build.
+// Under the sanitizers (thirty times slower) the whole search runs through the JSON entry's test.
+#ifdef WOBBLEMERE_SANITIZER_BUILD
+#define SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "runs in the dev build; the sanitizer build searches in FindSettingsJson's test"
+#else
+#define SKIP_UNDER_SANITIZERS() (void)0
+#endif
+
 std::string Shipped() { return std::string(ShippedSettingsText()); }
 
 PlayerTarget Target(TuningRowId row, const std::string& text) {
@@ -128,6 +136,7 @@ void ExpectOnlySetByKeysChanged(const Proposal& p, const std::string& original) 
 }
 
 TEST(FindSettings, AnImpossibleTargetIsAnsweredPlainlyAndChangesNothing) {
+    SKIP_UNDER_SANITIZERS();
     FindRequest r;
     r.settingsText = Shipped();
     r.effort = TestEffort;
@@ -144,6 +153,7 @@ TEST(FindSettings, AnImpossibleTargetIsAnsweredPlainlyAndChangesNothing) {
 }
 
 TEST(FindSettings, FewerFallsAndBystandersVomitingHalfAsOftenInOneSearch) {
+    SKIP_UNDER_SANITIZERS();
     FindRequest r;
     r.settingsText = Shipped();
     r.effort = TestEffort;
@@ -158,6 +168,7 @@ TEST(FindSettings, FewerFallsAndBystandersVomitingHalfAsOftenInOneSearch) {
 }
 
 TEST(FindSettings, FromTheShippedFileToTheWildPresetsFigures) {
+    SKIP_UNDER_SANITIZERS();
     FindRequest r;
     r.settingsText = Shipped();
     r.effort = TestEffort;
@@ -175,6 +186,7 @@ TEST(FindSettings, FromTheShippedFileToTheWildPresetsFigures) {
 }
 
 TEST(FindSettings, FromEveryTimingZeroToTheShippedTargetsInAFileThatChecksClean) {
+    SKIP_UNDER_SANITIZERS();
     // The shipped file with every timing of the figures at 0, as the game reads a file without them.
     std::vector<ValueChange> zeros;
     for (const TuningRowInfo& info : TuningRowTable)
