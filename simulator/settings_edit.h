@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "config/settings.h"
 
 namespace wm::sim {
 
@@ -23,5 +26,14 @@ namespace wm::sim {
 // Nothing when `value` cannot stand on one line (a CR, an LF or a NUL in it) or names are empty.
 std::optional<std::string> WithSettingValue(std::string_view text, std::string_view section, std::string_view key,
                                             std::string_view value);
+
+// Several of the settings table's keys at once, as the search's proposal is saved (on the command
+// line and, through the WebAssembly entry, on the tuner page). None, with the reason in `problem`,
+// for bytes in UTF-16 (a byte-order mark), which are not rewritten here.
+struct ValueChange {
+    SettingId key;
+    int value;
+};
+std::optional<std::string> WithValues(std::string_view text, const std::vector<ValueChange>& changes, std::string& problem);
 
 }  // namespace wm::sim

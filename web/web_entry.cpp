@@ -23,6 +23,7 @@
 #include "config/profile_reader.h"
 #include "config/settings.h"
 #include "simulator/check_report.h"
+#include "simulator/find_settings.h"
 #include "simulator/preview.h"
 #include "simulator/report_html.h"
 #include "simulator/spread.h"
@@ -34,6 +35,10 @@ using namespace wm::sim;
 namespace {
 
 EM_JS(void, wm_js_answer, (const char* text, size_t size), { Module.answer = UTF8ToString(text, size); });
+// The search's progress (0 to 1), for a page that shows it: Module.onFindProgress, when it is set.
+EM_JS(void, wm_js_find_progress, (double share), {
+    if (Module.onFindProgress) Module.onFindProgress(share);
+});
 
 void Answer(const std::string& text) { wm_js_answer(text.data(), text.size()); }
 
@@ -167,6 +172,25 @@ EMSCRIPTEN_KEEPALIVE void wm_page(const char* name, const uint8_t* bytes, int32_
     const SettingsFile settings = Settings(name, bytes, size);
     const Report report = PreviewEvening(plan, "", settings);
     Answer(RenderReportPage(PageOfRun(report, settings, Version)));
+}
+
+// The figures to tune by, each on the evenings made for it with its 90% interval, as the "tuning"
+// rows of wobblemere-sim --json (one evening) give them: {"tuning": [...], "evenings": N}.
+EMSCRIPTEN_KEEPALIVE void wm_figures(const char* name, const uint8_t* bytes, int32_t size) {
+    const SettingsFile settings = Settings(name, bytes, size);
+    const TargetSet set = TargetSetFor(settings.path);
+    const FigureMeasurement m = MeasureFigures(settings.profile, AllRows, TargetsOf(set), DefaultEffort, FigureSeed);
+    nlohmann::ordered_json out;
+    out["tuning"] = TuningJson(m.figures, set);
+    out["evenings"] = m.evenings;
+    Answer(out.dump());
+}
+
+// The settings search, as wobblemere-sim --find --json answers it, byte for byte: the request is
+// FindSettingsJson's (simulator/find_settings.h): {"settings": text, "targets": {figure: target}}.
+// The evenings run one after another in this module; a page cancels by ending its worker.
+EMSCRIPTEN_KEEPALIVE void wm_find(const char* request) {
+    Answer(FindSettingsJson(request ? request : "", [](double share) { wm_js_find_progress(share); }));
 }
 
 }  // extern "C"
