@@ -203,8 +203,7 @@ void Tuning(std::string& out, const ReportPage& p) {
                   (p.targets == TargetSet::Shipped ? std::string("the shipped file aims at")
                                                    : std::string("the ") + TargetSetName(p.targets) + " preset aims at") +
                   ".</p>");
-    out += "<table>
-<thead><tr><th><span class=\"unseen\">Figure</span></th><th class=\"num\">";
+    out += "<table>\n<thead><tr><th><span class=\"unseen\">Figure</span></th><th class=\"num\">";
     out += own ? "Figure" : many ? "All evenings" : "This evening";
     out += "</th>";
     if (many) out += "<th class=\"spread\">8 evenings in 10</th>";
