@@ -195,7 +195,9 @@ int main(int argc, char** argv) {
     std::printf("  the world's answers only %8.0f ns per pass  (%.1f ns per call)\n", w.answers / windowPasses * 1e9,
                 w.answers / static_cast<double>(w.calls) * 1e9);
 
-    // 3. The hand-off between the host and the script's context: one resume and one yield.
+    // 3. The hand-off between the host and the script's context: one resume and one yield. An
+    // evening pays it once per run of passes (the world moves on inside the script's wait), no
+    // longer once a pass; the figure is what a pass would cost if it did.
     standin::Fiber* self = nullptr;
     standin::Fiber fiber(&FiberEntry, &self);
     self = &fiber;
@@ -203,7 +205,7 @@ int main(int argc, char** argv) {
     const double t1 = CpuSeconds();
     for (int i = 0; i < switches; ++i) fiber.Resume();
     const double handoff = (CpuSeconds() - t1) / switches;
-    std::printf("hand-off (resume + yield)  %8.0f ns per pass\n", handoff * 1e9);
+    std::printf("hand-off (resume + yield)  %8.0f ns per switch (once per run of passes)\n", handoff * 1e9);
     std::printf("ratio: a pass with the script costs %.2f times the same native calls answered alone\n",
                 w.withScript / w.alone);
     return 0;

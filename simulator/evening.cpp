@@ -28,7 +28,9 @@ RunResult RunEvening(const EveningPlan& plan, const ProfileFile& settings, bool 
     host.Begin();
     const int64_t total = host.TotalPasses();
     const int64_t every = std::max<int64_t>(1, total / 100);
-    while (host.Step()) {
+    // The script runs the passes between two reports of progress without handing control back.
+    const int64_t run = progress ? every : std::max<int64_t>(1, total);
+    while (host.RunPasses(run) > 0) {
         if (progress && host.PassCount() % every == 0) progress(static_cast<double>(host.PassCount()) / static_cast<double>(total));
     }
     host.Finish();

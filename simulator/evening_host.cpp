@@ -46,8 +46,27 @@ void EveningHost::Begin() {
 // ---------------------------------------------------------------------------------------------
 // Time
 
-bool EveningHost::Step() {
-    if (Done()) return false;
+int64_t EveningHost::RunPasses(int64_t passes) {
+    if (Done() || passes <= 0) return 0;
+    const int64_t first = pass_;
+    passesLeft_ = passes;
+    BeforePass();
+    // Without a script to run, the world moves on alone, pass by pass.
+    if (!Run(&EveningHost::BetweenPasses, this))
+        while (BetweenPasses(this)) {
+        }
+    return pass_ - first;
+}
+
+bool EveningHost::BetweenPasses(void* self) {
+    auto& h = *static_cast<EveningHost*>(self);
+    h.AfterPass();
+    if (--h.passesLeft_ <= 0 || h.Done()) return false;
+    h.BeforePass();
+    return true;
+}
+
+void EveningHost::BeforePass() {
     const int rate = std::max(1, model_.Plan().world.passRate);
     NoteScriptWrites();  // anything written into the global between passes counts as well
     Advance(pass_ * 1000 / rate);
@@ -55,10 +74,11 @@ bool EveningHost::Step() {
     const int64_t now = model_.NowMs();
     gameTime = static_cast<int32_t>(static_cast<uint32_t>(startGameTime_) + static_cast<uint32_t>(now));
     tickCount = startTick_ + static_cast<uint32_t>(now);
-    Tick();
+}
+
+void EveningHost::AfterPass() {
     NoteScriptWrites();
     ++pass_;
-    return true;
 }
 
 void EveningHost::Advance(int64_t now) {

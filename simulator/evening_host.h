@@ -1,7 +1,9 @@
 // The stand-in host of a simulated evening: it answers every native the script calls from the game
 // model (game_model.h), hands each call that means something to the event log (event_log.h)
 // before the model acts on it, and drives the evening pass by pass: the model moves on, the
-// singing key is pressed as planned, then the script runs until it waits.
+// singing key is pressed as planned, then the script runs until it waits. The world's part of a
+// pass runs inside the script's wait (a stand-in frame), so a run of passes switches contexts only
+// at its start and end.
 #pragma once
 
 #include <array>
@@ -35,9 +37,11 @@ public:
 
     // After the script is loaded (the settings decide the singing key): prepare the first pass.
     void Begin();
-    // One pass: the world moves on by one pass's worth of game time, then the script runs until
-    // it waits. False once the evening is over.
-    bool Step();
+    // Up to `passes` passes, each: the world moves on by one pass's worth of game time, then the
+    // script runs until it waits. The number run; 0 once the evening is over.
+    int64_t RunPasses(int64_t passes);
+    // One pass. False once the evening is over.
+    bool Step() { return RunPasses(1) == 1; }
     bool Done() const { return pass_ >= totalPasses_; }
     int64_t PassCount() const { return pass_; }
     int64_t TotalPasses() const { return totalPasses_; }
@@ -63,6 +67,11 @@ public:
 private:
     struct Natives;  // the answer to each native
 
+    // The world's part of a pass, before the script runs and after it waits.
+    void BeforePass();
+    void AfterPass();
+    // The stand-in's frame between two passes of a run (see RunPasses).
+    static bool BetweenPasses(void* self);
     void Advance(int64_t nowMs);
     void StartSegment(size_t index);
     void PressKeys(int64_t nowMs);
@@ -82,6 +91,7 @@ private:
     EventLog log_;
 
     int64_t pass_ = 0;
+    int64_t passesLeft_ = 0;  // in the run in progress
     int64_t totalPasses_ = 0;
     int32_t startGameTime_ = 1000000;
     uint32_t startTick_ = 5000000;

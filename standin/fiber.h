@@ -1,5 +1,6 @@
 // A second execution context for the script, as the real host gives it: the script's entry runs on
-// its own stack, and every scriptWait hands control back to the host until the next host tick.
+// its own stack, and control goes back to the host's driver when a scriptWait ends a run of passes
+// (standin_host.h: the host's work between two passes runs on this stack too).
 #pragma once
 
 #include <cstddef>

@@ -132,7 +132,7 @@ void StandInHost::ScriptRegister(void* /*module*/, ScriptEntry entry) {
     c.kind = HostCall::Kind::ScriptRegister;
     Record(std::move(c));
     entry_ = entry;
-    fiber_.reset();
+    DropContext();
 }
 
 void StandInHost::ScriptUnregister(void* /*module*/) {
@@ -141,7 +141,14 @@ void StandInHost::ScriptUnregister(void* /*module*/) {
     Record(std::move(c));
     entry_ = nullptr;
     // The script's context is abandoned where it waits, as the real host drops a script.
-    fiber_.reset();
+    DropContext();
+}
+
+void StandInHost::DropContext() {
+    if (fiber_ && fiber_->InFiber())
+        dropped_ = std::move(fiber_);
+    else
+        fiber_.reset();
 }
 
 void StandInHost::KeyboardHandlerRegister(KeyboardHandler handler) {
@@ -168,7 +175,16 @@ void StandInHost::ScriptWait(uint32_t ms) {
         Record(std::move(c));
     }
     OnScriptWait(ms);
-    if (fiber_ && fiber_->InFiber()) fiber_->Yield();
+    Fiber* const fiber = running_;
+    if (!fiber || !fiber->InFiber() || inFrame_) return;  // not the script's wait
+    if (fiber == fiber_.get()) {
+        inFrame_ = true;
+        const bool goOn = frame_(frameContext_);
+        inFrame_ = false;
+        if (goOn && fiber == fiber_.get()) return;
+    }
+    // Back to the driver; a script dropped meanwhile is never resumed.
+    fiber->Yield();
 }
 
 uint64_t* StandInHost::NativeCallInFull() {
@@ -339,12 +355,22 @@ void StandInHost::FiberEntry(void* self) {
     if (host->entry_) host->entry_();
 }
 
-bool StandInHost::Tick() {
-    if (!entry_) return false;
+bool StandInHost::Run(Frame frame, void* context) {
+    if (!entry_ || running_) return false;
     if (!fiber_) fiber_ = std::make_unique<Fiber>(&StandInHost::FiberEntry, this);
-    fiber_->Resume();
+    if (fiber_->Finished()) return false;
+    running_ = fiber_.get();
+    frame_ = frame;
+    frameContext_ = context;
+    running_->Resume();
+    frame_ = &EndFrame;
+    frameContext_ = nullptr;
+    running_ = nullptr;
+    dropped_.reset();
     return true;
 }
+
+bool StandInHost::Tick() { return Run(&EndFrame, nullptr); }
 
 void StandInHost::SendKey(uint32_t key, bool released, bool alt, bool wasDown) {
     if (keyboard_) keyboard_(key, 1, 0, 0, alt ? 1 : 0, wasDown ? 1 : 0, released ? 1 : 0);

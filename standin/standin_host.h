@@ -1,8 +1,9 @@
 // The stand-in for the script host and the game, used wherever the real ones are absent: tests,
 // the simulator and the Windows runner under Wine.
 //
-// It runs the registered script entry on its own execution context and takes control back at every
-// scriptWait, answers natives from per-hash handlers (0 by default), keeps the script globals, the
+// It runs the registered script entry on its own execution context; at every scriptWait the host's
+// work until the script goes on (a frame, handed in by whoever drives the script) runs there, and
+// control goes back to the driver only when the frame says so. It answers natives from per-hash handlers (0 by default), keeps the script globals, the
 // ped list, the tick count and the settings file, and records every host call with its arguments
 // decoded (strings by content, speech records by their slots, floats as values).
 #pragma once
@@ -155,13 +156,22 @@ public:
     uint32_t GetProfileInt(const char* section, const char* key, int32_t defaultValue, const char* path);
 
     // ---- Driving ----
-    // One host tick: resumes the registered script until its next scriptWait. False when no
-    // script is registered.
+    // The host's work between one scriptWait and the script's going on (the world moving on, keys,
+    // the time): a frame. It runs inside the wait, on the script's context, as the host's own work
+    // (InScript() is false meanwhile), and answers whether the script goes on at once (true) or
+    // control goes back to whoever called Run (false). A frame must neither wait nor drive.
+    using Frame = bool (*)(void* context);
+    // Resumes the registered script and serves each of its waits with `frame` until one answers
+    // false, then returns. Passes served this way cost no switch of contexts: only a run's start
+    // and end switch. False when there is no script to run (none registered, or its entry has
+    // returned) and when called from a frame, where it does nothing.
+    bool Run(Frame frame, void* context);
+    // One host tick: Run with a frame that hands control back at the script's next scriptWait.
     bool Tick();
     // Delivers a keyboard message to the registered handler (if any).
     void SendKey(uint32_t key, bool released, bool alt = false, bool wasDown = false);
     bool ScriptRegistered() const { return entry_ != nullptr; }
-    bool InScript() const { return fiber_ && fiber_->InFiber(); }
+    bool InScript() const { return fiber_ && fiber_->InFiber() && !inFrame_; }
 
     // ---- Native answers ----
     void On(uint64_t hash, NativeHandler handler) { handlers_[hash] = std::move(handler); }
@@ -225,6 +235,10 @@ protected:
 
 private:
     static void FiberEntry(void* self);
+    static bool EndFrame(void*) { return false; }
+    // Drops the script's context. From the script's own context (a frame, or the script itself)
+    // the context cannot be freed under its own feet: it is kept aside until Run returns.
+    void DropContext();
     // NativeCall with everything else a call can mean here: the catalog look-up, the checks, the
     // record, the layer, a call from outside the script.
     uint64_t* NativeCallInFull();
@@ -237,6 +251,11 @@ private:
     ScriptEntry entry_ = nullptr;
     KeyboardHandler keyboard_ = nullptr;
     std::unique_ptr<Fiber> fiber_;
+    std::unique_ptr<Fiber> dropped_;  // see DropContext
+    Fiber* running_ = nullptr;        // the context Run resumed, while it runs
+    Frame frame_ = &EndFrame;
+    void* frameContext_ = nullptr;
+    bool inFrame_ = false;
     // The native being called: its hash and the slots pushed so far, kept as the arguments the
     // answer reads.
     std::array<uint64_t, MaxSlots> pendingArgs_{};

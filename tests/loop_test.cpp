@@ -186,6 +186,37 @@ TEST_F(LoopTest, VomitingSwitchOffKeepsTheFourVomitingBlocksShut) {
     EXPECT_EQ(host.calls.back().kind, HostCall::Kind::ScriptWait);
 }
 
+// A frame (the host's work at a wait) may drop the script it runs under: the run ends there and the
+// script never goes on, and the context is freed only once control is back with the driver (the
+// sanitizers watch that). A frame cannot start a run of its own.
+TEST_F(LoopTest, AFrameThatUnloadsTheScriptEndsTheRunAndTheScriptNeverGoesOn) {
+    Load();
+    ReadyPlayer();
+    struct State {
+        standin::StandInHost* host;
+        int waits = 0;
+        bool nestedRun = true;
+    } state{&host};
+    auto frame = [](void* p) {
+        auto& st = *static_cast<State*>(p);
+        st.nestedRun = st.host->Run([](void*) { return true; }, nullptr);
+        if (++st.waits == 3) standin::UnloadLinkedScript(*st.host);
+        return true;
+    };
+    EXPECT_TRUE(host.Run(frame, &state));
+    EXPECT_EQ(state.waits, 3);
+    EXPECT_FALSE(state.nestedRun);
+    EXPECT_FALSE(host.ScriptRegistered());
+    ASSERT_GE(host.calls.size(), 2u);
+    EXPECT_EQ(host.calls[host.calls.size() - 2].kind, HostCall::Kind::ScriptUnregister);
+    EXPECT_EQ(host.calls.back().kind, HostCall::Kind::KeyboardHandlerUnregister);
+    const size_t recorded = host.calls.size();
+    EXPECT_FALSE(host.Tick());
+    EXPECT_FALSE(host.Run(frame, &state));
+    EXPECT_EQ(host.calls.size(), recorded);
+    EXPECT_EQ(host.callsOutsideScript, 0);
+}
+
 TEST_F(LoopTest, PlayerReadyAsksItsSecondQueryOnlyWhenTheFirstPasses) {
     Load();
     ReadyPlayer();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <string>
@@ -346,6 +347,79 @@ TEST_F(SingingTest, ADrunkennessThatIsNotANumberSingsNothingAndLeavesTheSongOrde
     TickUntilPassEnds();
     ASSERT_FALSE(SungRecords().empty());
     EXPECT_EQ(SungRecords().front().line, FirstSong.front());
+}
+
+// The stand-in serves a run of waits with a frame of host work, on the script's context, without
+// handing control back between them; a test steps with one tick per wait. Both must make the same
+// calls, in the same order, from the same side: here across whole songs and the passes between
+// them, keys pressed and released and the host asking a native of its own between two waits.
+TEST(SingingDrive, ARunOfFramesMakesTheSameCallsAsATickPerWait) {
+    constexpr int Waits = 400;
+    struct Drive {
+        standin::StandInHost host;
+        int speakingLeft = 0;
+        int wait = 0;
+        std::vector<bool> frameInScript;
+
+        // The host's work before the script goes on past wait number `wait`.
+        void Between() {
+            host.gameTime += wait % 50 == 49 ? 1004 : 16;
+            if (wait == 0 || wait == 250) host.SendKey(SingKey, false);
+            if (wait == 180) host.SendKey(SingKey, true);
+            if (wait == 120) GameTime();  // the host's own question, not the script's
+            frameInScript.push_back(host.InScript());
+            ++wait;
+        }
+        static bool Frame(void* self) {
+            auto& d = *static_cast<Drive*>(self);
+            if (d.wait == Waits) return false;
+            d.Between();
+            return true;
+        }
+        std::vector<std::string> Trace(bool frames) {
+            standin::LoadLinkedScript(host);
+            host.OnInt(native::GetPlayerPed, 7);
+            host.OnInt(native::GetPlayerId, 1);
+            host.OnFloat(native::PedDrunkenness, 0.0f);
+            host.OnInt(native::PlayerReadyA, 1);
+            host.OnInt(native::SpeechTestA, 1);
+            host.On(native::PlaySpeechLine, [this](const NativeArgs&) {
+                speakingLeft = 2;
+                return NativeResult{};
+            });
+            host.On(native::PedIsSpeaking, [this](const NativeArgs&) {
+                if (speakingLeft == 0) return NativeResult::Int(0);
+                --speakingLeft;
+                return NativeResult::Int(1);
+            });
+            host.gameTime = 5000;
+            if (frames) {
+                EXPECT_TRUE(host.Run(&Frame, this));
+            } else {
+                host.Tick();
+                while (wait < Waits) {
+                    Between();
+                    host.Tick();
+                }
+            }
+            standin::UnloadLinkedScript(host);
+            std::vector<std::string> lines;
+            for (const HostCall& c : host.calls)
+                lines.push_back((c.fromScript ? "script: " : "host: ") + standin::RenderCall(c));
+            lines.push_back("calls outside the script: " + std::to_string(host.callsOutsideScript));
+            return lines;
+        }
+    };
+    Drive ticks, frames;
+    const std::vector<std::string> byTicks = ticks.Trace(false);
+    const std::vector<std::string> byFrames = frames.Trace(true);
+    EXPECT_EQ(byFrames, byTicks);
+    EXPECT_EQ(std::count(byTicks.begin(), byTicks.end(), "script: scriptWait(0)"), Waits + 1);
+    EXPECT_GE(std::count_if(byTicks.begin(), byTicks.end(),
+                            [](const std::string& l) { return l.find("ARTSO_ABA") != std::string::npos; }),
+              1)
+        << "the run should reach the second song";
+    EXPECT_EQ(frames.frameInScript, std::vector<bool>(Waits, false)) << "a frame is the host's work";
 }
 
 }  // namespace
