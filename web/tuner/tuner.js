@@ -312,6 +312,12 @@
 
   function status(text) { $('status').textContent = text; }
 
+  // A new version of the text, or a new file: the page says which version it now shows.
+  function bump() {
+    ++state.version;
+    document.body.dataset.version = String(state.version);
+  }
+
   // The parts of the page that describe the file, each marked with the version it describes.
   const PARTS = ['findings', 'figures', 'changes', 'evening'];
 
@@ -644,7 +650,7 @@
   // The text changed: what the page shows about it is now of an earlier version, the runs for
   // that version stop, and the rest waits for the change to settle.
   function changed() {
-    ++state.version;
+    bump();
     markStale();
     state.runner.cancel();
     $('save').disabled = false;
@@ -696,7 +702,7 @@
   function startFrom(name, bytes) {
     state.runner.cancel();
     clearTimeout(settleTimer);
-    ++state.version;
+    bump();
     state.name = name;
     state.failed = false;
     clearParts();
@@ -724,7 +730,7 @@
       else startFrom(name, bytes);
     }, (e) => {
       if (!ready()) return;
-      ++state.version;
+      bump();
       state.name = name;
       showName('not read');
       showFailure(`The page could not read ${name}`, e, false);
