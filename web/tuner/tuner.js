@@ -91,8 +91,13 @@ class WorkerLane {
     } else if (this.pending) {
       const { resolve, reject } = this.pending;
       this.pending = null;
-      if (m.error) reject(new Error(m.error));
-      else resolve(m.answer);
+      if (m.answer !== undefined) {
+        resolve(m.answer);
+        return;
+      }
+      // A module that failed may have aborted: the next job gets a new one.
+      reject(new Error(m.error));
+      this.start();
     }
   }
 
@@ -667,6 +672,7 @@ function changed() {
   markStale();
   state.runner.cancel();
   $('save').disabled = false;
+  showStatus('Changed: the check and the evenings follow once the value settles (Enter, Tab or a pause).');
   clearTimeout(settleTimer);
   settleTimer = setTimeout(settleNow, SETTLE_MS);
 }
