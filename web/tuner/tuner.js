@@ -508,9 +508,11 @@ function showValues() {
     }
     const t = state.table.byId.get(id);
     const shown = (v) => (t.kind === 'keycode' ? `${v} (${keyName(v)})` : String(v));
-    row.querySelector('.facts').textContent =
-      `Built-in default ${shown(t.default)}; shipped file ${shipped === undefined ? '-' : shown(shipped)}` +
+    const facts = `Built-in default ${shown(t.default)}; shipped file ${shipped === undefined ? '-' : shown(shipped)}` +
       (k.found ? '' : '; not in this file, so the game takes the built-in default');
+    // Only what changed is written: each write costs the page a layout while the player types.
+    const factsLine = row.querySelector('.facts');
+    if (factsLine.textContent !== facts) factsLine.textContent = facts;
     row.classList.toggle('missing', !k.found);
     row.classList.toggle('edited', state.edited.has(id));
   }
