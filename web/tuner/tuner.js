@@ -652,6 +652,8 @@ async function runEvenings() {
     describe('evening', run.version);
   }).catch((e) => fresh() && showFailure(`The simulator could not draw the evening with ${run.name}`, e, true));
   const theirs = isStart ? null : startEvenings();
+  // Awaited only while this run is the latest; a failure after that is no one's to show.
+  if (theirs) theirs.catch(() => {});
   const all = await mine;
   if (!fresh() || all.includes(null)) return;
   window.tunerTimes.allEveningsMs = performance.now() - run.started;
