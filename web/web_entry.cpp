@@ -4,7 +4,12 @@
 //
 // An export answers through wm_js_answer rather than a return value: an export whose stack
 // switched fibers (a song waits inside a pass) returns to JavaScript before its work is done, and
-// the value its resumed run returns would be lost.
+// the value its resumed run returns would be lost. The answer is decoded whole, NULs included: a
+// settings file's text may hold them.
+//
+// What the page hands in (a file's bytes, names, figures) lies in the module's heap, put there by
+// web/tuner/module-call.js and freed by it after the call: a file of any size fits, where the
+// stack would not.
 //
 // Nothing here may throw across the module's edge: this build cannot catch exceptions, so a throw
 // would end the module. Every input is the player's bytes or the page's own JSON, which the
@@ -12,7 +17,10 @@
 // to throw.
 #include <emscripten/emscripten.h>
 
+#include <malloc.h>
+
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -26,6 +34,7 @@
 #include "simulator/find_settings.h"
 #include "simulator/preview.h"
 #include "simulator/report_html.h"
+#include "simulator/settings_edit.h"
 #include "simulator/spread.h"
 #include "wobblemere_version.h"
 
@@ -34,7 +43,10 @@ using namespace wm::sim;
 
 namespace {
 
-EM_JS(void, wm_js_answer, (const char* text, size_t size), { Module.answer = UTF8ToString(text, size); });
+EM_JS(void, wm_js_answer, (const char* text, size_t size), {
+    Module.answer = new TextDecoder().decode(HEAPU8.subarray(text, text + size));
+});
+
 // The search's progress (0 to 1), for a page that shows it: Module.onFindProgress, when it is set.
 EM_JS(void, wm_js_find_progress, (double share), {
     if (Module.onFindProgress) Module.onFindProgress(share);
@@ -192,5 +204,17 @@ EMSCRIPTEN_KEEPALIVE void wm_figures(const char* name, const uint8_t* bytes, int
 EMSCRIPTEN_KEEPALIVE void wm_find(const char* request) {
     Answer(FindSettingsJson(request ? request : "", [](double share) { wm_js_find_progress(share); }));
 }
+
+// The file's text (UTF-8, as the page holds it) with one key's value set where the game reads it
+// (simulator/settings_edit.h): the new text. No answer for a value that is not one line.
+EMSCRIPTEN_KEEPALIVE void wm_set(const uint8_t* text, int32_t size, const char* section, const char* key,
+                                 const char* value) {
+    const std::optional<std::string> edited =
+        WithSettingValue(Bytes(text, size), section ? section : "", key ? key : "", value ? value : "");
+    if (edited) Answer(*edited);
+}
+
+// The bytes the module's heap holds allocated: what the page measures a large file's cleanup by.
+EMSCRIPTEN_KEEPALIVE void wm_heap() { Answer(std::to_string(mallinfo().uordblks)); }
 
 }  // extern "C"

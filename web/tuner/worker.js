@@ -1,27 +1,28 @@
-// One module instance per worker: the script's state is the instance's own, so a worker runs its
-// evenings one after another. Each message names an export and its arguments (strings, numbers and
-// byte arrays, a byte array followed by its length); the answer goes back with the message's id.
+// What a worker of the tuner runs: one module instance of its own (the script's state is the
+// instance's), evenings one after another. The page does not start a worker from this file: a
+// page opened from a file may not (Chromium and Firefox refuse a worker script at a file: URL). It
+// loads this file as one of its own scripts and writes the function's text, with the module's code
+// and module-call.js, into a Blob that the worker starts from (startWorker in tuner.js).
+//
+// Messages in: first { compiled } (the WebAssembly the page compiled), then { fn, args } for each
+// job. Out: { ready } or { failed }, then { answer } or { error } for each job, in turn.
 'use strict';
-importScripts('module-call.js', 'wobblemere-web.js');
 
-const ready = WobblemereSim({});
-
-onmessage = async (e) => {
-  const { id, fn, args } = e.data;
-  let M;
-  try {
-    M = await ready;
-  } catch (err) {
-    postMessage({ id, error: `the simulator did not load: ${err}` });
-    return;
-  }
-  if (fn === 'ready') {
-    postMessage({ id, answer: '' });
-    return;
-  }
-  try {
-    postMessage({ id, answer: callWobblemere(M, fn, args) });
-  } catch (err) {
-    postMessage({ id, error: String(err) });
-  }
-};
+function wobblemereWorker() {
+  let M = null;
+  onmessage = (e) => {
+    const { compiled, fn, args } = e.data;
+    if (compiled) {
+      newWobblemere(compiled).then((made) => {
+        M = made;
+        postMessage({ ready: true });
+      }, (err) => postMessage({ failed: String((err && err.message) || err) }));
+      return;
+    }
+    try {
+      postMessage({ answer: callWobblemere(M, fn, args) });
+    } catch (err) {
+      postMessage({ error: String((err && err.message) || err) });
+    }
+  };
+}
