@@ -20,13 +20,13 @@ RunResult RunEvening(const EveningPlan& plan, const ProfileFile& settings, bool 
     host.profile = settings;
     LoadScriptBeside(host);
     if (!regulation) {
-        GENERAL.ADD_DRUNK_TIME_LEVEL_1 = 0;
-        GENERAL.ADD_DRUNK_TIME_LEVEL_2 = 0;
-        GENERAL.ADD_DRUNK_TIME_LEVEL_3 = 0;
-        GENERAL.ADD_DRUNK_TIME_LEVEL_4 = 0;
-        GENERAL.ADD_DRUNK_TIME_LEVEL_5 = 0;
+        // Through the settings' own store, as a reload would change them.
+        using enum SettingId;
+        for (SettingId id : {GENERAL_ADD_DRUNK_TIME_LEVEL_1, GENERAL_ADD_DRUNK_TIME_LEVEL_2, GENERAL_ADD_DRUNK_TIME_LEVEL_3,
+                             GENERAL_ADD_DRUNK_TIME_LEVEL_4, GENERAL_ADD_DRUNK_TIME_LEVEL_5})
+            StoreSetting(id, 0);
     }
-    host.Log().CountMissions(GENERAL.ENABLE_DURING_MISSIONS != 0);
+    host.Log().CountMissions(CurrentSettingValue(SettingId::GENERAL_ENABLE_DURING_MISSIONS) != 0);
     host.Begin();
     const int64_t total = host.TotalPasses();
     const int64_t every = std::max<int64_t>(1, total / 100);

@@ -127,6 +127,8 @@ void StoreSettings(const SettingValues& values) {
     for (size_t i = 0; i < SettingKeyCount; ++i) Store(Slots[i], values[i]);
 }
 
+void StoreSetting(SettingId id, int32_t value) { Store(Slots.at(static_cast<size_t>(id)), value); }
+
 int32_t CurrentSettingValue(size_t index) { return Stored(Slots.at(index)); }
 
 SettingValues CurrentSettingValues() {

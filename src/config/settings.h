@@ -208,8 +208,13 @@ SettingsReread RereadSettings();
 // Stores a full set of values, as ReadSettings would have stored them.
 void StoreSettings(const SettingValues& values);
 
+// Stores one key's value, as ReadSettings would have stored it (switches 0 or 1, seconds in ms):
+// for the tools that change a setting after the file is read.
+void StoreSetting(SettingId id, int32_t value);
+
 // The value currently stored for a key (for tools and tests), by index into AllSettingKeys().
 int32_t CurrentSettingValue(size_t index);
+inline int32_t CurrentSettingValue(SettingId id) { return CurrentSettingValue(static_cast<size_t>(id)); }
 // Every value currently stored.
 SettingValues CurrentSettingValues();
 
