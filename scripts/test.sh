@@ -13,6 +13,11 @@ bash scripts/setup.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# No function over 80 lines in src/, simulator/, standin/ or web/ (C++ and the page's JavaScript):
+# a longer one is split into named steps. The scan is checked on its own cases first.
+python3 scripts/function-lengths.py --self-test
+python3 scripts/function-lengths.py
+
 cmake --preset dev
 cmake --build --preset dev -j"$jobs"
 ctest --preset dev -j"$jobs"
