@@ -2,11 +2,24 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
+#include <stdexcept>
 
 #include "config/settings.h"
+#include "player/drunkenness_regulation.h"
 #include "simulator/evening_host.h"
 
 namespace wm::sim {
+
+namespace {
+
+SettingId HoldKey(const BandLimits& band) {
+    const std::optional<SettingId> id = SettingStoredAt(&(GENERAL.*band.extension));
+    if (!id) throw std::logic_error("a band's hold is not a setting");
+    return *id;
+}
+
+}  // namespace
 
 double CpuSeconds() {
     timespec ts{};
@@ -20,11 +33,9 @@ RunResult RunEvening(const EveningPlan& plan, const ProfileFile& settings, bool 
     host.profile = settings;
     LoadScriptBeside(host);
     if (!regulation) {
-        // Through the settings' own store, as a reload would change them.
-        using enum SettingId;
-        for (SettingId id : {GENERAL_ADD_DRUNK_TIME_LEVEL_1, GENERAL_ADD_DRUNK_TIME_LEVEL_2, GENERAL_ADD_DRUNK_TIME_LEVEL_3,
-                             GENERAL_ADD_DRUNK_TIME_LEVEL_4, GENERAL_ADD_DRUNK_TIME_LEVEL_5})
-            StoreSetting(id, 0);
+        // Every band's hold off, through the settings' own store as a reload would change them; the
+        // bands' own table names their keys.
+        for (const BandLimits& band : BandTable) StoreSetting(HoldKey(band), 0);
     }
     host.Log().CountMissions(CurrentSettingValue(SettingId::GENERAL_ENABLE_DURING_MISSIONS) != 0);
     host.Begin();

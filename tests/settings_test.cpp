@@ -125,6 +125,10 @@ TEST_F(SettingsTest, StoringOneKeyChangesThatKeyAlone) {
         EXPECT_EQ(CurrentSettingValue(id), value);
         StoreSetting(id, before[i]);
     }
+    // A key named by its member is found by it: each section's own object, shared struct or not.
+#define WM_KEY(SECTION, NAME, ...) EXPECT_EQ(SettingStoredAt(&SECTION.NAME), SettingId::SECTION##_##NAME) << #SECTION "/" #NAME;
+#include "config/settings_table.inc"
+    EXPECT_EQ(SettingStoredAt(&before), std::nullopt);
 }
 
 // What GetPrivateProfileIntA answers for [GENERAL] SING_KEY (default 84), as observed on the
