@@ -140,7 +140,7 @@ add_dependencies(wobblemere-load-cycles Wobblemere Wobblemere_slowlog wobblemere
 
 # ---- What the shipped binaries hold: THIRD-PARTY-NOTICES.txt ----
 # Each binary a player gets is linked with a map of every object and archive member that went into
-# it. scripts/notices.py reads those maps, the compiler's dependency files of our objects and the
+# it. scripts/notices (a Python package, run as a folder) reads those maps, the compiler's dependency files of our objects and the
 # Debian packages the rest comes from, and writes the notices the outside code needs, quoted from
 # the copyright files Debian installs with it. It stops the build when something is linked or
 # included that it cannot name, so no zip goes out without a notice it owes. A binary added to the
@@ -164,13 +164,14 @@ if(EXISTS "${WOBBLEMERE_TUNER_PAGE}/Wobblemere Tuner.html")
   set(notices_page --page ${WOBBLEMERE_TUNER_PAGE})
   file(GLOB_RECURSE notices_page_files CONFIGURE_DEPENDS "${WOBBLEMERE_TUNER_PAGE}/*")
 endif()
+file(GLOB notices_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/scripts/notices/*.py")
 add_custom_command(
   OUTPUT ${WOBBLEMERE_NOTICES}
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/notices.py generate ${CMAKE_BINARY_DIR}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/notices generate ${CMAKE_BINARY_DIR}
           ${WOBBLEMERE_NOTICES} ${shipped_files} ${notices_page}
   # dpkg's status changes with every package installed or upgraded: the versions and copyright
   # files quoted may have changed with it.
-  DEPENDS ${WOBBLEMERE_SHIPPED_BINARIES} ${notices_page_files} ${PROJECT_SOURCE_DIR}/scripts/notices.py
+  DEPENDS ${WOBBLEMERE_SHIPPED_BINARIES} ${notices_page_files} ${notices_sources}
           /var/lib/dpkg/status
   COMMENT "Naming the outside code in the shipped binaries: THIRD-PARTY-NOTICES.txt"
   VERBATIM)

@@ -14,6 +14,11 @@ bash scripts/setup.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# No function over 80 lines in src/, simulator/, standin/ or web/ (C++ and the page's JavaScript):
+# a longer one is split into named steps. The scan is checked on its own cases first.
+python3 scripts/function-lengths.py --self-test
+python3 scripts/function-lengths.py
+
 cmake --preset dev
 cmake --build --preset dev -j"$jobs"
 ctest --preset dev -j"$jobs"
@@ -76,7 +81,7 @@ if [ -f scripts/wine-e2e.sh ]; then
   # Everything linked into or included in the zip's binaries named in its THIRD-PARTY-NOTICES.txt,
   # derived again from the link maps, the dependency files and the Debian packages (wine-e2e.sh
   # has just built the win64 preset and the zip).
-  python3 scripts/notices.py check build/win64
+  python3 scripts/notices check build/win64
   # The settings reader against the platform's on generated files; the DLL loaded and unloaded.
   bash scripts/ini-parity.sh
   bash scripts/wine-cycles.sh

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 namespace wm::sim {
 
@@ -38,6 +39,31 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
         return std::nullopt;
     }
     return text.str();
+}
+
+namespace {
+
+// Text that reads as a scenario: JSON whose first character opens an object.
+bool LooksLikeScenario(const std::string& text) {
+    const size_t b = text.find_first_not_of(" \t\r\n");
+    return b != std::string::npos && text[b] == '{';
+}
+
+}  // namespace
+
+std::optional<SettingsFile> LoadSettingsFile(const std::string& path, bool named, std::string& problem) {
+    std::string why;
+    std::optional<std::string> text = ReadFile(path, why);
+    if (!text) {
+        if (!named) return SettingsFile::FromText(path, std::nullopt);
+        problem = path + ": cannot read the settings file: " + why;
+        return std::nullopt;
+    }
+    if (LooksLikeScenario(*text)) {
+        problem = path + ": a scenario (JSON), not a settings file (did you mean wobblemere-sim " + path + "?)";
+        return std::nullopt;
+    }
+    return SettingsFile::FromText(path, std::move(text));
 }
 
 bool WriteWhole(const std::string& path, const std::string& text, std::string& why) {

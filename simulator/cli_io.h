@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+#include "simulator/preview.h"
+
 namespace wm::sim {
 
 // Paths are UTF-8 everywhere in the program, as it prints them, and become the platform's own only
@@ -18,6 +20,11 @@ std::string Utf8Path(const std::filesystem::path& path);
 
 // A file's bytes, or nothing with the reason it could not be read in `why`.
 std::optional<std::string> ReadFile(const std::string& path, std::string& why);
+
+// The settings file at `path` as a preview takes it (preview.h); a missing file is bad input only
+// when it was named (`named`), otherwise the built-in defaults stand in for it. None, with the one
+// line that says why in `problem`, when the file cannot be read or is a scenario.
+std::optional<SettingsFile> LoadSettingsFile(const std::string& path, bool named, std::string& problem);
 
 // Writes a whole file or nothing: the text goes to a neighbour first and takes the name at the
 // end, so a failure leaves no half-written plot behind.

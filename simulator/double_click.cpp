@@ -10,7 +10,7 @@
 #include "simulator/cli_io.h"
 #include "simulator/preview.h"
 #include "simulator/report_html.h"
-#include "simulator/sim_cli.h"
+#include "simulator/check_report.h"
 #include "wobblemere_version.h"
 
 namespace wm::sim {
@@ -24,14 +24,6 @@ bool IsScenarioName(const std::string& path) {
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension == ".json";
-}
-
-// The program run in this process on these arguments, as from a command line.
-int Run(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
-    args.insert(args.begin(), "wobblemere-sim");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    return SimMain(static_cast<int>(argv.size()), argv.data(), out, err, SimEnvironment{});
 }
 
 }  // namespace
@@ -57,11 +49,27 @@ std::string PreviewPagePath(const std::string& settingsPath, const std::string& 
 
 namespace {
 
-bool PreviewDefaults(const std::string& settingsPath, const std::string& page, std::ostream& err) {
-    const SettingsFile settings = SettingsFile::FromText(settingsPath, std::nullopt);
-    const Report report = PreviewEvening(DefaultEveningPlan(), "", settings, {}, true);
+// The checker's findings of the file, listed as --check lists them; whether there is an error. A
+// file that cannot be read is one of the findings.
+bool CheckFile(const std::string& settingsPath, std::ostream& out) {
     std::string why;
-    if (WriteWhole(page, RenderReportPage(PageOfRun(report, settings, Version)), why)) return true;
+    const std::optional<std::string> text = ReadFile(settingsPath, why);
+    const std::vector<Finding> findings = text ? CheckSettingsText(*text) : CheckUnreadableSettingsFile(why);
+    return PrintFindings(out, settingsPath, findings) != 0;
+}
+
+// The preview of the built-in evening written to `page`: the page --report writes for the file.
+// Without the file the game reads every key as its default, and the page says so at the top.
+bool WritePreviewPage(const std::string& settingsPath, bool found, const std::string& page, std::ostream& err) {
+    std::string problem;
+    const std::optional<SettingsFile> settings = LoadSettingsFile(settingsPath, found, problem);
+    if (!settings) {
+        err << problem << "\n";
+        return false;
+    }
+    const Report report = PreviewEvening(DefaultEveningPlan(), "", *settings, {}, true);
+    std::string why;
+    if (WriteWhole(page, RenderReportPage(PageOfRun(report, *settings, Version)), why)) return true;
     err << page << ": cannot write the preview page: " << why << "\n";
     return false;
 }
@@ -80,28 +88,15 @@ DoubleClickOutcome DoubleClickPreview(const std::string& settingsPath, const std
             << "or drag a settings file onto wobblemere-sim.exe.\n\n";
     } else {
         out << "Checking \"" << settingsPath << "\"\n";
-        std::ostringstream checkErr;
-        const int checked = Run({"--check", settingsPath}, out, checkErr);
-        out << checkErr.str();
-        // A file that cannot be read is one of the check's findings (1); 2 is a command it refused.
-        if (checked == 2) {
-            out << "The settings file could not be checked: see the message above.\n";
-            return DoubleClickOutcome::Failed;
-        }
-        if (checked == 1) out << "The preview shows what the game would make of the file as it is.\n";
+        if (CheckFile(settingsPath, out)) out << "The preview shows what the game would make of the file as it is.\n";
         out << "\n";
     }
 
     const std::string page = PreviewPagePath(settingsPath, spareFolder);
     out << "Simulating an evening at the saloon with these settings...\n" << std::flush;
     // The check has listed any mistakes: the preview's own messages are shown only when it fails.
-    std::ostringstream ignored, previewErr;
-    // Without the file the game reads every key as its default: the preview is of those, and its
-    // page says so at the top. The command line refuses a named file that is not there, so this
-    // one is made here.
-    const bool previewed = found ? Run({"--ini", settingsPath, "--no-plot", "--timeline", "none", "--report", page}, ignored,
-                                       previewErr) == 0
-                                 : PreviewDefaults(settingsPath, page, previewErr);
+    std::ostringstream previewErr;
+    const bool previewed = WritePreviewPage(settingsPath, found, page, previewErr);
     if (!previewed) {
         out << previewErr.str() << "No preview page was made: see the message above.\n";
         return DoubleClickOutcome::Failed;

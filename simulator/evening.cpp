@@ -2,12 +2,24 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
+#include <stdexcept>
 
 #include "config/settings.h"
 #include "player/drunkenness_regulation.h"
 #include "simulator/evening_host.h"
 
 namespace wm::sim {
+
+namespace {
+
+SettingId HoldKey(const BandLimits& band) {
+    const std::optional<SettingId> id = SettingStoredAt(&(GENERAL.*band.extension));
+    if (!id) throw std::logic_error("a band's hold is not a setting");
+    return *id;
+}
+
+}  // namespace
 
 double CpuSeconds() {
     timespec ts{};
@@ -21,10 +33,11 @@ RunResult RunEvening(const EveningPlan& plan, const ProfileFile& settings, bool 
     host.profile = settings;
     LoadScriptBeside(host);
     if (!regulation) {
-        // Every band's hold off: the bands' own table names their keys.
-        for (const BandLimits& band : BandTable) GENERAL.*band.extension = 0;
+        // Every band's hold off, through the settings' own store as a reload would change them; the
+        // bands' own table names their keys.
+        for (const BandLimits& band : BandTable) StoreSetting(HoldKey(band), 0);
     }
-    host.Log().CountMissions(GENERAL.ENABLE_DURING_MISSIONS != 0);
+    host.Log().CountMissions(CurrentSettingValue(SettingId::GENERAL_ENABLE_DURING_MISSIONS) != 0);
     host.Begin();
     const int64_t total = host.TotalPasses();
     const int64_t every = std::max<int64_t>(1, total / 100);

@@ -37,7 +37,7 @@ EveningHost::EveningHost(const EveningPlan& plan) : model_(plan, globals[DrunkLe
 EveningHost::~EveningHost() = default;
 
 void EveningHost::Begin() {
-    singKey_ = GENERAL.SING_KEY;
+    singKey_ = CurrentSettingValue(SettingId::GENERAL_SING_KEY);
     UpdatePresence();
     if (!model_.Plan().segments.empty()) StartSegment(0);
     NoteStraightCalls();

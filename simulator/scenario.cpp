@@ -289,12 +289,12 @@ std::vector<uint32_t> ReadModels(const Reader& r, const Json& j, const std::stri
     return models;
 }
 
-EveningPlan Read(std::string_view text) {
-    Json doc;
+// The document, or a ScenarioError in the parser's own words, less its prefix, on the line of the
+// byte it stopped at.
+Json ParseJson(std::string_view text) {
     try {
-        doc = Json::parse(text.begin(), text.end(), nullptr, true, true);
+        return Json::parse(text.begin(), text.end(), nullptr, true, true);
     } catch (const Json::parse_error& e) {
-        // The parser's own words, less its prefix; the line from the byte it stopped at.
         int line = 1;
         for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i)
             if (text[i] == '\n') ++line;
@@ -303,68 +303,81 @@ EveningPlan Read(std::string_view text) {
         if (colon != std::string::npos) what = what.substr(colon + 2);
         throw ScenarioError(line, "not valid JSON: " + what);
     }
-    const Reader r(text);
-    r.Fields(doc, "", {"name", "seed", "world", "timeline", "drinks", "sing", "crowd"});
+}
 
-    EveningPlan s;
-    if (doc.contains("name")) s.name = r.Text(doc["name"], "/name");
-    if (doc.contains("world")) ReadWorld(r, doc["world"], "/world", s.world);
-    if (doc.contains("seed")) s.world.seed = static_cast<uint32_t>(r.Number(doc["seed"], "/seed", 0, 4294967295.0));
+Activity ReadActivity(const Reader& r, const Json& j, const std::string& path) {
+    const std::string name = r.Text(j, path);
+    const std::optional<Activity> activity = ParseActivity(name);
+    if (activity) return *activity;
+    std::string list;
+    for (const auto& a : ActivityNames) list += std::string(list.empty() ? "" : ", ") + a.name;
+    r.Fail(path, "unknown activity \"" + name + "\" (known: " + list + ")");
+}
 
+// The drinks an activity brings: one every "drink_every", or one "drink" at its start.
+void ReadSegmentDrinks(const Reader& r, const Json& j, const std::string& p, const Segment& seg, EveningPlan& s) {
+    if (j.contains("drink_every")) {
+        const int64_t every = r.TimeMs(j["drink_every"], p + "/drink_every");
+        if (every <= 0) r.Fail(p + "/drink_every", Reader::Where(p + "/drink_every") + " must be longer than 0");
+        const double amount = j.contains("drink") ? r.Number(j["drink"], p + "/drink", 0, 1) : 0.07;
+        for (int64_t at = seg.startMs; at < seg.endMs; at += every) s.drinks.push_back({at, amount});
+    } else if (j.contains("drink")) {
+        s.drinks.push_back({seg.startMs, r.Number(j["drink"], p + "/drink", 0, 1)});
+    }
+}
+
+// The singing key's presses during an activity, timed from its start.
+void ReadSegmentPresses(const Reader& r, const Json& j, const std::string& p, const Segment& seg, EveningPlan& s) {
+    if (!j.contains("sing")) return;
+    const Json& sing = j["sing"];
+    if (!sing.is_array()) r.Fail(p + "/sing", Reader::Where(p + "/sing") + " must be a list of times");
+    for (size_t k = 0; k < sing.size(); ++k) {
+        const std::string sp = p + "/sing/" + std::to_string(k);
+        KeyPress press = ReadPress(r, sing[k], sp, seg.startMs);
+        if (press.atMs >= seg.endMs) r.Fail(sp, "this key press comes after the end of its activity");
+        s.presses.push_back(press);
+    }
+}
+
+// One activity of the timeline, starting at `startMs`; its drinks and presses go into `s`.
+Segment ReadSegment(const Reader& r, const Json& j, const std::string& p, int64_t startMs, EveningPlan& s) {
+    r.Fields(j, p, {"activity", "for", "note", "spot", "drink_every", "drink", "sing"});
+    if (!j.contains("activity")) r.Fail(p, Reader::Where(p) + " needs an \"activity\"");
+    if (!j.contains("for")) r.Fail(p, Reader::Where(p) + " needs \"for\" (how long it lasts)");
+    Segment seg;
+    seg.activity = ReadActivity(r, j["activity"], p + "/activity");
+    seg.startMs = startMs;
+    const int64_t length = r.TimeMs(j["for"], p + "/for");
+    if (length <= 0) r.Fail(p + "/for", Reader::Where(p + "/for") + " must be longer than 0");
+    seg.endMs = startMs + length;
+    if (j.contains("note")) seg.note = r.Text(j["note"], p + "/note");
+    const int spots = static_cast<int>(BarCounterSpotList().size());
+    if (seg.activity == Activity::Bar) {
+        seg.spot = j.contains("spot") ? r.Integer(j["spot"], p + "/spot", 1, spots) - 1 : 0;
+    } else if (j.contains("spot")) {
+        r.Fail(p + "/spot", "\"spot\" belongs to a \"bar\" activity");
+    }
+    ReadSegmentDrinks(r, j, p, seg, s);
+    ReadSegmentPresses(r, j, p, seg, s);
+    return seg;
+}
+
+// The activities one after another; the evening lasts as long as they do.
+void ReadTimeline(const Reader& r, const Json& doc, EveningPlan& s) {
     if (!doc.contains("timeline")) r.Fail("", "the scenario needs a \"timeline\" (a list of activities)");
     const Json& timeline = doc["timeline"];
     if (!timeline.is_array() || timeline.empty())
         r.Fail("/timeline", "\"timeline\" must be a non-empty list of activities");
     int64_t t = 0;
     for (size_t i = 0; i < timeline.size(); ++i) {
-        const std::string p = "/timeline/" + std::to_string(i);
-        const Json& j = timeline[i];
-        r.Fields(j, p, {"activity", "for", "note", "spot", "drink_every", "drink", "sing"});
-        if (!j.contains("activity")) r.Fail(p, Reader::Where(p) + " needs an \"activity\"");
-        if (!j.contains("for")) r.Fail(p, Reader::Where(p) + " needs \"for\" (how long it lasts)");
-        Segment seg;
-        const std::string name = r.Text(j["activity"], p + "/activity");
-        const std::optional<Activity> activity = ParseActivity(name);
-        if (!activity) {
-            std::string list;
-            for (const auto& a : ActivityNames) list += std::string(list.empty() ? "" : ", ") + a.name;
-            r.Fail(p + "/activity", "unknown activity \"" + name + "\" (known: " + list + ")");
-        }
-        seg.activity = *activity;
-        seg.startMs = t;
-        const int64_t length = r.TimeMs(j["for"], p + "/for");
-        if (length <= 0) r.Fail(p + "/for", Reader::Where(p + "/for") + " must be longer than 0");
-        seg.endMs = t + length;
-        if (j.contains("note")) seg.note = r.Text(j["note"], p + "/note");
-        const int spots = static_cast<int>(BarCounterSpotList().size());
-        if (seg.activity == Activity::Bar) {
-            seg.spot = j.contains("spot") ? r.Integer(j["spot"], p + "/spot", 1, spots) - 1 : 0;
-        } else if (j.contains("spot")) {
-            r.Fail(p + "/spot", "\"spot\" belongs to a \"bar\" activity");
-        }
-        if (j.contains("drink_every")) {
-            const int64_t every = r.TimeMs(j["drink_every"], p + "/drink_every");
-            if (every <= 0) r.Fail(p + "/drink_every", Reader::Where(p + "/drink_every") + " must be longer than 0");
-            const double amount = j.contains("drink") ? r.Number(j["drink"], p + "/drink", 0, 1) : 0.07;
-            for (int64_t at = seg.startMs; at < seg.endMs; at += every) s.drinks.push_back({at, amount});
-        } else if (j.contains("drink")) {
-            s.drinks.push_back({seg.startMs, r.Number(j["drink"], p + "/drink", 0, 1)});
-        }
-        if (j.contains("sing")) {
-            const Json& sing = j["sing"];
-            if (!sing.is_array()) r.Fail(p + "/sing", Reader::Where(p + "/sing") + " must be a list of times");
-            for (size_t k = 0; k < sing.size(); ++k) {
-                const std::string sp = p + "/sing/" + std::to_string(k);
-                KeyPress press = ReadPress(r, sing[k], sp, seg.startMs);
-                if (press.atMs >= seg.endMs) r.Fail(sp, "this key press comes after the end of its activity");
-                s.presses.push_back(press);
-            }
-        }
-        s.segments.push_back(std::move(seg));
-        t += length;
+        s.segments.push_back(ReadSegment(r, timeline[i], "/timeline/" + std::to_string(i), t, s));
+        t = s.segments.back().endMs;
     }
     s.durationMs = t;
+}
 
+// The drinks and the singing key's presses timed from the start of the evening.
+void ReadEveningTimes(const Reader& r, const Json& doc, EveningPlan& s) {
     if (doc.contains("drinks")) {
         const Json& drinks = doc["drinks"];
         if (!drinks.is_array()) r.Fail("/drinks", "\"drinks\" must be a list");
@@ -382,49 +395,69 @@ EveningPlan Read(std::string_view text) {
         if (!sing.is_array()) r.Fail("/sing", "\"sing\" must be a list");
         for (size_t i = 0; i < sing.size(); ++i) s.presses.push_back(ReadPress(r, sing[i], "/sing/" + std::to_string(i), 0));
     }
+}
 
+// One group of the crowd, the `i`-th; a group stays to the end of an evening of `durationMs`
+// unless it says when it leaves.
+CrowdGroup ReadCrowdGroup(const Reader& r, const Json& j, const std::string& p, size_t i, int64_t durationMs) {
+    r.Fields(j, p,
+             {"name", "from", "to", "count", "bartenders", "drunk", "sober_share", "moving_share", "running_share",
+              "riding_share", "seated_share", "drink_every", "drink", "models"});
+    CrowdGroup g;
+    g.name = j.contains("name") ? r.Text(j["name"], p + "/name") : "group " + std::to_string(i + 1);
+    g.fromMs = j.contains("from") ? r.TimeMs(j["from"], p + "/from") : 0;
+    g.toMs = durationMs;
+    if (j.contains("to") && !(j["to"].is_string() && j["to"] == "end")) g.toMs = r.TimeMs(j["to"], p + "/to");
+    if (g.toMs <= g.fromMs) r.Fail(p + "/to", "the group leaves (\"to\") before it comes (\"from\")");
+    if (j.contains("count")) g.count = r.Integer(j["count"], p + "/count", 0, 1000);
+    if (j.contains("bartenders")) g.bartenders = r.Integer(j["bartenders"], p + "/bartenders", 0, 100);
+    if (j.contains("drunk")) {
+        const Json& d = j["drunk"];
+        if (!d.is_array() || d.size() != 2) r.Fail(p + "/drunk", "\"drunk\" must be [lowest, highest]");
+        g.drunkMin = r.Number(d[0], p + "/drunk/0", 0, 1);
+        g.drunkMax = r.Number(d[1], p + "/drunk/1", 0, 1);
+        if (g.drunkMax < g.drunkMin) r.Fail(p + "/drunk", "\"drunk\" must be [lowest, highest]");
+    }
+    auto share = [&](const char* key, double& into) {
+        if (j.contains(key)) into = r.Number(j[key], p + "/" + key, 0, 1);
+    };
+    share("sober_share", g.soberShare);
+    share("moving_share", g.movingShare);
+    share("running_share", g.runningShare);
+    share("riding_share", g.ridingShare);
+    share("seated_share", g.seatedShare);
+    if (j.contains("drink_every")) g.drinkEverySeconds = r.TimeMs(j["drink_every"], p + "/drink_every") / 1000.0;
+    if (j.contains("drink")) g.drinkAmount = r.Number(j["drink"], p + "/drink", 0, 1);
+    if (j.contains("models")) g.models = ReadModels(r, j["models"], p + "/models");
+    return g;
+}
+
+void ReadCrowd(const Reader& r, const Json& doc, EveningPlan& s) {
     if (doc.contains("crowd")) {
         const Json& crowd = doc["crowd"];
         if (!crowd.is_array()) r.Fail("/crowd", "\"crowd\" must be a list of groups");
-        for (size_t i = 0; i < crowd.size(); ++i) {
-            const std::string p = "/crowd/" + std::to_string(i);
-            const Json& j = crowd[i];
-            r.Fields(j, p,
-                     {"name", "from", "to", "count", "bartenders", "drunk", "sober_share", "moving_share",
-                      "running_share", "riding_share", "seated_share", "drink_every", "drink", "models"});
-            CrowdGroup g;
-            g.name = j.contains("name") ? r.Text(j["name"], p + "/name") : "group " + std::to_string(i + 1);
-            g.fromMs = j.contains("from") ? r.TimeMs(j["from"], p + "/from") : 0;
-            g.toMs = s.durationMs;
-            if (j.contains("to") && !(j["to"].is_string() && j["to"] == "end")) g.toMs = r.TimeMs(j["to"], p + "/to");
-            if (g.toMs <= g.fromMs) r.Fail(p + "/to", "the group leaves (\"to\") before it comes (\"from\")");
-            if (j.contains("count")) g.count = r.Integer(j["count"], p + "/count", 0, 1000);
-            if (j.contains("bartenders")) g.bartenders = r.Integer(j["bartenders"], p + "/bartenders", 0, 100);
-            if (j.contains("drunk")) {
-                const Json& d = j["drunk"];
-                if (!d.is_array() || d.size() != 2) r.Fail(p + "/drunk", "\"drunk\" must be [lowest, highest]");
-                g.drunkMin = r.Number(d[0], p + "/drunk/0", 0, 1);
-                g.drunkMax = r.Number(d[1], p + "/drunk/1", 0, 1);
-                if (g.drunkMax < g.drunkMin) r.Fail(p + "/drunk", "\"drunk\" must be [lowest, highest]");
-            }
-            auto share = [&](const char* key, double& into) {
-                if (j.contains(key)) into = r.Number(j[key], p + "/" + key, 0, 1);
-            };
-            share("sober_share", g.soberShare);
-            share("moving_share", g.movingShare);
-            share("running_share", g.runningShare);
-            share("riding_share", g.ridingShare);
-            share("seated_share", g.seatedShare);
-            if (j.contains("drink_every")) g.drinkEverySeconds = r.TimeMs(j["drink_every"], p + "/drink_every") / 1000.0;
-            if (j.contains("drink")) g.drinkAmount = r.Number(j["drink"], p + "/drink", 0, 1);
-            if (j.contains("models")) g.models = ReadModels(r, j["models"], p + "/models");
-            s.crowd.push_back(std::move(g));
-        }
+        for (size_t i = 0; i < crowd.size(); ++i)
+            s.crowd.push_back(ReadCrowdGroup(r, crowd[i], "/crowd/" + std::to_string(i), i, s.durationMs));
     }
     int people = 0;
     for (const CrowdGroup& g : s.crowd) people += g.count + g.bartenders;
     if (people > 1000) r.Fail("/crowd", "the crowd is larger than the 1000 peds the world can hold");
+}
 
+EveningPlan Read(std::string_view text) {
+    const Json doc = ParseJson(text);
+    const Reader r(text);
+    r.Fields(doc, "", {"name", "seed", "world", "timeline", "drinks", "sing", "crowd"});
+
+    EveningPlan s;
+    if (doc.contains("name")) s.name = r.Text(doc["name"], "/name");
+    if (doc.contains("world")) ReadWorld(r, doc["world"], "/world", s.world);
+    if (doc.contains("seed")) s.world.seed = static_cast<uint32_t>(r.Number(doc["seed"], "/seed", 0, 4294967295.0));
+    ReadTimeline(r, doc, s);
+    ReadEveningTimes(r, doc, s);
+    ReadCrowd(r, doc, s);
+
+    // The model takes them in time order; a tie keeps the order the file gives.
     std::stable_sort(s.drinks.begin(), s.drinks.end(), [](const Drink& a, const Drink& b) { return a.atMs < b.atMs; });
     std::stable_sort(s.presses.begin(), s.presses.end(), [](const KeyPress& a, const KeyPress& b) { return a.atMs < b.atMs; });
     return s;

@@ -70,12 +70,6 @@ bool LooksLikeIni(const std::string& text) {
     return false;
 }
 
-// Text that reads as a scenario: JSON whose first character opens an object.
-bool LooksLikeScenario(const std::string& text) {
-    const size_t b = text.find_first_not_of(" \t\r\n");
-    return b != std::string::npos && text[b] == '{';
-}
-
 // ---------------------------------------------------------------------------------------------
 // The options
 
@@ -420,23 +414,6 @@ std::optional<EveningPlan> LoadPlan(const Options& o, std::string& problem) {
     return plan;
 }
 
-// The settings file at `path`; a missing file is bad input only when it was named (`named`),
-// otherwise the built-in defaults stand in for it.
-std::optional<SettingsFile> LoadSettings(const std::string& path, bool named, std::string& problem) {
-    std::string why;
-    std::optional<std::string> text = ReadFile(path, why);
-    if (!text) {
-        if (!named) return SettingsFile::FromText(path, std::nullopt);
-        problem = path + ": cannot read the settings file: " + why;
-        return std::nullopt;
-    }
-    if (LooksLikeScenario(*text)) {
-        problem = path + ": a scenario (JSON), not a settings file (did you mean wobblemere-sim " + path + "?)";
-        return std::nullopt;
-    }
-    return SettingsFile::FromText(path, std::move(text));
-}
-
 void NoteSettings(std::ostream& err, const SettingsFile& s) {
     const int errors = CountFindings(s.findings).errors;
     if (!s.Found())
@@ -470,7 +447,7 @@ std::optional<Inputs> LoadInputs(Options& o, std::ostream& err) {
     Inputs in{std::move(*plan), {}};
     const bool comparing = !o.compare.empty();
     for (const std::string& path : comparing ? o.compare : std::vector<std::string>{o.iniPath}) {
-        std::optional<SettingsFile> settings = LoadSettings(path, comparing || o.iniGiven, problem);
+        std::optional<SettingsFile> settings = LoadSettingsFile(path, comparing || o.iniGiven, problem);
         if (!settings) {
             err << problem << "\n";
             return std::nullopt;

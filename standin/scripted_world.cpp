@@ -144,29 +144,41 @@ std::span<const uint64_t> ScriptedWorld::AnsweredNatives() { return Answered; }
 
 NativeResult ScriptedWorld::Answer(const NativeArgs& a) {
     using R = NativeResult;
-    const Ped ped = a.Int(0);
-    auto flag = [&](bool PedTraits::*which) {
-        const PedTraits* t = TraitsOf(ped);
-        return R::Int(t && t->*which);
-    };
-    switch (Which(a.hash)) {
+    const int which = Which(a.hash);
+    switch (which) {
         case Case(n::GetPlayerPed): return R::Int(player.ped);
         case Case(n::GetPlayerId): return R::Int(player.id);
         case Case(n::IsSuspended): return R::Int(player.suspended);
         case Case(n::IsMissionActive): return R::Int(player.mission);
         case Case(n::PlayerReadyA): return R::Int(a.Int(0) == player.id && player.readyA);
         case Case(n::PlayerReadyB): return R::Int(player.readyB);
+        default: break;
+    }
+    if (std::optional<R> r = AnswerPed(a, which)) return *r;
+    if (std::optional<R> r = AnswerPlace(a, which)) return *r;
+    return AnswerSpeechAndDraws(a, which).value_or(R{});
+}
 
+// What a ped is: its drunkenness, speed, model and states.
+std::optional<NativeResult> ScriptedWorld::AnswerPed(const NativeArgs& a, int which) const {
+    using R = NativeResult;
+    // Looked up only for a native about a ped: a look-up moves Find's place in the list.
+    auto traits = [&] { return TraitsOf(a.Int(0)); };
+    auto flag = [&](bool PedTraits::*member) {
+        const PedTraits* t = traits();
+        return R::Int(t && t->*member);
+    };
+    switch (which) {
         case Case(n::PedDrunkenness): {
-            const PedTraits* t = TraitsOf(ped);
+            const PedTraits* t = traits();
             return R::Float(t ? t->drunkenness : 0.0f);
         }
         case Case(n::PedSpeed): {
-            const PedTraits* t = TraitsOf(ped);
+            const PedTraits* t = traits();
             return R::Float(t ? t->speed : 0.0f);
         }
         case Case(n::PedHasModel): {
-            const PedTraits* t = TraitsOf(ped);
+            const PedTraits* t = traits();
             return R::Int(t && t->model != 0 && t->model == static_cast<uint32_t>(a.Int(1)));
         }
         case Case(n::PedStateA): return flag(&PedTraits::stateA);
@@ -179,7 +191,15 @@ NativeResult ScriptedWorld::Answer(const NativeArgs& a) {
         case Case(n::PedIsRunningB): return flag(&PedTraits::runningB);
         case Case(n::PedStateQuery): return flag(&PedTraits::stateQuery);
         case Case(n::RemoveFromRoster): return flag(&PedTraits::removable);
+        default: return std::nullopt;
+    }
+}
 
+// Where things are: positions, places, the ground, distances and the controls.
+std::optional<NativeResult> ScriptedWorld::AnswerPlace(const NativeArgs& a, int which) const {
+    using R = NativeResult;
+    const Ped ped = a.Int(0);
+    switch (which) {
         case Case(n::PedAtPosition): {
             if (ped != player.ped || !player.standingAt) return R::Int(0);
             const Vector3& s = *player.standingAt;
@@ -194,7 +214,6 @@ NativeResult ScriptedWorld::Answer(const NativeArgs& a) {
         }
         case Case(n::ControlActive):
             return R::Int(a.Int(0) == 0 && (player.inputs & InputBit(static_cast<uint32_t>(a.Int(1)))) != 0);
-
         case Case(n::PedPosition): {
             const Vector3 p = PositionOf(ped);
             return R::Position(p.x, p.y, p.z);
@@ -210,7 +229,16 @@ NativeResult ScriptedWorld::Answer(const NativeArgs& a) {
             const float dx = a.Float(3) - a.Float(0), dy = a.Float(4) - a.Float(1), dz = a.Float(5) - a.Float(2);
             return R::Float(std::sqrt(dx * dx + dy * dy + dz * dz));
         }
+        default: return std::nullopt;
+    }
+}
 
+// Animations, speech, the random draws and the falls: the answers that change the world's own
+// counters.
+std::optional<NativeResult> ScriptedWorld::AnswerSpeechAndDraws(const NativeArgs& a, int which) {
+    using R = NativeResult;
+    const Ped ped = a.Int(0);
+    switch (which) {
         case Case(n::AnimDictLoaded): return R::Int(animDictLoaded);
         case Case(n::IsPlayingAnim): {
             const char* clip = a.Str(2);
@@ -229,10 +257,9 @@ NativeResult ScriptedWorld::Answer(const NativeArgs& a) {
             return R::Int(!fail);
         }
         case Case(n::SpeechTestB): return R::Int(player.speechBlocked);
-
         case Case(n::RandomInt): return R::Int(Draw(a.Int(0), a.Int(1)));
         case Case(n::MakePedFall): return R::Int(1);
-        default: return R{};
+        default: return std::nullopt;
     }
 }
 

@@ -138,6 +138,12 @@ public:
     void TapKeyBetweenTicks(uint32_t key);
 
 private:
+    // Answer by kind of native: `which` is the native's position in AnsweredNatives; none for a
+    // native of another kind.
+    std::optional<NativeResult> AnswerPed(const NativeArgs& a, int which) const;
+    std::optional<NativeResult> AnswerPlace(const NativeArgs& a, int which) const;
+    std::optional<NativeResult> AnswerSpeechAndDraws(const NativeArgs& a, int which);
+
     int32_t Draw(int32_t min, int32_t max);
     const PedTraits* Lookup(Ped ped) const;  // Find's look-up by the handle
     const PedTraits* TraitsOf(Ped ped) const;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -202,6 +205,65 @@ TEST(ReportHtmlPage, ThePlotIsWellFormedWhateverBytesThePathAndNameHave) {
     EXPECT_EQ(ValidUtf8(svg), svg);
     EXPECT_NE(svg.find(">Saloon &lt;night&gt;" + R + "</text>"), std::string::npos) << svg.substr(0, 600);
     EXPECT_NE(svg.find("settings: C:\\Jos" + R + "\\it&#39;s.ini"), std::string::npos) << svg.substr(0, 600);
+}
+
+// An SVG element with its place and tooltip taken out: what it looks like, wherever it stands.
+std::string Look(std::string element) {
+    element = std::regex_replace(element, std::regex("<title>.*?</title>"), "");
+    element = std::regex_replace(element, std::regex(" (x|y|x1|x2|y1|y2|cx|cy|width|d|points)=\"[^\"]*\""), "");
+    return std::regex_replace(element, std::regex("(/>|>.*)$"), "");
+}
+
+TEST(ReportHtmlPage, EveryMarkOfThePlotIsInItsLegendDrawnAlike) {
+    // One event of each kind the plot marks, and both curves: each mark in the plot (an element with
+    // a tooltip, or a curve) must look like one of the legend's, or the legend explains another mark.
+    const EveningPlan plan = ParseScenario(R"({ "timeline": [ { "activity": "walking", "for": 60 } ] })");
+    Report r;
+    r.header = HeaderOf(plan, "", "Wobblemere.ini", true);
+    r.plan = plan;
+    for (EventKind kind : {EventKind::Fall, EventKind::Vomit, EventKind::Sound, EventKind::Song, EventKind::DrunkSinging,
+                           EventKind::BystanderFall, EventKind::BystanderVomit, EventKind::BandHold}) {
+        Event e;
+        e.atMs = 1000 * static_cast<int64_t>(r.with.events.size() + 1);
+        e.kind = kind;
+        e.band = 1;
+        e.ms = 2000;
+        e.drunkenness = 0.7;
+        r.with.events.push_back(e);
+    }
+    r.with.samples = {{0, 0.5f, 0.5f}, {60000, 0.6f, 0.55f}};
+    r.without = r.with;
+    const std::string svg = PlotSvg(r);
+
+    // The legend: each mark followed by its label, on the last lines.
+    const size_t legendAt = svg.rfind(R"(<text x="86.0")");
+    ASSERT_NE(legendAt, std::string::npos) << svg;
+    const size_t legendStart = svg.rfind('\n', svg.rfind('\n', legendAt) - 1) + 1;
+    std::set<std::string> legend;
+    std::istringstream legendLines(svg.substr(legendStart));
+    for (std::string line; std::getline(legendLines, line);)
+        if (line.rfind("<text x=", 0) != 0 || line.find("font-size=\"15\"") != std::string::npos) legend.insert(Look(line));
+    for (const char* label : {">drunkenness<", ">drunk-level global<", ">without regulation<", ">hold<", ">fall<", ">vomit<",
+                              ">sound<", ">song / drunk line<", ">bystander fall<", ">bystander vomit<"})
+        EXPECT_NE(svg.find(label, legendStart), std::string::npos) << label;
+
+    std::istringstream plotLines(svg.substr(0, legendStart));
+    int marks = 0;
+    for (std::string line; std::getline(plotLines, line);) {
+        const bool curve = line.rfind("<polyline", 0) == 0;
+        const bool eventMark = line.find("<title>") != std::string::npos && line.find("fill=\"#fafafa\"") == std::string::npos &&
+                               line.rfind("<rect", 0) != 0;
+        if (!curve && !eventMark) continue;
+        ++marks;
+        std::string look = Look(line);
+        // A curve's legend is a short line of the same stroke.
+        if (curve) look = std::regex_replace(look, std::regex("^<polyline fill=\"none\""), "<line");
+        EXPECT_TRUE(legend.count(look)) << "not in the legend: " << look;
+    }
+    EXPECT_EQ(marks, 7 + 3);  // the seven point marks, three curves; the hold is a rect
+    const size_t holdAt = svg.find("opacity=\"0.6\"><title>");
+    ASSERT_NE(holdAt, std::string::npos);
+    EXPECT_TRUE(legend.count(Look(svg.substr(svg.rfind('\n', holdAt) + 1, svg.find('\n', holdAt) - svg.rfind('\n', holdAt) - 1))));
 }
 
 TEST(ReportHtmlPage, ARunGivesTheFilesFindingsItsDifferencesAndOnlyThePlayersEvents) {

@@ -109,6 +109,28 @@ TEST_F(SettingsTest, FileWithEveryKeyIsReadIntoTheRightPlaces) {
     }
 }
 
+TEST_F(SettingsTest, StoringOneKeyChangesThatKeyAlone) {
+    // A tool that changes one setting after the read (the simulator's evening without the
+    // stretching) must reach the key's own member and no neighbour: a shared section's keys sit
+    // in one struct.
+    Load("");
+    const SettingValues before = CurrentSettingValues();
+    for (size_t i = 0; i < SettingKeyCount; ++i) {
+        const SettingId id = static_cast<SettingId>(i);
+        const int32_t value = AllSettingKeys()[i].kind == SettingKind::Switch ? 1 - before[i] : before[i] + 7;
+        StoreSetting(id, value);
+        SettingValues expected = before;
+        expected[i] = value;
+        EXPECT_EQ(CurrentSettingValues(), expected) << AllSettingKeys()[i].section << "/" << AllSettingKeys()[i].key;
+        EXPECT_EQ(CurrentSettingValue(id), value);
+        StoreSetting(id, before[i]);
+    }
+    // A key named by its member is found by it: each section's own object, shared struct or not.
+#define WM_KEY(SECTION, NAME, ...) EXPECT_EQ(SettingStoredAt(&SECTION.NAME), SettingId::SECTION##_##NAME) << #SECTION "/" #NAME;
+#include "config/settings_table.inc"
+    EXPECT_EQ(SettingStoredAt(&before), std::nullopt);
+}
+
 // What GetPrivateProfileIntA answers for [GENERAL] SING_KEY (default 84), as observed on the
 // platform; the Wine check compares the whole corpus in tests/ini-corpus key by key.
 struct ReaderCase {

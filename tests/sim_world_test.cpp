@@ -21,6 +21,7 @@
 #include "simulator/evening.h"
 #include "simulator/format.h"
 #include "simulator/report.h"
+#include "simulator/scenario.h"
 #include "simulator/evening_host.h"
 #include "standin/native_catalog.h"
 
@@ -500,6 +501,106 @@ TEST(SimWorld, TheCompactTimelineSumsTheCrowdUpBetweenThePlayersEvents) {
     EXPECT_EQ(compact[3], "    8:00  crowd since 5:00: 1 fall, 1 air ragdoll switch");
     EXPECT_EQ(timeline(TimelineMode::Full).size(), 6u);
     EXPECT_EQ(timeline(TimelineMode::Player).size(), 2u);
+}
+
+// The scenario reader names the line of what is wrong and says what, at every step of the reading:
+// the JSON, the timeline and its activities, the evening's drinks and presses, the crowd.
+TEST(ScenarioReader, SaysWhatIsWrongAndOnWhichLine) {
+    struct Case {
+        const char* what;
+        std::string_view text;
+        int line;
+        std::string message;  // the start of it
+    };
+    const Case cases[] = {
+        {"bad_json",
+         R"({ "timeline": [ { "activity": "walking", "for": 5 } ],
+  "crowd": [ })",
+         2, "not valid JSON: syntax error while parsing value"},
+        {"crowd_backwards",
+         R"({ "timeline": [ { "activity": "walking", "for": 60 } ],
+  "crowd": [ { "count": 2 },
+    { "from": 30,
+      "to": 20 } ] })",
+         4, "the group leaves (\"to\") before it comes (\"from\")"},
+        {"crowd_drunk",
+         R"({ "timeline": [ { "activity": "walking", "for": 60 } ],
+  "crowd": [ { "count": 2,
+      "drunk": [0.9, 0.5] } ] })",
+         3, "\"drunk\" must be [lowest, highest]"},
+        {"crowd_large",
+         R"({ "timeline": [ { "activity": "walking", "for": 60 } ],
+  "crowd": [ { "count": 600 }, { "count": 400, "bartenders": 1 } ] })",
+         2, "the crowd is larger than the 1000 peds the world can hold"},
+        {"crowd_unknown",
+         R"({ "timeline": [ { "activity": "walking", "for": 60 } ],
+  "crowd": [ { "count": 2,
+      "colour": "red" } ] })",
+         3, "unknown field \"colour\" in \"crowd/0\" (known: name, from, to, count, bartenders, drunk, sober_share, moving_share, running_share, riding_share, seated_share, drink_every, drink, models)"},
+        {"drink_every_zero",
+         R"({ "timeline": [ { "activity": "bar", "for": 5,
+  "drink_every": 0 } ] })",
+         2, "\"timeline/0/drink_every\" must be longer than 0"},
+        {"drink_no_at",
+         R"({ "timeline": [ { "activity": "walking", "for": 5 } ],
+  "drinks": [ { "at": 1 },
+              { "amount": 0.1 } ] })",
+         3, "\"drinks/1\" needs \"at\""},
+        {"drinks_not_list",
+         R"({ "timeline": [ { "activity": "walking", "for": 5 } ],
+  "drinks": 3 })",
+         2, "\"drinks\" must be a list"},
+        {"empty_timeline",
+         R"({ "timeline": [] })",
+         1, "\"timeline\" must be a non-empty list of activities"},
+        {"flying",
+         R"({ "timeline": [
+  { "activity": "walking", "for": 5 },
+  { "activity": "flying", "for": 5 } ] })",
+         3, "unknown activity \"flying\" (known: standing, walking, running, sprinting, riding, bar, seated, swimming, mission, paused, cutscene)"},
+        {"late_press",
+         R"({ "timeline": [ { "activity": "walking", "for": 5 },
+  { "activity": "walking", "for": 10,
+    "sing": ["0:01", "0:11"] } ] })",
+         3, "this key press comes after the end of its activity"},
+        {"no_for",
+         R"({ "timeline": [
+  { "activity": "walking" } ] })",
+         2, "\"timeline/0\" needs \"for\" (how long it lasts)"},
+        {"no_timeline",
+         R"({ "name": "x" })",
+         1, "the scenario needs a \"timeline\" (a list of activities)"},
+        {"sing_not_list",
+         R"({ "timeline": [ { "activity": "walking", "for": 5 } ],
+  "sing": "0:01" })",
+         2, "\"sing\" must be a list"},
+        {"spot_off_bar",
+         R"({ "timeline": [ { "activity": "walking", "for": 5,
+  "spot": 2 } ] })",
+         2, "\"spot\" belongs to a \"bar\" activity"},
+        {"spot_range",
+         R"({ "timeline": [ { "activity": "bar", "for": 5,
+  "spot": 99 } ] })",
+         2, "\"timeline/0/spot\" must be between 1 and 36, not 99"},
+        {"world_bad",
+         R"({ "world": {
+    "pass_rate": 0 },
+  "timeline": [ { "activity": "walking", "for": 60 } ] })",
+         2, "\"world/pass_rate\" must be between 1 and 1000, not 0"},
+        {"zero_for",
+         R"({ "timeline": [ { "activity": "walking",
+  "for": "0:00" } ] })",
+         2, "\"timeline/0/for\" must be longer than 0"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ParseScenario(c.text);
+            ADD_FAILURE() << c.what << ": read without a complaint";
+        } catch (const ScenarioError& e) {
+            EXPECT_EQ(e.line(), c.line) << c.what << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << c.what << ": " << e.what();
+        }
+    }
 }
 
 }  // namespace

@@ -124,6 +124,16 @@ void StoreSettings(const SettingValues& values) {
     for (size_t i = 0; i < SettingKeyCount; ++i) Store(Slots[i], values[i]);
 }
 
+void StoreSetting(SettingId id, int32_t value) { Store(Slots.at(static_cast<size_t>(id)), value); }
+
+std::optional<SettingId> SettingStoredAt(const void* member) {
+    for (size_t i = 0; i < SettingKeyCount; ++i) {
+        const void* at = Slots[i].flag ? static_cast<const void*>(Slots[i].flag) : Slots[i].value;
+        if (at == member) return static_cast<SettingId>(i);
+    }
+    return std::nullopt;
+}
+
 int32_t CurrentSettingValue(size_t index) { return Stored(Slots.at(index)); }
 
 SettingValues CurrentSettingValues() {

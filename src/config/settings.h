@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <type_traits>
 
@@ -218,8 +219,16 @@ SettingsReread RereadSettings(ProfileIntReader read);
 // Stores a full set of values, as ReadSettings would have stored them.
 void StoreSettings(const SettingValues& values);
 
+// Stores one key's value, as ReadSettings would have stored it (switches 0 or 1, seconds in ms):
+// for the tools that change a setting after the file is read.
+void StoreSetting(SettingId id, int32_t value);
+// The key stored at this member of a section's object (&GENERAL.SING_KEY), or none: for the tables
+// that name a key by its member.
+std::optional<SettingId> SettingStoredAt(const void* member);
+
 // The value currently stored for a key (for tools and tests), by index into AllSettingKeys().
 int32_t CurrentSettingValue(size_t index);
+inline int32_t CurrentSettingValue(SettingId id) { return CurrentSettingValue(static_cast<size_t>(id)); }
 // Every value currently stored.
 SettingValues CurrentSettingValues();
 
