@@ -59,7 +59,7 @@ namespace {
 
 bool PreviewDefaults(const std::string& settingsPath, const std::string& page, std::ostream& err) {
     const SettingsFile settings = SettingsFile::FromText(settingsPath, std::nullopt);
-    const Report report = PreviewEvening(DefaultEveningPlan(), "", settings);
+    const Report report = PreviewEvening(DefaultEveningPlan(), "", settings, {}, true);
     std::string why;
     if (WriteWhole(page, RenderReportPage(PageOfRun(report, settings, Version)), why)) return true;
     err << page << ": cannot write the preview page: " << why << "\n";

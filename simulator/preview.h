@@ -33,8 +33,10 @@ struct SettingsFile {
 
 // One evening with these settings, run twice: as they are and with the drunkenness holds off.
 // `scenarioPath` names the file the plan came from, for an evening without a name ("" for none).
+// With `figures`, the figures to tune by are measured too, each on its own evenings at the default
+// effort (figure_evenings.h): some sixty evenings more.
 Report PreviewEvening(const EveningPlan& plan, std::string_view scenarioPath, const SettingsFile& settings,
-                      const Progress& progress = {});
+                      const Progress& progress = {}, bool figures = false);
 
 // The seed of the k-th of many evenings: the plan's, then one up each (wrapping round).
 uint32_t SeedOf(const EveningPlan& plan, int k);

@@ -134,13 +134,14 @@ constexpr TextColumn BandColumns[] = {{22, true, 2}, {16}, {12}, {11}};
 }  // namespace
 
 std::vector<TuningFigure> TuningOf(const Report& r) {
+    if (r.figures) return r.figures->figures;
     const TuningSums sums = TuningSumsOf(r.with);
     return TuningFigures(std::span(&sums, 1), TargetSetFor(r.header.settingsPath));
 }
 
 void WriteSummary(std::ostream& out, const Report& r) {
     const RunResult& w = r.with;
-    WriteTuningText(out, TuningOf(r), TargetSetFor(r.header.settingsPath), 1);
+    WriteTuningText(out, TuningOf(r), TargetSetFor(r.header.settingsPath), r.figures ? OwnEvenings : 1);
     out << "Summary: " << r.header.Title() << ", "
         << Clock(r.plan.durationMs) << " of game time\n";
     out << TableLine(SummaryColumns, {"", "", "count", "mean interval", "mean length", "per drunk bystander"});
@@ -194,6 +195,7 @@ void WriteJson(std::ostream& out, const Report& r) {
     }
     doc["events"] = std::move(events);
     doc["tuning"] = TuningJson(TuningOf(r), TargetSetFor(r.header.settingsPath));
+    doc["tuning_evenings"] = r.figures ? "each figure on its own evenings" : "this evening";
     Json summary = Json::array();
     for (const SummaryRow& row : Summarise(r.with)) summary.push_back(SummaryRowJson(row));
     doc["summary"] = std::move(summary);

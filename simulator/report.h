@@ -11,6 +11,7 @@
 #include "simulator/evening.h"
 #include "simulator/header.h"
 #include "simulator/scenario.h"
+#include "simulator/figure_evenings.h"
 #include "simulator/tuning.h"
 
 namespace wm::sim {
@@ -27,6 +28,9 @@ struct Report {
     RunResult with;                    // the settings as they are
     std::optional<RunResult> without;  // the same with the ADD_DRUNK_TIME settings at 0
     std::string plotPath;                // empty: no plot
+    // The figures to tune by, each on the evenings made for it (figure_evenings.h); none when the
+    // preview was asked without them, and then the evening's own figures stand in.
+    std::optional<FigureMeasurement> figures;
 };
 
 // The preview as text: the header, the timeline and the summary.

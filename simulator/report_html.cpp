@@ -187,25 +187,31 @@ void Changes(std::string& out, const ReportPage& p) {
 }
 
 void Tuning(std::string& out, const ReportPage& p) {
-    const bool many = p.header.runs > 1;
+    const bool own = p.tuningOwnEvenings;
+    const bool many = p.header.runs > 1 && !own;
     Line(out, "<section id=\"tuning\">\n<h2>Figures to tune by</h2>");
     Line(out, std::string("<p class=\"note\">The time spent in each situation per event: a fall every 2:00 is two "
                           "minutes of that situation per fall. ") +
-                  (many ? "All " + std::to_string(p.header.runs) + " evenings taken together, with the range 8 evenings in 10 fall in. "
-                        : "") +
+                  (own    ? std::string("Each figure is measured on evenings made for its situation (walking very drunk, "
+                                        "riding, among drunk bystanders...), with an interval that holds the true figure "
+                                        "nine times in ten; the plot and the timeline below show the whole evening. ")
+                   : many ? "All " + std::to_string(p.header.runs) + " evenings taken together, with the range 8 evenings in 10 fall in. "
+                          : "") +
                   "Rows marked <strong>outside</strong> miss the target " +
                   (p.targets == TargetSet::Shipped ? std::string("the shipped file aims at")
                                                    : std::string("the ") + TargetSetName(p.targets) + " preset aims at") +
                   ".</p>");
     out += "<table>\n<thead><tr><th></th><th class=\"num\">";
-    out += many ? "All evenings" : "This evening";
+    out += own ? "Figure" : many ? "All evenings" : "This evening";
     out += "</th>";
     if (many) out += "<th class=\"spread\">8 evenings in 10</th>";
+    if (own) out += "<th class=\"spread\">90% interval</th>";
     Line(out, "<th>Target</th><th>Set by</th></tr></thead>\n<tbody>");
     for (const TuningFigure& f : p.tuning) {
         out += f.outside ? "<tr class=\"outside\">" : (f.Measured() ? "<tr>" : "<tr class=\"none\">");
         out += "<td>" + HtmlText(TuningInfo(f.id).label) + "</td><td class=\"num\">" + TuningText(f, HtmlMarks) + "</td>";
         if (many) out += "<td class=\"spread\">" + TuningRangeText(f, HtmlMarks) + "</td>";
+        if (own) out += "<td class=\"spread\">" + IntervalText(f, HtmlMarks) + "</td>";
         out += "<td class=\"target\">" + (f.target ? HtmlText(TargetText(f.id, *f.target)) : std::string()) +
                (f.outside ? " <strong>outside</strong>" : "") + "</td><td class=\"key\">" + HtmlText(KeysText(f.id)) + "</td>";
         Line(out, "</tr>");
@@ -334,6 +340,7 @@ ReportPage PageOfRun(const Report& r, const SettingsFile& settings, std::string_
     p.changes = ChangesFromShipped(StoredValues(settings.profile));
     p.targets = TargetSetFor(r.header.settingsPath);
     p.tuning = TuningOf(r);
+    p.tuningOwnEvenings = r.figures.has_value();
     for (const SummaryRow& row : Summarise(r.with))
         p.summary.push_back({row.id, static_cast<double>(row.count), row.meanIntervalSeconds, row.meanMs,
                              std::nullopt, std::nullopt, std::nullopt});
@@ -353,7 +360,7 @@ ReportPage PageOfRuns(const Report& first, const SettingsFile& settings, std::st
     ReportPage p = PageOfRun(first, settings, version);
     if (evenings.size() < 2) return p;
     p.header.runs = static_cast<int>(evenings.size());
-    p.tuning = TuningOf(p.header, evenings);
+    if (!p.tuningOwnEvenings) p.tuning = TuningOf(p.header, evenings);
     p.summary.clear();
     auto spreadOrNone = [](const Spread& s) { return s.n > 0 ? std::optional<Spread>(s) : std::nullopt; };
     for (const SpreadRow& row : SpreadRows(evenings))

@@ -55,6 +55,7 @@ struct ReportPage {
     std::vector<ChangedSetting> changes;            // what the script read that the shipped file does not say
 
     std::vector<TuningFigure> tuning;  // the figures to tune by, over one evening or all of them
+    bool tuningOwnEvenings = false;    // or each on the evenings made for it, with its 90% interval
     TargetSet targets = TargetSet::Shipped;
 
     std::vector<ReportRow> summary;

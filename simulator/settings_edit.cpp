@@ -123,3 +123,25 @@ std::optional<std::string> WithSettingValue(std::string_view text, std::string_v
 }
 
 }  // namespace wm::sim
+
+namespace wm::sim {
+
+std::optional<std::string> WithValues(std::string_view text, const std::vector<ValueChange>& changes, std::string& problem) {
+    if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'))) {
+        problem = "the file is in UTF-16: save it as UTF-8 or ANSI to have the proposal written into it";
+        return std::nullopt;
+    }
+    std::string current(text);
+    for (const ValueChange& c : changes) {
+        const SettingKey& key = KeyOf(c.key);
+        std::optional<std::string> next = WithSettingValue(current, key.section, key.key, std::to_string(c.value));
+        if (!next) {
+            problem = std::string("could not set [") + key.section + "] " + key.key;
+            return std::nullopt;
+        }
+        current = std::move(*next);
+    }
+    return current;
+}
+
+}  // namespace wm::sim

@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "config/settings.h"
 
 namespace wm::sim {
 
@@ -23,5 +26,15 @@ namespace wm::sim {
 // Nothing when `value` cannot stand on one line (a CR, an LF or a NUL in it) or names are empty.
 std::optional<std::string> WithSettingValue(std::string_view text, std::string_view section, std::string_view key,
                                             std::string_view value);
+
+struct ValueChange {
+    SettingId key;
+    int value;
+};
+
+// `text` with each key's value set as above, in turn: what the search's proposal is saved with, on
+// the command line and on the tuner page. None, with the reason in `problem`, for a file in UTF-16,
+// which this does not rewrite.
+std::optional<std::string> WithValues(std::string_view text, const std::vector<ValueChange>& changes, std::string& problem);
 
 }  // namespace wm::sim

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "simulator/check_report.h"
+#include "simulator/find_settings.h"
 #include "simulator/child_runs.h"
 #include "simulator/cli_io.h"
 #include "simulator/format.h"
@@ -85,6 +86,7 @@ struct Options {
     std::string checkPath;
     std::string reportPath;
     std::string timeline = "compact";
+    std::string findPath, outPath;
     bool json = false, noPlot = false, printScenario = false, version = false;
     std::optional<uint32_t> seed;
     std::optional<int> passRate;
@@ -120,6 +122,7 @@ constexpr ModeOption ModeOptions[] = {
     {"--check", Mode::Check, "--check, which checks a settings file and runs no evening"},
     {"--one-evening", Mode::OneEvening, "--one-evening, which runs one evening for --runs"},
     {"--compare", Mode::Compare, "--compare, which runs two settings files over many evenings"},
+    {"--find", Mode::Find, "--find, which proposes settings for targets on the figures' own evenings"},
     {"--runs", Mode::Spread, "--runs, which shows the spread over many evenings, not one"},
 };
 
@@ -132,9 +135,11 @@ struct OptionModes {
 constexpr unsigned Previews = In({Mode::Evening, Mode::Spread, Mode::Compare});
 constexpr OptionModes OptionTable[] = {
     {"scenario", Previews | In({Mode::OneEvening})},
-    {"--ini", In({Mode::Evening, Mode::Spread, Mode::OneEvening})},  // --compare names its two files
+    {"--ini", In({Mode::Evening, Mode::Spread, Mode::OneEvening, Mode::Find})},
+    {"--find", In({Mode::Find})},
+    {"--out", In({Mode::Find})},  // --compare names its two files
     {"--check", In({Mode::Check})},
-    {"--json", Previews | In({Mode::Check})},
+    {"--json", Previews | In({Mode::Check, Mode::Find})},
     {"--plot", In({Mode::Evening})},  // a plot, a timeline and --no-plot show one evening
     {"--no-plot", In({Mode::Evening})},
     {"--timeline", In({Mode::Evening})},
@@ -207,6 +212,12 @@ void DeclareOptions(CLI::App& app, Options& o) {
                    "run two settings files on the same seeds (--runs N, default 20) and show them side by side")
         ->type_name("A.ini B.ini")
         ->expected(2);
+    app.add_option("--find", o.findPath,
+                   "propose settings that meet the targets in this file ([targets] lines such as "
+                   "fall_walking_very_drunk = every 3:00), changing only the keys that set those figures")
+        ->type_name("TARGETS");
+    app.add_option("--out", o.outPath, "with --find: write the proposed settings file here (only the changed keys differ)")
+        ->type_name("FILE");
     app.add_flag("--print-scenario", o.printScenario, "print the built-in scenario as JSON and exit");
     app.add_flag("--version", o.version, "print the version and exit");
     // How --runs hands one evening to a child process: run the evening of this seed and write its
@@ -486,6 +497,70 @@ bool OutputsWritable(const Options& o, Mode mode, std::ostream& err) {
 // ---------------------------------------------------------------------------------------------
 // The work
 
+// The search: the targets file and the settings file in, the proposal out (and written with --out).
+int FindMode(const Options& o, std::ostream& out, std::ostream& err, const SimEnvironment& env) {
+    std::string why;
+    const std::optional<std::string> targetsText = ReadFile(o.findPath, why);
+    if (!targetsText) return Bad(err, o.findPath + ": cannot read the targets: " + why);
+    const TargetsFile targets = ParseTargetsFile(*targetsText);
+    if (!targets.problems.empty()) {
+        for (const std::string& p : targets.problems) err << o.findPath << ": " << p << "\n";
+        return 2;
+    }
+    if (targets.targets.empty()) return Bad(err, o.findPath + ": no targets (write [targets] and lines such as fall_walking_very_drunk = every 3:00)");
+    std::optional<std::string> settingsText = ReadFile(o.iniPath, why);
+    if (!settingsText) {
+        if (o.iniGiven) return Bad(err, o.iniPath + ": cannot read the settings file: " + why);
+        settingsText = std::string();
+        err << "note: " << o.iniPath << " not found; starting from no settings file (every timing 0)\n";
+    }
+    if (!o.outPath.empty() && !CanWrite(o.outPath, why)) return Bad(err, o.outPath + ": cannot write the proposal (--out): " + why);
+    nlohmann::ordered_json request;
+    request["settings"] = *settingsText;
+    request["targets"] = nlohmann::ordered_json::object();
+    for (const PlayerTarget& t : targets.targets) request["targets"][std::string(TuningInfo(t.row).name)] = t.text;
+    ProgressBar bar(env.errIsTerminal ? &err : nullptr, err, false);
+    const std::string answer = FindSettingsJson(request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                                                [&](double s) { bar.Show(s); });
+    bar.Clear();
+    const nlohmann::json a = nlohmann::json::parse(answer);
+    if (!a.value("ok", false)) {
+        for (const auto& p : a["problems"]) err << "wobblemere-sim: " << p.get<std::string>() << "\n";
+        return 2;
+    }
+    if (!o.outPath.empty() && !WriteWhole(o.outPath, a["proposed"].get<std::string>(), why))
+        return Bad(err, o.outPath + ": cannot write the proposal: " + why);
+    if (o.json) {
+        out << answer << "\n";
+    } else {
+        out << "Search from " << o.iniPath << " for the targets in " << o.findPath << "\n\n";
+        for (const auto& r : a["answers"]) {
+            out << "  " << r["label"].get<std::string>() << ": " << r["target"].get<std::string>() << " ("
+                << r["met_within"].get<std::string>() << "): "
+                << (r["met"].get<bool>() ? "met" : r["reachable"].get<bool>() ? "not met" : "cannot be reached") << "\n";
+            if (!r["why"].get<std::string>().empty()) out << "    " << r["why"].get<std::string>() << "\n";
+        }
+        out << "\nChanged keys\n";
+        if (a["changes"].empty()) out << "  none\n";
+        for (const auto& c : a["changes"])
+            out << "  " << c["key"].get<std::string>() << "  " << c["from"].get<int>() << " -> " << c["to"].get<int>() << "\n";
+        out << "\nFigures to tune by, each on its own evenings: before (search seeds) and after (other seeds), with 90% intervals\n";
+        for (size_t i = 0; i < a["before"].size() && i < a["after"].size(); ++i) {
+            const auto &b = a["before"][i], &f = a["after"][i];
+            std::string line = "  " + f["label"].get<std::string>();
+            line.resize(42, ' ');
+            std::string was = b["text"].get<std::string>() + " (" + b["interval_text"].get<std::string>() + ")";
+            if (was.size() < 34) was.resize(34, ' ');
+            out << line << was << " -> " << f["text"].get<std::string>() << " (" << f["interval_text"].get<std::string>() << ")\n";
+        }
+        out << "\n" << a["evenings"].get<int>() << " evenings simulated\n";
+        if (!o.outPath.empty()) out << "Proposed settings: " << o.outPath << "\n";
+    }
+    for (const auto& r : a["answers"])
+        if (!r["met"].get<bool>()) return 1;
+    return 0;
+}
+
 int CheckMode(const Options& o, std::ostream& out) {
     // A file the game cannot read is a finding like any other: it leaves every setting at its default.
     std::string why;
@@ -660,6 +735,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         case Mode::Version: out << "wobblemere-sim " << Version << "\n"; return 0;
         case Mode::PrintScenario: out << DefaultScenarioText(); return 0;
         case Mode::Check: return CheckMode(o, out);
+        case Mode::Find: return FindMode(o, out, err, env);
         default: break;
     }
 
@@ -676,7 +752,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         return status == 0 && withoutFile ? NoSettingsFileStatus : status;
     };
     if (*mode == Mode::Evening) {
-        Report report = PreviewEvening(in->plan, o.scenarioPath, in->files.front(), [&](double s) { bar.Show(s); });
+        Report report = PreviewEvening(in->plan, o.scenarioPath, in->files.front(), [&](double s) { bar.Show(s); }, true);
         bar.Clear();
         return done(PrintEvening(o, report, in->files.front(), out, err));
     }
@@ -686,7 +762,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (!evenings) return Bad(err, problem);
     // The page's plot and timeline show the first seed's evening; its table, the spread.
     std::optional<Report> first;
-    if (!o.reportPath.empty()) first = PreviewEvening(in->plan, o.scenarioPath, in->files.front());
+    if (!o.reportPath.empty()) first = PreviewEvening(in->plan, o.scenarioPath, in->files.front(), {}, true);
     return done(PrintSpread(o, *mode, *in, runs, *evenings, first, out, err));
 }
 

@@ -41,6 +41,7 @@ enum class SimMode {
     Evening,     // one evening, shown whole
     Spread,      // many evenings of one settings file
     Compare,     // many evenings of two
+    Find,        // the settings that meet a player's targets
 };
 
 // The mode the arguments (without the program's name) ask for, read as SimMain reads them, without

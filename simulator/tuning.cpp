@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "host/drunk_levels.h"
+#include "simulator/figure_evenings.h"
 
 namespace wm::sim {
 
@@ -187,20 +188,33 @@ std::optional<double> TuningFigure::Value() const {
     return ValueOfRate(TuningInfo(id).unit, Rate());
 }
 
+TuningTargets TargetsOf(TargetSet set) {
+    TuningTargets t;
+    for (const TuningRowInfo& info : TuningRowTable) t[static_cast<size_t>(info.id)] = TargetOf(info.id, set);
+    return t;
+}
+
 std::vector<TuningFigure> TuningFigures(std::span<const TuningSums> evenings, TargetSet set) {
+    return TuningFigures(evenings, TargetsOf(set));
+}
+
+std::vector<TuningFigure> TuningFigures(std::span<const TuningSums> evenings, const TuningTargets& targets) {
     std::vector<TuningFigure> figures;
     for (const TuningRowInfo& info : TuningRowTable) {
         TuningFigure f;
         f.id = info.id;
-        std::vector<double> rates;
+        std::vector<double> rates, amounts, exposures;
         for (const TuningSums& e : evenings) {
             const TuningSum& s = e[static_cast<size_t>(info.id)];
             f.total.amount += s.amount;
             f.total.ms += s.ms;
             if (s.ms > 0) rates.push_back(s.amount / static_cast<double>(s.ms));
+            amounts.push_back(s.amount);
+            exposures.push_back(static_cast<double>(s.ms));
         }
         f.rates = SpreadOf(rates);
-        f.target = TargetOf(info.id, set);
+        f.interval = RateInterval90(amounts, exposures, info.unit != TuningUnit::Percent);
+        f.target = targets[static_cast<size_t>(info.id)];
         if (f.target && f.Measured()) {
             const std::optional<double> v = f.Value();
             if (v) {
@@ -240,6 +254,24 @@ std::string TuningRangeText(const TuningFigure& f, const Marks& marks) {
     if (EndText(unit, first, marks) == to) return to;
     if (unit == TuningUnit::PerHour) return Fixed(*ValueOfRate(unit, first), 1) + std::string(marks.to) + to;
     return EndText(unit, first, marks) + std::string(marks.to) + to;
+}
+
+std::optional<IntervalValues> IntervalInUnit(const TuningFigure& f) {
+    if (!f.interval) return std::nullopt;
+    const TuningUnit unit = TuningInfo(f.id).unit;
+    if (Between(unit)) return IntervalValues{ValueOfRate(unit, f.interval->high), ValueOfRate(unit, f.interval->low)};
+    return IntervalValues{ValueOfRate(unit, f.interval->low), ValueOfRate(unit, f.interval->high)};
+}
+
+std::string IntervalText(const TuningFigure& f, const Marks& marks) {
+    if (!f.interval) return "";
+    const TuningUnit unit = TuningInfo(f.id).unit;
+    const double first = Between(unit) ? f.interval->high : f.interval->low;
+    const double last = Between(unit) ? f.interval->low : f.interval->high;
+    const std::string a = EndText(unit, first, marks), b = EndText(unit, last, marks);
+    if (a == b) return a;
+    if (unit == TuningUnit::PerHour) return Fixed(*ValueOfRate(unit, first), 1) + std::string(marks.to) + b;
+    return a + std::string(marks.to) + b;
 }
 
 std::string TargetText(TuningRowId id, const TuningTarget& t) {
@@ -291,6 +323,14 @@ Json TuningJson(const std::vector<TuningFigure>& figures, TargetSet set) {
             j["range"] = nullptr;
         }
         j["range_text"] = TuningRangeText(f);
+        if (const std::optional<IntervalValues> iv = IntervalInUnit(f)) {
+            j["interval"] = {{"from", iv->from ? Json(*iv->from) : Json(nullptr)},
+                             {"to", iv->to ? Json(*iv->to) : Json(nullptr)},
+                             {"method", IntervalMethodName(f.interval->method)}};
+        } else {
+            j["interval"] = nullptr;
+        }
+        j["interval_text"] = IntervalText(f);
         j["evenings"] = f.rates.n;
         if (f.target) {
             j["target"] = {{"low", f.target->low}, {"high", f.target->high}, {"of", TargetSetName(set)}};
@@ -300,6 +340,7 @@ Json TuningJson(const std::vector<TuningFigure>& figures, TargetSet set) {
             j["target_text"] = "";
         }
         j["judged"] = f.judged;
+        j["situation"] = SituationText(SituationOf(f.id));
         j["outside"] = f.outside;
         Json keys = Json::array();
         for (const SettingId k : TuningKeys(f.id)) keys.push_back(KeyText(k));
@@ -342,6 +383,7 @@ namespace {
 constexpr TextColumn CompareColumns[] = {{40, true, 2}, {16}, {16}, {1, true, 1}};
 constexpr TextColumn OneEveningColumns[] = {{40, true, 2}, {16}, {20}, {8, true, 1}, {0, true, 2}};
 constexpr TextColumn ManyEveningsColumns[] = {{40, true, 2}, {16}, {20}, {20}, {8, true, 1}, {0, true, 2}};
+constexpr TextColumn OwnEveningsColumns[] = {{40, true, 2}, {14}, {22}, {20}, {8, true, 1}, {0, true, 2}};
 }  // namespace
 
 void WriteTuningCompare(std::ostream& out, const std::vector<TuningFigure>& a, const std::vector<TuningFigure>& b) {
@@ -358,7 +400,15 @@ void WriteTuningText(std::ostream& out, const std::vector<TuningFigure>& figures
     const std::string aims = set == TargetSet::Shipped ? "the shipped file's" : std::string("the ") + TargetSetName(set) + " preset's";
     out << "Figures to tune by: the time spent in each situation per event (a fall every 2:00 is two minutes of that\n"
         << "situation per fall), against " << aims << " targets\n";
-    if (evenings > 1) {
+    if (evenings == OwnEvenings) {
+        out << "Each figure is measured on evenings made for its situation (docs/tuning.md describes them),\n"
+            << "with a 90% interval for the true figure.\n";
+        out << TableLine(OwnEveningsColumns, {"", "figure", "90% interval", "target", "", "set by"});
+        for (const TuningFigure& f : figures)
+            out << TableLine(OwnEveningsColumns, {TuningInfo(f.id).label, TuningText(f), IntervalText(f),
+                                                  f.target ? TargetText(f.id, *f.target) : "", f.outside ? "outside" : "",
+                                                  KeysText(f.id)});
+    } else if (evenings > 1) {
         out << TableLine(ManyEveningsColumns, {"", "all evenings", "8 evenings in 10", "target", "", "set by"});
         for (const TuningFigure& f : figures)
             out << TableLine(ManyEveningsColumns, {TuningInfo(f.id).label, TuningText(f), TuningRangeText(f),

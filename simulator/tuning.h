@@ -117,6 +117,9 @@ struct TuningFigure {
     // when an evening spent longer in the situation than the target's longest wait.
     bool judged = false;
     bool outside = false;  // judged, and the figure of all the evenings lies outside the target
+    // The figure's precision: a 90% interval for the true rate (see RateInterval90); none where
+    // the evenings cannot give one.
+    std::optional<RateInterval> interval;
 
     bool Measured() const { return total.ms > 0; }
     double Rate() const { return Measured() ? total.amount / static_cast<double>(total.ms) : 0.0; }
@@ -127,12 +130,24 @@ struct TuningFigure {
 // A rate (amount per millisecond) in a row's unit; none for a time between at a rate of 0.
 std::optional<double> ValueOfRate(TuningUnit unit, double rate);
 std::vector<TuningFigure> TuningFigures(std::span<const TuningSums> evenings, TargetSet set);
+// The same, held to targets given row by row (a player's own, where they typed one).
+using TuningTargets = std::array<std::optional<TuningTarget>, TuningRowCount>;
+TuningTargets TargetsOf(TargetSet set);
+std::vector<TuningFigure> TuningFigures(std::span<const TuningSums> evenings, const TuningTargets& targets);
 
 // The figure in words: "every 2:23", "every 64 s", "5.7% of the time", "3.3 an hour", "never";
 // "-" (the marks' none) when the situation never came up.
 std::string TuningText(const TuningFigure& f, const Marks& marks = PlainMarks);
 // Eight evenings in ten: "1:50-3:10"; empty for fewer than two evenings.
 std::string TuningRangeText(const TuningFigure& f, const Marks& marks = PlainMarks);
+// The 90% interval in the row's unit, "2:05-2:21" or "5.1%-6.3%"; empty without one.
+std::string IntervalText(const TuningFigure& f, const Marks& marks = PlainMarks);
+// The interval's ends in the row's unit, the shorter wait or the lower share first; none without
+// one (an end of "never" is none too).
+struct IntervalValues {
+    std::optional<double> from, to;
+};
+std::optional<IntervalValues> IntervalInUnit(const TuningFigure& f);
 // "every 2 to 4 min", "at most 10%"; empty without a target.
 std::string TargetText(TuningRowId id, const TuningTarget& t);
 // The keys of a row: "[VERY_DRUNK] MIN_TIME, MAX_TIME".
@@ -151,7 +166,9 @@ bool TuningChangeBeyondSpread(const TuningFigure& a, const TuningFigure& b);
 // The rows of two files side by side, a change beyond the spread marked *.
 void WriteTuningCompare(std::ostream& out, const std::vector<TuningFigure>& a, const std::vector<TuningFigure>& b);
 
-// The text table: "Figures to tune by", over one evening or many.
+// The text table: "Figures to tune by", over one evening or many, or (OwnEvenings) each on the
+// evenings made for it, with its 90% interval.
+inline constexpr int OwnEvenings = 0;
 void WriteTuningText(std::ostream& out, const std::vector<TuningFigure>& figures, TargetSet set, int evenings);
 
 }  // namespace wm::sim

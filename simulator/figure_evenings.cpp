@@ -1,0 +1,152 @@
+#include "simulator/figure_evenings.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "simulator/evening.h"
+
+namespace wm::sim {
+
+namespace {
+
+// What a situation is: the player's activity (or two in turn), how drunk, and the crowd.
+struct SituationInfo {
+    const char* text;
+    Activity activity;
+    Activity second;          // in turn with the first, a third of the time (same: none)
+    double drunkenness;
+    double laterDrunkenness;  // from half-way on (same: no change)
+    int bystanders;
+    double bystanderLow, bystanderHigh;
+};
+
+// Drunkenness well inside each level, clear of the edges where the regulation's holds step in:
+// 0.65 is moderately drunk, 0.95 very drunk and above the bar's 0.91. The bystanders spread over
+// their level.
+constexpr std::array<SituationInfo, FigureSituationCount> Situations = {{
+    {"walking very drunk (0.95)", Activity::Walking, Activity::Walking, 0.95, 0.95, 0, 0, 0},
+    {"running very drunk (0.95)", Activity::Running, Activity::Running, 0.95, 0.95, 0, 0, 0},
+    {"walking moderately drunk (0.65)", Activity::Walking, Activity::Walking, 0.65, 0.65, 0, 0, 0},
+    {"running moderately drunk (0.65)", Activity::Running, Activity::Running, 0.65, 0.65, 0, 0, 0},
+    {"riding drunk (0.9)", Activity::Riding, Activity::Riding, 0.9, 0.9, 0, 0, 0},
+    {"at the bar counter (0.96)", Activity::Bar, Activity::Bar, 0.96, 0.96, 0, 0, 0},
+    {"walking and running very drunk (0.95)", Activity::Walking, Activity::Running, 0.95, 0.95, 0, 0, 0},
+    {"walking moderately drunk (0.65), then very drunk (0.95)", Activity::Walking, Activity::Walking, 0.65, 0.95, 0, 0, 0},
+    {"sober among 20 moderately drunk bystanders (0.55-0.75)", Activity::Standing, Activity::Standing, 0, 0, 20, 0.55, 0.75},
+    {"sober among 20 very drunk bystanders (0.85-1)", Activity::Standing, Activity::Standing, 0, 0, 20, 0.85, 1.0},
+}};
+
+}  // namespace
+
+FigureSituation SituationOf(TuningRowId id) {
+    using R = TuningRowId;
+    using S = FigureSituation;
+    switch (id) {
+        case R::FallWalkingVeryDrunk: return S::WalkingVeryDrunk;
+        case R::FallRunningVeryDrunk: return S::RunningVeryDrunk;
+        case R::FallWalkingModeratelyDrunk: return S::WalkingModeratelyDrunk;
+        case R::FallRunningModeratelyDrunk: return S::RunningModeratelyDrunk;
+        case R::FallRiding: return S::Riding;
+        case R::FallAtBar: return S::AtBar;
+        case R::DownVeryDrunkOnFoot: return S::OnFootVeryDrunk;
+        case R::VomitingVeryDrunk: return S::WalkingVeryDrunk;
+        case R::DrunkSounds: return S::Drunk;
+        case R::BystanderFallsModerately:
+        case R::BystanderVomitsModerately: return S::BystandersModerately;
+        case R::BystanderFallsVery:
+        case R::BystanderVomitsVery: return S::BystandersVery;
+    }
+    return S::WalkingVeryDrunk;
+}
+
+const char* SituationText(FigureSituation s) { return Situations[static_cast<size_t>(s)].text; }
+
+EveningPlan SituationPlan(FigureSituation s, int minutes, uint32_t seed) {
+    const SituationInfo& info = Situations[static_cast<size_t>(s)];
+    EveningPlan plan;
+    plan.name = std::string("Figures: ") + info.text;
+    plan.world.seed = seed;
+    plan.world.decayPerMinute = 0;
+    plan.world.startDrunkenness = info.drunkenness;
+    const int64_t length = static_cast<int64_t>(minutes) * 60000;
+    // In turn: two minutes of the first, one of the second.
+    const int64_t stretch = info.second == info.activity ? length : 60000;
+    int64_t t = 0;
+    for (int i = 0; t < length; ++i) {
+        Segment seg;
+        const bool second = info.second != info.activity && i % 3 == 2;
+        seg.activity = second ? info.second : info.activity;
+        if (seg.activity == Activity::Bar) seg.spot = 0;
+        seg.startMs = t;
+        seg.endMs = std::min(length, t + stretch);
+        t = seg.endMs;
+        plan.segments.push_back(seg);
+    }
+    if (info.laterDrunkenness != info.drunkenness)
+        plan.drinks.push_back({length / 2, info.laterDrunkenness - info.drunkenness});
+    if (info.bystanders > 0) {
+        CrowdGroup g;
+        g.name = "drunk bystanders";
+        g.toMs = length;
+        g.count = info.bystanders;
+        g.drunkMin = info.bystanderLow;
+        g.drunkMax = info.bystanderHigh;
+        g.soberShare = 0;
+        g.drinkEverySeconds = 0;
+        plan.crowd.push_back(g);
+    }
+    plan.durationMs = length;
+    return plan;
+}
+
+FigureMeasurement MeasureFigures(const ProfileFile& settings, const RowMask& rows, const TuningTargets& targets,
+                                 MeasureEffort effort, uint32_t firstSeed, const EveningDone& done,
+                                 const std::atomic<bool>* cancel) {
+    std::array<bool, FigureSituationCount> needed{};
+    for (const TuningRowInfo& info : TuningRowTable)
+        if (rows[static_cast<size_t>(info.id)]) needed[static_cast<size_t>(SituationOf(info.id))] = true;
+    int total = 0;
+    for (bool n : needed) total += n ? effort.evenings : 0;
+
+    // An evening holds at least four of the longest mean wait its rows' keys set (a tick is about a
+    // second), so that a figure of waits longer than the default evening is not cut short by it.
+    std::array<int, FigureSituationCount> minutes{};
+    minutes.fill(effort.minutes);
+    for (const TuningRowInfo& info : TuningRowTable) {
+        if (!rows[static_cast<size_t>(info.id)] || info.unit == TuningUnit::Percent) continue;
+        const std::span<const SettingId> keys = TuningKeys(info.id);
+        const auto value = [&](SettingId id) {
+            const SettingKey& k = KeyOf(id);
+            return static_cast<double>(std::max<int32_t>(0, static_cast<int32_t>(settings.GetInt(k.section, k.key, k.defaultValue))));
+        };
+        const double meanSeconds = (value(keys[0]) + value(keys[1])) / 2;
+        int& m = minutes[static_cast<size_t>(SituationOf(info.id))];
+        m = std::clamp(static_cast<int>(std::ceil(4 * meanSeconds / 60)), m, MaxEveningMinutes);
+    }
+
+    // Each evening's sums, keeping only the rows whose own situation it is.
+    std::vector<TuningSums> evenings(static_cast<size_t>(std::max(0, effort.evenings)), TuningSums{});
+    FigureMeasurement m;
+    for (int s = 0; s < FigureSituationCount && !m.cancelled; ++s) {
+        if (!needed[static_cast<size_t>(s)]) continue;
+        for (int k = 0; k < effort.evenings; ++k) {
+            if (cancel && cancel->load()) {
+                m.cancelled = true;
+                break;
+            }
+            const EveningPlan plan = SituationPlan(static_cast<FigureSituation>(s), minutes[static_cast<size_t>(s)], firstSeed + static_cast<uint32_t>(k));
+            const TuningSums sums = TuningSumsOf(RunEvening(plan, settings, true));
+            for (const TuningRowInfo& info : TuningRowTable) {
+                const size_t r = static_cast<size_t>(info.id);
+                if (rows[r] && static_cast<int>(SituationOf(info.id)) == s) evenings[static_cast<size_t>(k)][r] = sums[r];
+            }
+            ++m.evenings;
+            if (done) done(m.evenings, total);
+        }
+    }
+    m.figures = TuningFigures(evenings, targets);
+    return m;
+}
+
+}  // namespace wm::sim

@@ -1,0 +1,82 @@
+// The figures to tune by, each measured on evenings made for it. The built-in evening is a picture
+// of a whole evening: four minutes of very drunk walking, under two of running, a minute of
+// moderately drunk walking, so its figures rest on one or two events. Here each figure gets its
+// situation (walking very drunk, riding, at the bar above 0.91, a crowd of moderately drunk
+// bystanders...) held for long enough that the figure is precise, on several seeds, and comes with
+// a 90% interval for its true rate.
+//
+// The plans are generated from a short description of each situation (what the player does, how
+// drunk, who is about), not written out per figure; the drunkenness stays where it starts (no
+// decay, no drinks) so that the whole evening is spent in the situation.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/profile_reader.h"
+#include "simulator/scenario.h"
+#include "simulator/tuning.h"
+
+namespace wm::sim {
+
+// A situation the figures are measured in; several figures may share one.
+enum class FigureSituation : uint8_t {
+    WalkingVeryDrunk,
+    RunningVeryDrunk,
+    WalkingModeratelyDrunk,
+    RunningModeratelyDrunk,
+    Riding,
+    AtBar,
+    OnFootVeryDrunk,      // walking and running in turn, as an evening on foot very drunk goes
+    Drunk,                // moderately drunk, then very drunk, walking: both levels' drunk sounds
+    BystandersModerately, // a sober player among moderately drunk bystanders
+    BystandersVery,       // among very drunk bystanders
+};
+inline constexpr int FigureSituationCount = 10;
+
+FigureSituation SituationOf(TuningRowId id);
+const char* SituationText(FigureSituation s);  // "walking very drunk (0.95)"
+
+// How hard to measure: evenings per situation and each evening's length in minutes.
+struct MeasureEffort {
+    int evenings = 6;
+    int minutes = 20;
+};
+// The longest evening a situation gets, however long its keys make the waits.
+inline constexpr int MaxEveningMinutes = 120;
+// What the command line and the tuner measure with unless told otherwise.
+inline constexpr MeasureEffort DefaultEffort{6, 20};
+
+// The plan of one evening in a situation, on this seed.
+EveningPlan SituationPlan(FigureSituation s, int minutes, uint32_t seed);
+
+// Which rows to measure: by row index, true to measure.
+using RowMask = std::array<bool, TuningRowCount>;
+inline constexpr RowMask AllRows = [] {
+    RowMask m{};
+    for (bool& b : m) b = true;
+    return m;
+}();
+
+// Called after each evening with the evenings done so far and the number to do.
+using EveningDone = std::function<void(int done, int total)>;
+
+struct FigureMeasurement {
+    std::vector<TuningFigure> figures;  // every row, in table order; a row not measured has no time
+    int evenings = 0;                   // evenings simulated
+    bool cancelled = false;
+};
+
+// The rows of `rows`, each on its situation's evenings (seeds firstSeed, firstSeed + 1, ...), with
+// these settings, held to `targets`. Stops between two evenings once `cancel` is set.
+FigureMeasurement MeasureFigures(const ProfileFile& settings, const RowMask& rows, const TuningTargets& targets,
+                                 MeasureEffort effort, uint32_t firstSeed, const EveningDone& done = {},
+                                 const std::atomic<bool>* cancel = nullptr);
+
+// The seed the figures' evenings start from in every preview.
+inline constexpr uint32_t FigureSeed = 1;
+
+}  // namespace wm::sim

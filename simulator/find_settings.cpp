@@ -1,0 +1,463 @@
+#include "simulator/find_settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+#include "config/profile_reader.h"
+#include "config/settings_check.h"
+#include "simulator/format.h"
+#include "simulator/shipped_settings.h"
+
+namespace wm::sim {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The search's own steps: half the evenings of a figure's measuring, on the same seeds each step,
+// so that a step's change is the keys' and not the seeds'.
+constexpr int SearchSteps = 5;
+
+// The largest value the search writes: a wait of some eleven days of drunk ticks, a stay down of
+// a day; far inside what the checker calls safe.
+constexpr double LargestTicks = 1e6;
+constexpr double LargestSeconds = 86400;
+
+struct Pair {
+    SettingId min, max;
+    double baseMin = 0, baseMax = 0;  // the values a scale of 1 gives
+    int oldMin = 0, oldMax = 0;
+};
+
+// One target's search: a scale on its keys' base values, and what the scales tried gave.
+struct RowSearch {
+    PlayerTarget target;
+    std::vector<Pair> pairs;
+    bool degenerate = false;  // some pair's base is the shipped file's
+    double scale = 1, floor = 0, ceiling = 0;
+    std::vector<std::pair<double, double>> tried;  // scale, figure in the rising measure
+    bool settled = false, unreachable = false;
+    std::string why;
+};
+
+int Read(const ProfileFile& p, SettingId id) {
+    const SettingKey& k = KeyOf(id);
+    return static_cast<int>(static_cast<int32_t>(p.GetInt(k.section, k.key, k.defaultValue)));
+}
+
+bool Between(TuningUnit u) { return u == TuningUnit::MinutesBetween || u == TuningUnit::SecondsBetween; }
+
+// A figure (in its row's unit) as a measure that rises with the keys' scale: the time between
+// for waits and for events an hour (minutes between), the share itself for the time down.
+double Rising(TuningRowId row, double value) {
+    const TuningUnit u = TuningInfo(row).unit;
+    if (u == TuningUnit::PerHour) return value > 0 ? 60.0 / value : OpenEnd;
+    return value;
+}
+
+std::optional<double> FigureValue(const TuningFigure& f) {
+    if (!f.Measured()) return std::nullopt;
+    if (const std::optional<double> v = f.Value()) return v;
+    return Between(TuningInfo(f.id).unit) ? std::optional<double>(OpenEnd) : std::nullopt;
+}
+
+bool Meets(const PlayerTarget& t, double value) { return value >= t.range.low && value <= t.range.high; }
+
+std::pair<int, int> ValuesAt(const Pair& p, double scale) {
+    const double top = KeyOf(p.min).kind == SettingKind::Ticks ? LargestTicks : LargestSeconds;
+    const int lo = static_cast<int>(std::clamp(std::round(p.baseMin * scale), 0.0, top));
+    int hi = static_cast<int>(std::clamp(std::round(p.baseMax * scale), 0.0, top));
+    hi = std::max({hi, lo, 1});
+    return {lo, hi};
+}
+
+std::string FigureWords(TuningRowId row, double value) {
+    TuningFigure f;
+    f.id = row;
+    const TuningUnit u = TuningInfo(row).unit;
+    if (value >= OpenEnd) return "never";
+    switch (u) {
+        case TuningUnit::MinutesBetween: return "every " + Clock(std::llround(value * 60) * 1000);
+        case TuningUnit::SecondsBetween: return "every " + PlainNumber(std::round(value), 0) + " s";
+        case TuningUnit::Percent: return Fixed(value, 1) + "% of the time";
+        case TuningUnit::PerHour: return Fixed(value, 1) + " an hour";
+    }
+    return "";
+}
+
+// Why a figure cannot come as often as asked, by what its events take.
+std::string FloorReason(TuningRowId row) {
+    using R = TuningRowId;
+    switch (row) {
+        case R::FallWalkingVeryDrunk:
+        case R::FallRunningVeryDrunk:
+        case R::FallWalkingModeratelyDrunk:
+        case R::FallRunningModeratelyDrunk:
+        case R::FallRiding:
+        case R::FallAtBar: return "a fall, the time down and getting up take at least that long, with the wait at its shortest";
+        case R::DownVeryDrunkOnFoot: return "that is the most of the time the player can spend down with these waits between falls";
+        case R::VomitingVeryDrunk: return "a bout of vomiting and the shortest wait take that long";
+        case R::DrunkSounds: return "a sound and the shortest pause take that long";
+        default: return "a fall or a bout and the shortest wait take that long";
+    }
+}
+
+std::string CeilingReason(TuningRowId row, int minutes) {
+    using R = TuningRowId;
+    if (row == R::BystanderFallsModerately || row == R::BystanderFallsVery || row == R::BystanderVomitsModerately ||
+        row == R::BystanderVomitsVery)
+        return "a bystander's first fall and first bout come within a dozen ticks of Wobblemere noticing it, whatever "
+               "the keys, so a bystander about for " + std::to_string(minutes) +
+               " minutes has one at once however long the wait after it is";
+    if (row == R::DownVeryDrunkOnFoot) return "the time down cannot shrink further with these waits between falls";
+    return "the figure no longer moves with its keys";
+}
+
+class Search {
+public:
+    Search(const FindRequest& r, const FindProgress& progress, const std::atomic<bool>* cancel)
+        : req_(r), progress_(progress), cancel_(cancel), original_(ProfileFile::FromText(r.settingsText)),
+          shipped_(ProfileFile::FromText(ShippedSettingsText())) {
+        targets_ = TargetsOf(TargetSet::Shipped);
+        for (const PlayerTarget& t : r.targets) targets_[static_cast<size_t>(t.row)] = t.range;
+    }
+
+    Proposal Run() {
+        Proposal p;
+        for (const PlayerTarget& t : req_.targets) rows_.push_back(Start(t));
+        // Work: the figures before, the steps, the verification.
+        const int stepEvenings = std::max(2, req_.effort.evenings / 2);
+        workTotal_ = 2.0 * CountEvenings(AllRows, req_.effort.evenings) + SearchSteps * CountEvenings(Asked(), stepEvenings);
+
+        FigureMeasurement before = Measure(original_, AllRows, req_.effort, req_.searchSeed);
+        p.before = before.figures;
+        for (RowSearch& s : rows_) {
+            const std::optional<double> v = FigureValue(p.before[static_cast<size_t>(s.target.row)]);
+            if (!s.degenerate && v) s.tried.push_back({1.0, Rising(s.target.row, *v)});
+        }
+        for (int step = 0; step < SearchSteps && !Cancelled(); ++step) {
+            bool any = false;
+            for (RowSearch& s : rows_) any = Next(s) || any;
+            if (!any) break;
+            const ProfileFile trial = ProfileFile::FromText(TextWith(false));
+            const FigureMeasurement m = Measure(trial, Asked(), {stepEvenings, req_.effort.minutes}, req_.searchSeed);
+            for (RowSearch& s : rows_) {
+                if (s.settled || s.unreachable) continue;
+                const std::optional<double> v = FigureValue(m.figures[static_cast<size_t>(s.target.row)]);
+                if (v) s.tried.push_back({s.scale, Rising(s.target.row, *v)});
+                Judge(s, m);
+            }
+        }
+        for (RowSearch& s : rows_) {
+            if (s.unreachable || s.settled || s.tried.empty()) continue;
+            // The scale whose figure came nearest to the aim.
+            const double aim = Rising(s.target.row, s.target.aim);
+            const auto best = std::min_element(s.tried.begin(), s.tried.end(), [&](const auto& a, const auto& b) {
+                return std::fabs(a.second - aim) < std::fabs(b.second - aim);
+            });
+            s.scale = best->first;
+        }
+        if (Cancelled()) {
+            p.cancelled = true;
+            p.evenings = evenings_;
+            return p;
+        }
+        p.proposedText = TextWith(true);
+        FigureMeasurement after = Measure(ProfileFile::FromText(p.proposedText), AllRows, req_.effort, req_.verifySeed);
+        p.after = after.figures;
+        p.cancelled = Cancelled();
+        for (const RowSearch& s : rows_) {
+            TargetAnswer a;
+            a.target = s.target;
+            a.reachable = !s.unreachable;
+            const std::optional<double> v = FigureValue(p.after[static_cast<size_t>(s.target.row)]);
+            a.met = a.reachable && v && Meets(s.target, *v);
+            if (s.unreachable) a.why = s.why;
+            else if (!a.met)
+                a.why = std::string(TuningInfo(s.target.row).label) + ", " + s.target.text + ": the nearest the search came is " +
+                        (v ? FigureWords(s.target.row, *v) : std::string("no figure")) + " on the evenings it was verified on";
+            p.answers.push_back(a);
+            if (s.unreachable) continue;
+            for (const Pair& pair : s.pairs) {
+                const auto [lo, hi] = ValuesAt(pair, s.scale);
+                if (lo != pair.oldMin) p.changes.push_back({pair.min, pair.oldMin, lo});
+                if (hi != pair.oldMax) p.changes.push_back({pair.max, pair.oldMax, hi});
+            }
+        }
+        std::sort(p.changes.begin(), p.changes.end(), [](const KeyChange& a, const KeyChange& b) { return a.key < b.key; });
+        p.evenings = evenings_;
+        return p;
+    }
+
+private:
+    RowSearch Start(const PlayerTarget& t) {
+        RowSearch s;
+        s.target = t;
+        const std::span<const SettingId> keys = TuningKeys(t.row);
+        for (size_t i = 0; i + 1 < keys.size(); i += 2) {
+            Pair pair{keys[i], keys[i + 1]};
+            pair.oldMin = Read(original_, pair.min);
+            pair.oldMax = Read(original_, pair.max);
+            if (pair.oldMin > 0 && pair.oldMax >= pair.oldMin) {
+                pair.baseMin = pair.oldMin;
+                pair.baseMax = pair.oldMax;
+            } else {
+                // The player's pair says nothing of a spread: the shipped file's pair stands in.
+                pair.baseMin = Read(shipped_, pair.min);
+                pair.baseMax = Read(shipped_, pair.max);
+                s.degenerate = true;
+            }
+            s.pairs.push_back(pair);
+        }
+        // The scale range: down to a MIN of 1 (or a stay of 0 s), up to the largest value.
+        double floor = 0, ceiling = 1e18;
+        for (const Pair& pair : s.pairs) {
+            const bool ticks = KeyOf(pair.min).kind == SettingKind::Ticks;
+            floor = std::max(floor, ticks ? 1.0 / std::max(1.0, pair.baseMin) : 0.0);
+            ceiling = std::min(ceiling, (ticks ? LargestTicks : LargestSeconds) / std::max(1.0, pair.baseMax));
+        }
+        s.floor = floor;
+        s.ceiling = ceiling;
+        return s;
+    }
+
+    // The next scale to try; false when the row is done.
+    bool Next(RowSearch& s) {
+        if (s.settled || s.unreachable) return false;
+        const double aim = Rising(s.target.row, s.target.aim);
+        double next = s.scale;
+        if (s.tried.empty()) {
+            next = 1.0;  // the base values, from the shipped file where the player's say nothing
+        } else if (s.tried.size() == 1 || s.tried.back().first == s.tried[s.tried.size() - 2].first) {
+            const auto [c, g] = s.tried.back();
+            next = g > 0 && g < OpenEnd ? c * aim / g : c / 2;
+        } else {
+            const auto [c1, g1] = s.tried[s.tried.size() - 2];
+            const auto [c2, g2] = s.tried.back();
+            const double slope = (g2 - g1) / (c2 - c1);
+            next = slope > 0 && std::isfinite(slope) ? c2 + (aim - g2) / slope : c2 * (g2 < aim ? 2.0 : 0.5);
+        }
+        next = std::clamp(next, s.floor, s.ceiling);
+        if (!s.tried.empty() && next == s.tried.back().first) return false;
+        s.scale = next;
+        return true;
+    }
+
+    // After a step: settled when the figure is well inside the target; unreachable when the scale
+    // is at an end of its range and the figure still short of the target, or the figure no longer
+    // moves with the scale.
+    void Judge(RowSearch& s, const FigureMeasurement& m) {
+        if (s.tried.empty()) return;
+        const auto [c, g] = s.tried.back();
+        const PlayerTarget& t = s.target;
+        const double lo = Rising(t.row, TuningInfo(t.row).unit == TuningUnit::PerHour ? t.range.high : t.range.low);
+        const double hi = Rising(t.row, TuningInfo(t.row).unit == TuningUnit::PerHour ? t.range.low : t.range.high);
+        const double aim = Rising(t.row, t.aim);
+        if (g >= lo && g <= hi && std::fabs(g - aim) <= 0.05 * aim) {
+            s.settled = true;
+            return;
+        }
+        const std::string head = std::string(TuningInfo(t.row).label) + ", " + t.text + " cannot be reached: ";
+        const double value = TuningInfo(t.row).unit == TuningUnit::PerHour ? (g > 0 ? 60.0 / g : 0) : g;
+        if (g > hi && c <= s.floor * 1.0000001) {
+            s.unreachable = true;
+            s.why = head + FigureWords(t.row, value) + " is the nearest: " + FloorReason(t.row);
+        } else if (g < lo && c >= s.ceiling * 0.9999999) {
+            s.unreachable = true;
+            s.why = head + FigureWords(t.row, value) + " is the nearest: the keys are at the largest value the search writes";
+        } else if (s.tried.size() >= 3 && g < lo) {
+            // Three tries, the scale at least doubled from the first, and the figure moved by under 5%.
+            const auto [c0, g0] = s.tried[s.tried.size() - 3];
+            if (c >= 2 * c0 && g < g0 * 1.05) {
+                s.unreachable = true;
+                int minutes = req_.effort.minutes;
+                (void)m;
+                s.why = head + FigureWords(t.row, value) + " is the nearest: " + CeilingReason(t.row, minutes);
+            }
+        }
+    }
+
+    RowMask Asked() const {
+        RowMask mask{};
+        for (const RowSearch& s : rows_)
+            if (!s.unreachable && !s.settled) mask[static_cast<size_t>(s.target.row)] = true;
+        return mask;
+    }
+
+    static int CountEvenings(const RowMask& rows, int evenings) {
+        std::array<bool, FigureSituationCount> needed{};
+        for (const TuningRowInfo& info : TuningRowTable)
+            if (rows[static_cast<size_t>(info.id)]) needed[static_cast<size_t>(SituationOf(info.id))] = true;
+        return static_cast<int>(std::count(needed.begin(), needed.end(), true)) * evenings;
+    }
+
+    // The file's text with every row's keys at its scale (`final`: leaving out rows that cannot be
+    // reached, whose keys stay as they were).
+    std::string TextWith(bool final) const {
+        std::vector<ValueChange> changes;
+        for (const RowSearch& s : rows_) {
+            if (final && s.unreachable) continue;
+            for (const Pair& pair : s.pairs) {
+                const auto [lo, hi] = ValuesAt(pair, s.scale);
+                if (lo != pair.oldMin) changes.push_back({pair.min, lo});
+                if (hi != pair.oldMax) changes.push_back({pair.max, hi});
+            }
+        }
+        std::string problem;
+        const std::optional<std::string> text = WithValues(req_.settingsText, changes, problem);
+        return text ? *text : req_.settingsText;
+    }
+
+    FigureMeasurement Measure(const ProfileFile& profile, const RowMask& rows, MeasureEffort effort, uint32_t seed) {
+        const double startDone = done_;
+        FigureMeasurement m = MeasureFigures(
+            profile, rows, targets_, effort, seed,
+            [&](int n, int) {
+                done_ = startDone + n;
+                if (progress_ && workTotal_ > 0) progress_(std::min(1.0, done_ / workTotal_));
+            },
+            cancel_);
+        evenings_ += m.evenings;
+        return m;
+    }
+
+    bool Cancelled() const { return cancel_ && cancel_->load(); }
+
+    const FindRequest& req_;
+    const FindProgress& progress_;
+    const std::atomic<bool>* cancel_;
+    ProfileFile original_, shipped_;
+    TuningTargets targets_;
+    std::vector<RowSearch> rows_;
+    int evenings_ = 0;
+    double done_ = 0, workTotal_ = 0;
+};
+
+Json ChangesJson(const std::vector<KeyChange>& changes) {
+    Json out = Json::array();
+    for (const KeyChange& c : changes)
+        out.push_back({{"key", KeyText(c.key)}, {"section", KeyOf(c.key).section}, {"name", KeyOf(c.key).key},
+                       {"from", c.from}, {"to", c.to}});
+    return out;
+}
+
+}  // namespace
+
+Proposal FindSettings(const FindRequest& request, const FindProgress& progress, const std::atomic<bool>* cancel) {
+    Proposal p;
+    if (request.targets.empty()) {
+        p.problem = "no targets: give at least one figure a target";
+        return p;
+    }
+    if (request.settingsText.size() >= 2 &&
+        ((request.settingsText[0] == '\xFF' && request.settingsText[1] == '\xFE') ||
+         (request.settingsText[0] == '\xFE' && request.settingsText[1] == '\xFF'))) {
+        p.problem = "the settings file is in UTF-16: save it as UTF-8 or ANSI to have the proposal written into it";
+        return p;
+    }
+    try {
+        return Search(request, progress, cancel).Run();
+    } catch (const std::exception& e) {
+        p.problem = std::string("the search failed: ") + e.what();
+        return p;
+    }
+}
+
+std::string FindSettingsJson(const std::string& requestJson, const FindProgress& progress, const std::atomic<bool>* cancel) {
+    Json out;
+    try {
+        const nlohmann::json in = nlohmann::json::parse(requestJson, nullptr, false);
+        std::vector<std::string> problems;
+        FindRequest req;
+        if (!in.is_object() || !in.contains("settings") || !in["settings"].is_string() || !in.contains("targets") ||
+            !in["targets"].is_object()) {
+            problems.push_back("the request must be {\"settings\": text, \"targets\": {figure: target, ...}}");
+        } else {
+            req.settingsText = in["settings"].get<std::string>();
+            for (auto it = in["targets"].begin(); it != in["targets"].end(); ++it) {
+                const std::optional<TuningRowId> row = TuningRowNamed(it.key());
+                if (!row) {
+                    problems.push_back("no figure is named \"" + it.key() + "\"");
+                    continue;
+                }
+                if (!it.value().is_string()) {
+                    problems.push_back(it.key() + ": the target must be text such as \"every 3:00\"");
+                    continue;
+                }
+                if (it.value().get<std::string>().find_first_not_of(" \t") == std::string::npos) continue;  // left alone
+                std::string problem;
+                const std::optional<PlayerTarget> t = ParseTarget(*row, it.value().get<std::string>(), problem);
+                if (t) req.targets.push_back(*t);
+                else problems.push_back(it.key() + ": " + problem);
+            }
+            std::sort(req.targets.begin(), req.targets.end(), [](const PlayerTarget& a, const PlayerTarget& b) { return a.row < b.row; });
+            if (in.contains("effort") && in["effort"].is_object()) {
+                const nlohmann::json& e = in["effort"];
+                if (e.contains("evenings") && e["evenings"].is_number_integer())
+                    req.effort.evenings = std::clamp(e["evenings"].get<int>(), 2, 100);
+                if (e.contains("minutes") && e["minutes"].is_number_integer())
+                    req.effort.minutes = std::clamp(e["minutes"].get<int>(), 2, MaxEveningMinutes);
+            }
+        }
+        if (problems.empty() && req.targets.empty()) problems.push_back("no targets: give at least one figure a target");
+        if (!problems.empty()) {
+            out["ok"] = false;
+            out["problems"] = problems;
+            return out.dump();
+        }
+        const Proposal p = FindSettings(req, progress, cancel);
+        if (!p.problem.empty()) {
+            out["ok"] = false;
+            out["problems"] = Json::array({p.problem});
+            return out.dump();
+        }
+        out["ok"] = true;
+        out["cancelled"] = p.cancelled;
+        out["changes"] = ChangesJson(p.changes);
+        Json answers = Json::array();
+        for (const TargetAnswer& a : p.answers)
+            answers.push_back({{"name", TuningInfo(a.target.row).name}, {"label", TuningInfo(a.target.row).label},
+                               {"target", a.target.text}, {"met_within", RangeText(a.target.row, a.target.range)},
+                               {"met", a.met}, {"reachable", a.reachable}, {"why", a.why}});
+        out["answers"] = std::move(answers);
+        out["before"] = TuningJson(p.before, TargetSet::Shipped);
+        out["after"] = TuningJson(p.after, TargetSet::Shipped);
+        out["proposed"] = p.proposedText;
+        out["evenings"] = p.evenings;
+        out["effort"] = {{"evenings", req.effort.evenings}, {"minutes", req.effort.minutes}};
+        return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    } catch (const std::exception& e) {
+        Json fail;
+        fail["ok"] = false;
+        fail["problems"] = Json::array({std::string("the search failed: ") + e.what()});
+        return fail.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+}
+
+void WriteProposalText(std::ostream& out, const Proposal& p) {
+    out << "Targets\n";
+    for (const TargetAnswer& a : p.answers) {
+        out << "  " << TuningInfo(a.target.row).label << ": " << a.target.text << " ("
+            << RangeText(a.target.row, a.target.range) << "): "
+            << (a.met ? "met" : a.reachable ? "not met" : "cannot be reached") << "\n";
+        if (!a.why.empty()) out << "    " << a.why << "\n";
+    }
+    out << "\nChanged keys\n";
+    if (p.changes.empty()) out << "  none\n";
+    for (const KeyChange& c : p.changes) out << "  " << KeyText(c.key) << "  " << c.from << " -> " << c.to << "\n";
+    out << "\nFigures before (search seeds) and after (other seeds), each with its 90% interval\n";
+    for (size_t i = 0; i < p.before.size() && i < p.after.size(); ++i) {
+        const TuningFigure &b = p.before[i], &a = p.after[i];
+        std::string line = "  " + std::string(TuningInfo(a.id).label);
+        line.resize(44, ' ');
+        std::string was = TuningText(b) + " (" + IntervalText(b) + ")";
+        was.resize(34, ' ');
+        out << line << was << "-> " << TuningText(a) << " (" << IntervalText(a) << ")\n";
+    }
+    out << "\n" << p.evenings << " evenings simulated\n";
+}
+
+}  // namespace wm::sim

@@ -1,0 +1,75 @@
+// The search: from a settings file and the figures a player wants, the settings that give them.
+// Only the keys that set the figures asked about change ("Set by"), each MIN/MAX pair keeping its
+// spread (the player's own MAX/MIN ratio, or the shipped file's where the player's pair says
+// nothing: both 0, MIN 0, or MIN above MAX), in whole ticks and seconds, never where the checker
+// finds a problem.
+//
+// It starts from what the timers imply and corrects by simulation on each figure's own evenings
+// (figure_evenings.h), then measures every figure together on other seeds, since figures interact.
+// A target it cannot meet is answered plainly, with the nearest figure it could reach and why, and
+// changes nothing. Deterministic for the same inputs (seeded), throws nothing: the command line and
+// the tuner page (WebAssembly) call the same FindSettingsJson and get the same bytes back.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "simulator/figure_evenings.h"
+#include "simulator/settings_edit.h"
+#include "simulator/targets.h"
+
+namespace wm::sim {
+
+struct FindRequest {
+    std::string settingsText;  // the player's file, as bytes
+    std::vector<PlayerTarget> targets;
+    MeasureEffort effort = DefaultEffort;  // of the figures before and after; the search's own steps take less
+    uint32_t searchSeed = 1;               // the seeds the search corrects on
+    uint32_t verifySeed = 1001;            // the seeds it verifies on, which it never searched on
+};
+
+struct KeyChange {
+    SettingId key;
+    int from = 0, to = 0;
+};
+
+// What came of one target.
+struct TargetAnswer {
+    PlayerTarget target;
+    bool met = false;       // verified on the other seeds
+    bool reachable = true;  // false: nothing was changed for it
+    std::string why;        // for a target not met or not reachable: the plain answer
+};
+
+struct Proposal {
+    std::vector<KeyChange> changes;     // in table order
+    std::vector<TargetAnswer> answers;  // in table order
+    std::vector<TuningFigure> before, after;  // every figure, before and after, with its interval
+    std::string proposedText;           // the file with only the changed keys rewritten
+    std::string problem;                // non-empty: no proposal (a bad request), nothing else is set
+    int evenings = 0;                   // evenings simulated
+    bool cancelled = false;
+};
+
+// Called with the share of the work done (0 to 1).
+using FindProgress = std::function<void(double)>;
+
+Proposal FindSettings(const FindRequest& request, const FindProgress& progress = {},
+                      const std::atomic<bool>* cancel = nullptr);
+
+// The whole search as JSON text in and out, for the command line and the tuner page alike:
+//   in:  {"settings": "<the file's text>", "targets": {"fall_walking_very_drunk": "every 3:00", ...},
+//         "effort": {"evenings": 6, "minutes": 20}}          (effort optional)
+//   out: {"ok": true, "changes": [...], "answers": [...], "before": [...], "after": [...],
+//         "proposed": "<the file's text>", "evenings": N}  or  {"ok": false, "problems": [...]}
+// Never throws; malformed input is an answer with "ok": false.
+std::string FindSettingsJson(const std::string& requestJson, const FindProgress& progress = {},
+                             const std::atomic<bool>* cancel = nullptr);
+
+// The proposal in words, for the command line.
+void WriteProposalText(std::ostream& out, const Proposal& p);
+
+}  // namespace wm::sim
