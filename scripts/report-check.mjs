@@ -2,16 +2,14 @@
 // sees: the findings, the summary table, the plot and the timeline are there and laid out, the page
 // asked for nothing beyond itself and raised no error. Writes a screenshot of the whole page.
 //
-// Talks to Chromium over the DevTools protocol on a pipe (scripts/chromium-pipe.mjs), so it needs
-// no network port and no npm package.
+// Drives Chromium with puppeteer-core (package.json; scripts/test.sh installs it with npm ci).
 //
 // usage: node report-check.mjs PAGE.html SCREENSHOT.png EXPECTED_TEXT...
 //   each EXPECTED_TEXT must appear in the findings section as the browser renders it.
-import { writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { launchChromium } from './chromium-pipe.mjs';
+import puppeteer from 'puppeteer-core';
 
 const [pagePath, shotPath, ...expected] = process.argv.slice(2);
 if (!pagePath || !shotPath) {
@@ -19,54 +17,17 @@ if (!pagePath || !shotPath) {
   process.exit(2);
 }
 const pageUrl = pathToFileURL(resolve(pagePath)).href;
-
 const problems = [];
-let finished = false;
-// Ends the check with this status: the browser is stopped and its profile removed first, and
-// nothing on the way can turn a failure into a pass.
-function finish(code) {
-  if (finished) return;
-  finished = true;
-  process.exitCode = code;
-  clearTimeout(deadline);
-  chromium.stop(() => process.exit(code));
-}
-const chromium = launchChromium('report-check', (how) => {
-  if (finished) return;
-  console.error(`report-check: FAILED: Chromium stopped (${how})`);
-  console.error(chromium.log());
-  finish(1);
-});
-const deadline = setTimeout(() => {
-  console.error('report-check: FAILED: Chromium did not answer within 60 s');
-  console.error(chromium.log());
-  finish(1);
-}, 60000);
-const { send, next } = chromium;
 
-// ---- What the page does while it loads ----
-chromium.listen((m) => {
-  const p = m.params;
-  switch (m.method) {
-    case 'Runtime.exceptionThrown':
-      problems.push(`script error: ${p.exceptionDetails.exception?.description ?? p.exceptionDetails.text}`);
-      break;
-    case 'Runtime.consoleAPICalled':
-      if (p.type === 'error' || p.type === 'warning' || p.type === 'assert')
-        problems.push(`console ${p.type}: ${p.args.map((a) => a.value ?? a.description).join(' ')}`);
-      break;
-    case 'Log.entryAdded':
-      // Blocked loads, security-policy violations and the like; Chromium's own notes are 'verbose'.
-      if (p.entry.level === 'error' || p.entry.level === 'warning')
-        problems.push(`browser ${p.entry.level} (${p.entry.source}): ${p.entry.text}${p.entry.url ? ' ' + p.entry.url : ''}`);
-      break;
-    case 'Network.requestWillBeSent':
-      if (p.request.url !== pageUrl) problems.push(`the page asked for ${p.request.url}`);
-      break;
-    default:
-      break;
-  }
-});
+// What the page does while it loads: errors, warnings and loads of anything but the page itself.
+function watch(page) {
+  page.on('pageerror', (e) => problems.push(`script error: ${e.message ?? e}`));
+  page.on('console', (m) => {
+    if (['error', 'warn', 'warning', 'assert'].includes(m.type())) problems.push(`console ${m.type()}: ${m.text()}`);
+  });
+  page.on('request', (r) => { if (r.url() !== pageUrl) problems.push(`the page asked for ${r.url()}`); });
+  page.on('requestfailed', (r) => problems.push(`a load failed: ${r.url()} ${r.failure()?.errorText ?? ''}`));
+}
 
 // What the browser made of the page, measured in the page itself (the page has no script of its own).
 function inspect(expectedFindings) {
@@ -109,26 +70,22 @@ function inspect(expectedFindings) {
   return result;
 }
 
-async function main() {
-  const { targetInfos } = await send('Target.getTargets');
-  const page = targetInfos.find((t) => t.type === 'page');
-  if (!page) throw new Error('Chromium opened no page');
-  const { sessionId } = await send('Target.attachToTarget', { targetId: page.targetId, flatten: true });
-  for (const domain of ['Page', 'Runtime', 'Log', 'Network']) await send(`${domain}.enable`, {}, sessionId);
-  await send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 900, deviceScaleFactor: 1, mobile: false }, sessionId);
+// What a player sees on opening the page, then the whole page in screen-sized pieces
+// (SHOT-1.png, SHOT-2.png, ...) that a person can look at one by one.
+async function screenshots(page, pageHeight) {
+  await page.screenshot({ path: shotPath });
+  const tile = 1400;
+  const height = Math.min(pageHeight, 40 * tile);
+  await page.setViewport({ width: 1280, height, deviceScaleFactor: 1 });
+  const pieces = Math.ceil(height / tile);
+  for (let i = 0; i < pieces; ++i) {
+    const clip = { x: 0, y: i * tile, width: 1280, height: Math.min(tile, height - i * tile) };
+    await page.screenshot({ path: shotPath.replace(/\.png$/, '') + `-${i + 1}.png`, clip });
+  }
+  return pieces;
+}
 
-  const loaded = next('Page.loadEventFired', sessionId);
-  const nav = await send('Page.navigate', { url: pageUrl }, sessionId);
-  if (nav.errorText) throw new Error(`cannot open ${pageUrl}: ${nav.errorText}`);
-  await loaded;
-
-  const evaluated = await send('Runtime.evaluate', {
-    expression: `(${inspect.toString()})(${JSON.stringify(expected)})`,
-    returnByValue: true,
-  }, sessionId);
-  if (evaluated.exceptionDetails) throw new Error(`inspecting the page failed: ${evaluated.exceptionDetails.text}`);
-  const r = evaluated.result.value;
-
+function judge(r) {
   const need = (ok, what) => { if (!ok) problems.push(what); };
   need(r.charset === 'UTF-8', `read as ${r.charset}, not UTF-8`);
   need(r.title.startsWith('Wobblemere preview'), `title "${r.title}"`);
@@ -144,34 +101,34 @@ async function main() {
   need(r.pageWidth <= r.viewWidth, `the page is ${r.pageWidth} px wide in a ${r.viewWidth} px window`);
   need(r.overflowingCells === 0, `${r.overflowingCells} table cells overflow`);
   need(r.overflowingBoxes.length === 0, `wider than their room: ${r.overflowingBoxes.join(', ')}`);
-
-  // What a player sees on opening the page, then the whole page in screen-sized pieces
-  // (SHOT-1.png, SHOT-2.png, ...) that a person can look at one by one.
-  const first = await send('Page.captureScreenshot', { format: 'png' }, sessionId);
-  writeFileSync(shotPath, Buffer.from(first.data, 'base64'));
-  const tile = 1400;
-  const height = Math.min(r.pageHeight, 40 * tile);
-  await send('Emulation.setDeviceMetricsOverride', { width: 1280, height, deviceScaleFactor: 1, mobile: false }, sessionId);
-  const pieces = Math.ceil(height / tile);
-  for (let i = 0; i < pieces; ++i) {
-    const clip = { x: 0, y: i * tile, width: 1280, height: Math.min(tile, height - i * tile), scale: 1 };
-    const shot = await send('Page.captureScreenshot', { format: 'png', clip }, sessionId);
-    writeFileSync(shotPath.replace(/\.png$/, '') + `-${i + 1}.png`, Buffer.from(shot.data, 'base64'));
-  }
-
-  // Anything the page raised late.
-  await send('Runtime.evaluate', { expression: '0' }, sessionId);
-
-  console.log(`report-check: ${pagePath}: findings, a summary of ${r.summaryRows} rows, a ${r.plotWidth}x${r.plotHeight} plot, ` +
-              `${r.timelineRows} timeline rows, ${r.settingsRows} settings; page ${r.pageWidth}x${r.pageHeight}; screenshots ${shotPath} and ${pieces} pieces`);
-  if (problems.length) {
-    for (const p of problems) console.error(`report-check: FAILED: ${p}`);
-    finish(1);
-  }
-  finish(0);
 }
 
-main().catch((e) => {
+async function main() {
+  const browser = await puppeteer.launch({
+    browser: 'chrome', executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--hide-scrollbars', '--mute-audio'],
+  });
+  try {
+    const page = await browser.newPage();
+    watch(page);
+    await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
+    const response = await page.goto(pageUrl, { waitUntil: 'load', timeout: 60000 });
+    if (response && !response.ok()) throw new Error(`cannot open ${pageUrl}: ${response.status()}`);
+    const r = await page.evaluate(inspect, expected);
+    judge(r);
+    const pieces = await screenshots(page, r.pageHeight);
+    // Anything the page raised late.
+    await page.evaluate(() => 0);
+    console.log(`report-check: ${pagePath}: findings, a summary of ${r.summaryRows} rows, a ${r.plotWidth}x${r.plotHeight} plot, ` +
+                `${r.timelineRows} timeline rows, ${r.settingsRows} settings; page ${r.pageWidth}x${r.pageHeight}; screenshots ${shotPath} and ${pieces} pieces`);
+  } finally {
+    await browser.close().catch(() => {});
+  }
+  for (const p of problems) console.error(`report-check: FAILED: ${p}`);
+  return problems.length ? 1 : 0;
+}
+
+main().then((code) => process.exit(code), (e) => {
   console.error(`report-check: FAILED: ${e.message}`);
-  finish(1);
+  process.exit(1);
 });

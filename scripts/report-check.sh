@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The report page in a real browser: writes wobblemere-sim's --report page for the shipped settings
 # and for a file full of mistakes (markup in a key, a byte that is not UTF-8), opens each in headless
-# Chromium and checks what a player sees (scripts/report-check.mjs). The screenshots stay in
+# Chromium and checks what a player sees (scripts/report-check.mjs, on puppeteer-core). The screenshots stay in
 # build/dev/report-check/ for a person to look at.
 #
 # Expects a built wobblemere-sim (scripts/test.sh builds it first); WOBBLEMERE_BUILD_DIR names
@@ -13,6 +13,7 @@ sim=$(realpath -m "$build")/simulator/wobblemere-sim
 [ -x "$sim" ] || { echo "report-check: $sim not built" >&2; exit 1; }
 command -v node >/dev/null || { echo "report-check: node not found (Debian package nodejs)" >&2; exit 1; }
 [ -x "${CHROMIUM:-/usr/bin/chromium}" ] || { echo "report-check: chromium not found (Debian package chromium)" >&2; exit 1; }
+[ -d node_modules/puppeteer-core ] || { echo "report-check: puppeteer-core not installed (run: npm ci --no-audit --no-fund)" >&2; exit 1; }
 
 out=$build/report-check
 rm -rf "$out"

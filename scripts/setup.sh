@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   g++-mingw-w64-x86-64-posix wine64 unzip
   clang libclang-rt-14-dev valgrind
-  chromium fonts-dejavu-core nodejs emscripten
+  chromium firefox-esr fonts-dejavu-core nodejs emscripten
 )
 
 missing=()
@@ -18,6 +18,9 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# npm installs the browser checks' library (package-lock.json). Debian ships it as a package of its
+# own; a nodejs from elsewhere (NodeSource) brings its own npm, which must not be replaced.
+command -v npm >/dev/null || missing+=(npm)
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

@@ -2,7 +2,7 @@
 # Sets up, builds and runs every test: the native suite, the players' texts and the presets against
 # what they say, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, the keyboard
 # tests under ThreadSanitizer, the report page in a browser, the tuner page's WebAssembly build
-# against the native one and the page in a browser, the cost of a pass against its
+# against the native one and the page in two browsers, the cost of a pass against its
 # baseline, a short run of the settings fuzzers, and (when the Windows build is present) the
 # end-to-end check of the real DLL under Wine and of the release zip, the notices of the outside
 # code in the zip's binaries, the settings reader against the platform's on generated files, load
@@ -23,14 +23,19 @@ ctest --preset dev -j"$jobs"
 python3 scripts/release_texts.py check-sources
 python3 scripts/presets-check.py --runs 20
 
+# The browser checks drive Chromium and Firefox with puppeteer-core, pinned by package-lock.json:
+# installed afresh from npm's cache when it holds them, else from the registry.
+npm ci --no-audit --no-fund --prefer-offline
+
 # wobblemere-sim's report page opened in headless Chromium: the parts a reader needs are there and
 # laid out, nothing fetched, no error (screenshots left in build/dev/report-check/).
 bash scripts/report-check.sh
 
 # The tuner page: the same checker and simulator compiled to WebAssembly by Debian's emscripten.
 # Its answers must be the native build's byte for byte (the checker, spreads, the preview page;
-# scripts/web-check.mjs), and the page must work in headless Chromium opened as a file and from
-# 127.0.0.1 (scripts/tuner-check.sh). The release zip below takes the page from this build.
+# scripts/web-check.mjs), and the page must work in headless Chromium and headless Firefox, opened as
+# a file and from 127.0.0.1, with its evenings on workers (scripts/tuner-check.sh, about 3 minutes on
+# two idle cores). The release zip below takes the page from this build.
 cmake --preset wasm
 cmake --build --preset wasm -j"$jobs"
 node --no-experimental-fetch scripts/web-check.mjs build/wasm/web/wobblemere-web.js build/dev/simulator/wobblemere-sim 2

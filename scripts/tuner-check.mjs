@@ -1,45 +1,57 @@
-// The tuner page in headless Chromium, used as a player uses it, from both places a player opens
-// it: as a file from the unpacked folder (file://) and from a web server (here one on 127.0.0.1).
-// In each it opens a CRLF Wobblemere.ini with its comments through the file input, edits values
-// through the form and through the text, and checks what the player sees follow: the text, the
-// findings, the figures and what changed. Save must write the file back byte for byte but for the
-// edited values. Along the way the page may fetch nothing but its own files and raise no error.
-// It says whether the evenings ran in workers or on the page's own thread, how long the evenings
-// took after the change, and leaves a screenshot of each page (file.png, http.png).
+// The tuner page in headless Chromium and headless Firefox, used as a player uses it, from both
+// places a player opens it: as a file from the unpacked folder (file://) and from a web server
+// (here one on 127.0.0.1). Both engines run the whole of it opened as a file, the usual way; served,
+// a shorter round (the page starts on its workers, a file opened, one value changed).
 //
-// Talks to Chromium over the DevTools protocol on a pipe (scripts/chromium-pipe.mjs), so it needs
-// no npm package.
+// The whole round: the page starts on its workers; a CRLF Wobblemere.ini with its comments is
+// opened while the shipped file's evenings still run (they must give way); values are edited
+// through the form and through the text; the findings, the figures, what changed and the
+// evening's page follow; Save writes the file back byte for byte but for the edited values; a
+// keystroke in the form shows at once while evenings run; a 12 MB settings file and a 3 MB binary
+// file are checked as the native checker checks them, and the page's module gives their memory
+// back. All along, nothing on the page may describe another file or an older text unless it is
+// marked as such, the page may fetch nothing but its own files, and any uncaught error or console
+// error fails the check.
 //
-// usage: node scripts/tuner-check.mjs [PAGE_FOLDER [SCREENSHOT_FOLDER]]
+// It prints the times the page measured (the first evening after a change, all 20, a keystroke
+// until it shows) beside the native `wobblemere-sim --runs 20` timed in the same run, and leaves
+// screenshots of each page (file.png, http.png, firefox-file.png, firefox-http.png, and each in
+// screen-sized pieces).
+//
+// usage: node scripts/tuner-check.mjs PAGE_FOLDER SCREENSHOT_FOLDER [NATIVE_SIM]
 //   PAGE_FOLDER        the built page (build/wasm/tuner-page)
 //   SCREENSHOT_FOLDER  where the screenshots go (build/wasm/tuner-check)
+//   NATIVE_SIM         wobblemere-sim to time 20 evenings with (build/dev/simulator/wobblemere-sim)
+import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync, existsSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { gzipSync } from 'node:zlib';
 
-import { launchChromium } from './chromium-pipe.mjs';
+import puppeteer from 'puppeteer-core';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const pageDir = resolve(process.argv[2] || join(root, 'build/wasm/tuner-page'));
 const shotDir = resolve(process.argv[3] || join(root, 'build/wasm/tuner-check'));
+const nativeSim = process.argv[4] ? resolve(process.argv[4]) : null;
 const pageFile = join(pageDir, 'Wobblemere Tuner.html');
-// Each wait for the page: two slow cores running 40 evenings on the page's own thread fit in it.
+// Each wait for the page: two slow cores running 40 evenings fit in it.
 const STEP_MS = 120000;
 const EVENINGS = 20;
 const FIGURE = 'Falls walking very drunk';
+// WOBBLEMERE_TUNER_ENGINES=firefox (or chromium) checks in one engine only, when working on the page.
+const ENGINES = [
+  { name: 'chromium', browser: 'chrome', path: process.env.CHROMIUM || '/usr/bin/chromium', prefix: '' },
+  { name: 'firefox', browser: 'firefox', path: process.env.FIREFOX || '/usr/bin/firefox-esr', prefix: 'firefox-' },
+].filter((e) => (process.env.WOBBLEMERE_TUNER_ENGINES || 'chromium,firefox').split(',').includes(e.name));
 
 const say = (line) => console.log(`tuner-check: ${line}`);
 const fail = (what) => { throw new Error(what); };
+const need = (ok, what) => { if (!ok) fail(what); };
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-if (!existsSync(pageFile)) {
-  console.error(`tuner-check: FAILED: ${pageFile} is not built (cmake --build --preset wasm --target tuner-page)`);
-  process.exit(1);
-}
-
-// ---- The settings file a player opens: the shipped one with the line ends Windows editors write ----
+// ---- The files a player opens ----
 
 const shippedText = readFileSync(join(root, 'Wobblemere.ini'), 'latin1');
 // With CRLF line ends, as Windows editors write them (the shipped file has LF): a text box hands
@@ -55,40 +67,49 @@ function lineOf(section, key) {
     if (l.startsWith('[')) inside = l === `[${section}]`;
     else if (inside && l.startsWith(`${key}=`)) return i;
   }
-  console.error(`tuner-check: FAILED: Wobblemere.ini has no ${key} in [${section}]`);
-  process.exit(1);
+  return fail(`Wobblemere.ini has no ${key} in [${section}]`);
 }
 const VD = 'VERY_DRUNK';
-const minLine = lineOf(VD, 'MIN_TIME');
-const maxLine = lineOf(VD, 'MAX_TIME');
-const downLine = lineOf(VD, 'STAY_DOWN_MAX');
+const lines = { min: lineOf(VD, 'MIN_TIME'), max: lineOf(VD, 'MAX_TIME'), down: lineOf(VD, 'STAY_DOWN_MAX') };
 const valueAt = (i) => Number(loadedLines[i].split('=')[1]);
-const [minWas, maxWas, downWas] = [valueAt(minLine), valueAt(maxLine), valueAt(downLine)];
-const minWrong = maxWas + 40;          // above MAX_TIME: the checker must say so
-const [minNew, maxNew] = [30, 40];     // a walking fall three times as often
-const downNew = downWas + 2;
+const was = { min: valueAt(lines.min), max: valueAt(lines.max), down: valueAt(lines.down) };
+const minWrong = was.max + 40;       // above MAX_TIME: the checker must say so
+const [minNew, maxNew] = [30, 40];   // a walking fall three times as often
+const downNew = was.down + 2;
 
 // The loaded file with these lines' values replaced and nothing else touched.
 function expectedBytes(changes) {
-  const lines = loadedLines.slice();
-  for (const [i, v] of changes) lines[i] = lines[i].replace(/=.*$/, `=${v}`);
-  return Buffer.from(lines.join('\r\n'), 'latin1');
+  const out = loadedLines.slice();
+  for (const [i, v] of changes) out[i] = out[i].replace(/=.*$/, `=${v}`);
+  return Buffer.from(out.join('\r\n'), 'latin1');
 }
 
 const work = mkdtempSync(join(tmpdir(), 'wobblemere-tuner-check-'));
-const iniPath = join(work, 'ini', 'Wobblemere.ini');
-mkdirSync(dirname(iniPath));
-writeFileSync(iniPath, expectedBytes([]));
+const files = { ini: join(work, 'ini', 'Wobblemere.ini'), big: join(work, 'big', 'Padded.ini'), binary: join(work, 'bin', 'Wobblemere.asi') };
+function writeFixtures() {
+  for (const f of Object.values(files)) mkdirSync(dirname(f), { recursive: true });
+  writeFileSync(files.ini, expectedBytes([]));
+  // The shipped settings padded with comment lines to 12 MB, and 3 MB of bytes that are no text
+  // (a fixed pattern, so that every run checks the same file).
+  const pad = '; a comment line that pads this settings file out to a size no settings file needs\r\n';
+  writeFileSync(files.big, Buffer.from(expectedBytes([]).toString('latin1') + pad.repeat(Math.ceil(12e6 / pad.length)), 'latin1'));
+  const binary = Buffer.alloc(3 * 1024 * 1024);
+  for (let i = 0, x = 2463534242; i < binary.length; ++i) {
+    x ^= x << 13; x ^= x >>> 17; x ^= x << 5;
+    binary[i] = x & 0xff;
+  }
+  writeFileSync(files.binary, binary);
+}
 
 // ---- A web server for the page's folder ----
 
-const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css', '.txt': 'text/plain; charset=utf-8', '.wasm': 'application/wasm' };
+const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css' };
 const served = [];
 const server = createServer((req, res) => {
   const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
   served.push(path);
   const file = resolve(pageDir, '.' + path);
-  if (!(file + sep).startsWith(pageDir + sep) && file !== pageDir || !existsSync(file) || !statSync(file).isFile()) {
+  if (!(file + sep).startsWith(pageDir + sep) || !existsSync(file) || !statSync(file).isFile()) {
     res.writeHead(404, { 'Content-Type': 'text/plain' });
     res.end('not found');
     return;
@@ -97,35 +118,7 @@ const server = createServer((req, res) => {
   res.end(readFileSync(file));
 });
 
-// ---- The browser and the protocol ----
-
-let finished = false;
-// Ends the check with this status: the browser and the server are stopped and the temporary
-// folders removed first, and nothing on the way can turn a failure into a pass.
-function finish(code) {
-  if (finished) return;
-  finished = true;
-  process.exitCode = code;
-  clearTimeout(deadline);
-  server.close();
-  server.closeAllConnections?.();
-  chromium.stop(() => {
-    try { rmSync(work, { recursive: true, force: true, maxRetries: 5 }); } catch { /* left in the temp folder */ }
-    process.exit(code);
-  });
-}
-const chromium = launchChromium('tuner-check', (how) => {
-  if (finished) return;
-  console.error(`tuner-check: FAILED: Chromium stopped (${how})`);
-  console.error(chromium.log());
-  finish(1);
-});
-// A backstop only: every wait below has its own limit and says what it waited for.
-const deadline = setTimeout(() => {
-  console.error('tuner-check: FAILED: the whole check took over 30 minutes');
-  finish(1);
-}, 30 * 60000);
-const { send } = chromium;
+// ---- Waiting on the page ----
 
 // Resolves with the value of the first truthy poll, or fails naming what it waited for, also
 // when the page stops answering the polls.
@@ -140,14 +133,12 @@ async function until(what, poll, ms = STEP_MS) {
       const v = await Promise.race([poll(), late]);
       if (v) return v;
       if (Date.now() > end) fail(`waited ${ms / 1000} s for ${what}`);
-      await new Promise((r) => setTimeout(r, 100));
+      await sleep(100);
     }
   } finally {
     clearTimeout(timer);
   }
 }
-
-// ---- One origin ----
 
 // What the page shows, read in the page.
 function readPage() {
@@ -156,340 +147,441 @@ function readPage() {
   const rows = (table) => [...table.querySelectorAll('tbody tr')].map((r) => ({
     cells: [...r.cells].map((c) => c.textContent), outside: r.classList.contains('outside'),
   }));
+  const part = (id) => ({ version: $(id).dataset.version ?? null, stale: $(id).classList.contains('stale') });
   const report = $('report');
+  const reportDoc = report.contentDocument;
   return {
     status: $('status').textContent,
     threads: $('threads').textContent,
+    name: $('file-name').textContent,
+    version: document.body.dataset.version || '',
     settled: document.body.dataset.settled || '',
-    findingsClass: $('findings').className,
+    parts: { findings: part('findings'), figures: part('figures'), changes: part('changes'), evening: part('evening') },
+    findingsClass: $('findings').className.replace(/\s*stale\s*/, ''),
     findings: [...$('findings').querySelectorAll('.body li')].map((li) => li.textContent),
     findingsText: $('findings').querySelector('.body').textContent,
     figures: rows($('figures-table')),
     figuresNote: $('figures-note').textContent,
     changes: rows($('changes-table')),
-    changesNote: $('changes-note').textContent,
-    text: $('text').value,
-    saveDisabled: $('save').disabled,
-    reportHasPlot: !!report.contentDocument && !!report.contentDocument.querySelector('svg polyline'),
-    reportSettings: report.contentDocument
-      ? [...report.contentDocument.querySelectorAll('#settings tbody tr')].map((r) => [...r.cells].map((c) => c.textContent.trim()).join(' '))
+    text: $('text').value.length > 100000 ? `(${$('text').value.length} characters)` : $('text').value,
+    reportHasPlot: !!reportDoc && !!reportDoc.querySelector('svg polyline'),
+    reportSettings: reportDoc
+      ? [...reportDoc.querySelectorAll('#settings tbody tr')].map((r) => [...r.cells].map((c) => c.textContent.trim()).join(' '))
       : [],
     times: window.tunerTimes ? { ...window.tunerTimes } : null,
-    cores: navigator.hardwareConcurrency,
+    workersStarted: window.workersStarted || 0,
     pageWidth: document.documentElement.scrollWidth,
     viewWidth: window.innerWidth,
   };
 }
 
-async function checkOrigin(label, url, allowed) {
-  const problems = [];
-  const requests = [];
-  const workers = new Set();
-  const sessions = new Set();
-  const downloads = new Map();
-  const downloadDir = join(work, `downloads-${label}`);
-  mkdirSync(downloadDir);
-
-  const { browserContextId } = await send('Target.createBrowserContext', { disposeOnDetach: true });
-  await send('Browser.setDownloadBehavior', { behavior: 'allowAndName', browserContextId, downloadPath: downloadDir, eventsEnabled: true });
-  const { targetId } = await send('Target.createTarget', { url: 'about:blank', browserContextId });
-  const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
-  sessions.add(sessionId);
-
-  const watch = async (sid) => {
-    for (const domain of ['Runtime', 'Log', 'Network']) await send(`${domain}.enable`, {}, sid);
+// Before the page's own scripts: counts the workers it starts, and keeps what Save hands the
+// browser (the Blob and the name) instead of letting the browser download it.
+function instrument() {
+  const Started = window.Worker;
+  window.workersStarted = 0;
+  window.Worker = class extends Started {
+    constructor(...args) { super(...args); ++window.workersStarted; }
   };
-  const listener = (m) => {
-    const p = m.params;
-    if (m.method === 'Browser.downloadWillBegin' || m.method === 'Browser.downloadProgress') {
-      downloads.set(p.guid, { ...downloads.get(p.guid), ...p });
-      return;
-    }
-    if (!sessions.has(m.sessionId)) return;
-    switch (m.method) {
-      case 'Target.attachedToTarget': {
-        // The page's workers: their errors and their loads count as the page's.
-        const child = p.sessionId;
-        sessions.add(child);
-        if (p.targetInfo.type === 'worker') workers.add(p.targetInfo.targetId);
-        watch(child).catch(() => {})
-          .then(() => send('Runtime.runIfWaitingForDebugger', {}, child)).catch(() => {});
-        break;
-      }
-      case 'Runtime.exceptionThrown':
-        problems.push(`script error: ${p.exceptionDetails.exception?.description ?? p.exceptionDetails.text}`);
-        break;
-      case 'Runtime.consoleAPICalled':
-        if (p.type === 'error' || p.type === 'assert')
-          problems.push(`console ${p.type}: ${p.args.map((a) => a.value ?? a.description).join(' ')}`);
-        break;
-      case 'Log.entryAdded':
-        if (p.entry.level === 'error')
-          problems.push(`browser error (${p.entry.source}): ${p.entry.text}${p.entry.url ? ' ' + p.entry.url : ''}`);
-        break;
-      case 'Network.requestWillBeSent':
-        requests.push(p.request.url);
-        if (!allowed(p.request.url)) problems.push(`the page asked for ${p.request.url}`);
-        break;
-      default:
-        break;
-    }
+  const makeUrl = URL.createObjectURL;
+  URL.createObjectURL = (blob) => {
+    if (blob.type === 'application/octet-stream') window.savedBlob = blob;
+    return makeUrl(blob);
   };
-  const unlisten = chromium.listen(listener);
+  document.addEventListener('click', (e) => {
+    if (e.target instanceof HTMLAnchorElement && e.target.download) {
+      window.savedName = e.target.download;
+      e.preventDefault();
+    }
+  }, true);
+}
 
-  try {
-    await watch(sessionId);
-    await send('Page.enable', {}, sessionId);
-    await send('Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: true, flatten: true }, sessionId);
-    await send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 900, deviceScaleFactor: 1, mobile: false }, sessionId);
+// ---- One page in one engine ----
 
-    const evaluate = async (expression) => {
-      const r = await send('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true }, sessionId);
-      if (r.exceptionDetails) fail(`in the page: ${r.exceptionDetails.exception?.description ?? r.exceptionDetails.text}`);
-      return r.result.value;
-    };
-    const read = () => evaluate(`(${readPage})()`);
-    // Waits for the page to settle after an action that began when settled read `before`: the
-    // evenings done, the changes against the start file shown.
-    const settle = (what, before) => until(what, async () => {
-      const s = await read();
+// A session: the page, what went wrong along the way, and the steps' helpers.
+class Session {
+  constructor(page, engine, origin) {
+    Object.assign(this, { page, engine, origin, problems: [], requests: [], opened: 0, measured: {} });
+  }
+
+  // Uncaught errors, console errors and loads from elsewhere count against the page.
+  watch(allowed) {
+    const { page, problems, requests } = this;
+    page.on('pageerror', (e) => problems.push(`uncaught error: ${e.message ?? e}`));
+    page.on('console', (m) => {
+      if (m.type() === 'error' || m.type() === 'assert') problems.push(`console ${m.type()}: ${m.text()}`);
+    });
+    page.on('request', (r) => {
+      requests.push(r.url());
+      if (!allowed(r.url())) problems.push(`the page asked for ${r.url()}`);
+    });
+  }
+
+  read() { return this.page.evaluate(readPage); }
+
+  // Every part of the page describes the file opened last, and the version of its text it says,
+  // unless it is marked as showing an earlier one.
+  noStale(s) {
+    for (const [name, p] of Object.entries(s.parts)) {
+      if (p.version === null) continue;
+      need(Number(p.version) >= this.opened, `the ${name} still describe the file opened before ${s.name}`);
+      need(p.version === s.version || p.stale, `the ${name} show version ${p.version} of the text, not ${s.version}, unmarked`);
+    }
+  }
+
+  async poll(what, test) {
+    return until(what, async () => {
+      const s = await this.read();
       if (!s) return null;
-      if (/failed|could not/i.test(s.status)) fail(`the page says: ${s.status}`);
-      return s.settled !== before && s.status.startsWith('Done') ? s : null;
+      if (/failed|could not/i.test(s.status) && !/could not read/.test(what)) fail(`the page says: ${s.status}`);
+      this.noStale(s);
+      return test(s) ? s : null;
     });
-    const figure = (s) => {
-      const row = s.figures.find((r) => r.cells[0] === FIGURE);
-      if (!row) fail(`the figures have no row "${FIGURE}": ${s.figures.map((r) => r.cells[0]).join(' | ')}`);
-      return row;
-    };
-    const need = (ok, what) => { if (!ok) fail(what); };
+  }
 
-    // Types into the form's box for a key as a player does: the old value selected, the new one
-    // typed over it, then the box left (its change event).
-    const typeValue = async (section, key, value) => {
-      const focused = await evaluate(`(() => {
-        const el = document.getElementById('form').elements[${JSON.stringify(`${section}/${key}`)}];
-        if (!el) return false;
-        el.scrollIntoView({ block: 'center' });
-        el.focus();
-        el.select();
-        // The time of the change, and of the page settling after it, to measure the evenings by.
-        document.addEventListener('input', () => {
-          window.changeAt = performance.now();
-          const seen = new MutationObserver(() => { window.settledAt = performance.now(); seen.disconnect(); });
-          seen.observe(document.body, { attributes: true, attributeFilter: ['data-settled'] });
-        }, { capture: true, once: true });
-        return document.activeElement === el;
-      })()`);
-      need(focused, `the form has no box for [${section}] ${key}`);
-      await send('Input.insertText', { text: String(value) }, sessionId);
-      const now = await evaluate(`(() => { const el = document.activeElement; const v = el.value; el.blur(); return v; })()`);
-      need(now === String(value), `typing ${value} into [${section}] ${key} left "${now}" in the box`);
-    };
+  // The findings for the current text shown.
+  findings(what) { return this.poll(what, (s) => s.parts.findings.version === s.version && s.findingsClass !== ''); }
 
-    const save = async (name) => {
-      const known = new Set(downloads.keys());
-      await evaluate(`document.getElementById('save').click()`);
-      const d = await until(`the download of ${name}`, () => {
-        for (const [guid, d] of downloads) if (!known.has(guid) && (d.state === 'completed' || d.state === 'canceled')) return d;
-        return null;
-      });
-      need(d.state === 'completed', `the download of ${name} was cancelled`);
-      need(d.suggestedFilename === 'Wobblemere.ini', `Save offered the name "${d.suggestedFilename}"`);
-      return readFileSync(join(downloadDir, d.guid));
-    };
-    // The saved file against the loaded one with these changes: the first difference named.
-    const sameBytes = (saved, changes, what) => {
-      const want = expectedBytes(changes);
-      if (saved.equals(want)) return;
-      let at = 0;
-      while (at < saved.length && at < want.length && saved[at] === want[at]) ++at;
-      const around = (b) => JSON.stringify(b.subarray(Math.max(0, at - 30), at + 30).toString('latin1'));
-      const lone = saved.toString('latin1').match(/(?<!\r)\n/g)?.length ?? 0;
-      fail(`${what}: the saved file (${saved.length} bytes, ${lone} LF without CR) differs from the loaded one ` +
-           `with only the edited values changed (${want.length} bytes) at byte ${at}: saved ${around(saved)}, expected ${around(want)}`);
-    };
+  // Everything for the current text shown: the evenings done and the changes compared.
+  settled(what) {
+    return this.poll(what, (s) => s.settled === s.version && s.status.startsWith('Done') &&
+      ['findings', 'figures', 'changes'].every((p) => s.parts[p].version === s.version));
+  }
 
-    // -- The page opens and starts from the shipped file it carries.
-    const nav = await send('Page.navigate', { url }, sessionId);
-    if (nav.errorText) fail(`cannot open ${url}: ${nav.errorText}`);
-    const first = await settle('the page to start (the shipped file\'s evenings)', '');
-    const threads = first.threads;
+  async open(path) {
+    const before = (await this.read()).version;
+    const input = await this.page.$('#file');
+    await input.uploadFile(path);
+    const s = await this.poll(`the page to take ${path}`, (r) => r.version !== before && r.name === path.split(sep).pop());
+    this.opened = Number(s.version);
+    return s;
+  }
 
-    // -- The player opens their file.
-    const { root: doc } = await send('DOM.getDocument', { depth: 0 }, sessionId);
-    const { nodeId } = await send('DOM.querySelector', { nodeId: doc.nodeId, selector: '#file' }, sessionId);
-    need(nodeId, 'the page has no #file input');
-    await send('DOM.setFileInputFiles', { files: [iniPath], nodeId }, sessionId);
-    const loaded = await settle('the opened file\'s findings and figures', first.settled);
-    need(loaded.text === loadedLines.join('\n'), 'the text box does not show the opened file');
-    need(loaded.findingsClass === 'clean' && loaded.findings.length === 0,
-         `the shipped settings should have no findings; the page says: ${loaded.findingsText}`);
-    need(loaded.figures.length >= 5, `only ${loaded.figures.length} figures`);
-    need(loaded.figuresNote.includes(`All ${EVENINGS} simulated evenings taken together`), `the figures note says: ${loaded.figuresNote}`);
-    need(loaded.changes.length === 0, `against itself the file changed: ${JSON.stringify(loaded.changes)}`);
-    // The evening's page comes after the evenings' figures when workers run them.
-    await until('the evening\'s report page and its plot', async () => (await read())?.reportHasPlot);
-    const shippedRow = figure(loaded);
-    const before = shippedRow.cells[1];
-    need(!shippedRow.outside, `with the shipped values "${FIGURE}" (${before}) is marked outside its target ${shippedRow.cells[3]}`);
+  // Types into the form's box for a key as a player does: the old value selected, the new one
+  // typed over it, then Tab to the next box.
+  async typeValue(section, key, value) {
+    const focused = await this.page.evaluate((name) => {
+      const el = document.getElementById('form').elements[name];
+      if (!el) return false;
+      el.scrollIntoView({ block: 'center' });
+      el.focus();
+      el.select();
+      return document.activeElement === el;
+    }, `${section}/${key}`);
+    need(focused, `the form has no box for [${section}] ${key}`);
+    await this.page.keyboard.type(String(value));
+    const now = await this.page.evaluate(() => document.activeElement.value);
+    need(now === String(value), `typing ${value} into [${section}] ${key} left "${now}" in the box`);
+    await this.page.keyboard.press('Tab');
+  }
 
-    // -- A range the wrong way round: the checker says so on the line of MIN_TIME.
-    await typeValue(VD, 'MIN_TIME', minWrong);
-    const wrong = await settle('the findings for MIN_TIME above MAX_TIME', loaded.settled);
-    need(wrong.text.split('\n')[minLine] === `MIN_TIME=${minWrong}`,
-         `the text box did not follow the form: line ${minLine + 1} reads "${wrong.text.split('\n')[minLine]}"`);
-    const said = wrong.findings.find((f) => f.startsWith(`error: line ${minLine + 1}: MIN_TIME = ${minWrong} is above MAX_TIME = ${maxWas} in [${VD}]`));
-    need(wrong.findingsClass === 'errors' && said && wrong.findings.length === 1,
-         `MIN_TIME above MAX_TIME: the findings read: ${wrong.findings.join(' | ') || wrong.findingsText}`);
-
-    // -- Put right, then walking falls made three times as frequent.
-    await typeValue(VD, 'MIN_TIME', minNew);
-    const fixed = await settle('the findings after MIN_TIME was put right', wrong.settled);
-    need(fixed.findingsClass === 'clean' && fixed.findings.length === 0, `put right, the findings still read: ${fixed.findingsText}`);
-    await typeValue(VD, 'MAX_TIME', maxNew);
-    const changed = await settle('the figures after the change', fixed.settled);
-    const times = await evaluate(`({ ...window.tunerTimes, settledMs: window.settledAt - window.changeAt })`);
-    const lines = changed.text.split('\n');
-    need(lines[minLine] === `MIN_TIME=${minNew}` && lines[maxLine] === `MAX_TIME=${maxNew}`,
-         `the text box did not follow the form: "${lines[minLine]}", "${lines[maxLine]}"`);
-    need(changed.findingsClass === 'clean', `after the change the findings read: ${changed.findingsText}`);
-    const changedRow = figure(changed);
-    const after = changedRow.cells[1];
-    need(after !== before, `"${FIGURE}" still reads "${before}" with MIN_TIME ${minNew} and MAX_TIME ${maxNew}`);
-    // A fall every 30 to 40 ticks is far more often than any target a player would be given.
-    need(changedRow.outside && changedRow.cells[3].endsWith('(outside)'),
-         `"${FIGURE}" at ${after} is not marked outside its target ${changedRow.cells[3]}`);
-    const moved = changed.changes.find((r) => r.cells[0] === FIGURE);
-    need(moved && moved.cells[1] === before && moved.cells[2] === after,
-         `"what changed" should list ${FIGURE}: ${before} -> ${after}; it lists ${JSON.stringify(changed.changes.map((r) => r.cells))}`);
-    const reportWants = [`[${VD}] MIN_TIME ${minNew} ${minWas} ${FIGURE}`, `[${VD}] MAX_TIME ${maxNew} ${maxWas} ${FIGURE}`];
-    await until(`the evening's report page for the changed file (its settings listing ${reportWants.join(', ')})`, async () => {
-      const s = await read();
-      return s && s.reportHasPlot && reportWants.every((w) => s.reportSettings.includes(w));
-    });
-    need(changed.pageWidth <= changed.viewWidth, `the page is ${changed.pageWidth} px wide in a ${changed.viewWidth} px window`);
-
-    // -- Save writes the loaded file back with only those two values changed.
-    const formChanges = [[minLine, minNew], [maxLine, maxNew]];
-    sameBytes(await save('the form\'s edit'), formChanges, 'after editing in the form');
-
-    // -- The other way: a value typed in the text moves the form, and Save still keeps the file.
-    const selected = await evaluate(`(() => {
-      const ta = document.getElementById('text');
-      const lines = ta.value.split('\\n');
-      let at = 0;
-      for (let i = 0; i < ${downLine}; ++i) at += lines[i].length + 1;
-      const eq = lines[${downLine}].indexOf('=');
-      ta.focus();
-      ta.setSelectionRange(at + eq + 1, at + lines[${downLine}].length);
-      return ta.value.slice(ta.selectionStart, ta.selectionEnd);
-    })()`);
-    need(selected === String(downWas), `selecting STAY_DOWN_MAX's value in the text box selected "${selected}"`);
-    await send('Input.insertText', { text: String(downNew) }, sessionId);
-    const typed = await settle('the page after typing in the text box', changed.settled);
-    const inForm = await evaluate(`document.getElementById('form').elements['${VD}/STAY_DOWN_MAX'].value`);
-    need(inForm === String(downNew), `the form did not follow the text box: [${VD}] STAY_DOWN_MAX shows ${inForm}`);
-    need(typed.findingsClass === 'clean', `after typing in the text box the findings read: ${typed.findingsText}`);
-    sameBytes(await save('the text\'s edit'), [...formChanges, [downLine, downNew]], 'after editing in the text box');
-
-    // -- Workers: as many as the machine has cores, or, refused, the page's own thread, said.
-    const cores = Math.max(1, Math.min(first.cores || 2, 8));
-    let threadsSaid;
-    if (threads === `Evenings run on ${cores} worker${cores === 1 ? '' : 's'}.`) {
-      need(workers.size === cores, `the page says ${cores} workers but ${workers.size} started`);
-      threadsSaid = `${cores} workers`;
-    } else if (label === 'file' && threads.startsWith('This browser runs no workers for a page opened from a file')) {
-      need(workers.size === 0, `the page says it runs no workers but ${workers.size} started`);
-      threadsSaid = 'workers refused, one thread';
-    } else {
-      fail(`about workers, with ${workers.size} started, the page says: "${threads}"`);
-    }
-
-    // -- Nothing late, then the picture.
-    await evaluate('0');
-    const metrics = await send('Page.getLayoutMetrics', {}, sessionId);
-    const { width, height } = metrics.cssContentSize;
-    await evaluate('document.activeElement.blur(); window.scrollTo(0, 0)');
-    const picture = async (name, y, h) => {
-      const shot = await send('Page.captureScreenshot', {
-        format: 'png', captureBeyondViewport: true, clip: { x: 0, y, width: Math.ceil(width), height: h, scale: 1 },
-      }, sessionId);
-      writeFileSync(join(shotDir, name), Buffer.from(shot.data, 'base64'));
-    };
-    // The whole page, and the same in screen-sized pieces that a person can read one by one.
-    await picture(`${label}.png`, 0, Math.ceil(height));
-    const tile = 1400;
-    const pieces = Math.ceil(height / tile);
-    for (let i = 0; i < pieces; ++i) await picture(`${label}-${i + 1}.png`, i * tile, Math.min(tile, Math.ceil(height) - i * tile));
-
-    if (problems.length) fail(problems.join('\n  '));
-    return { threadsSaid, before, after, times, requests, size: `${Math.ceil(width)}x${Math.ceil(height)} in ${pieces} pieces` };
-  } catch (e) {
-    if (problems.length) e.message += `\n  and on the way: ${problems.join('\n  ')}`;
-    throw e;
-  } finally {
-    unlisten();
-    await send('Target.disposeBrowserContext', { browserContextId }).catch(() => {});
+  async save() {
+    await this.page.evaluate(() => { window.savedBlob = null; document.getElementById('save').click(); });
+    const saved = await until('Save to hand over the file', () => this.page.evaluate(async () =>
+      (window.savedBlob ? { name: window.savedName, bytes: [...new Uint8Array(await window.savedBlob.arrayBuffer())] } : null)));
+    need(saved.name === 'Wobblemere.ini', `Save offered the name "${saved.name}"`);
+    return Buffer.from(saved.bytes);
   }
 }
 
-// ---- What the page weighs ----
+// The saved file against the loaded one with these changes: the first difference named.
+function sameBytes(saved, changes, what) {
+  const want = expectedBytes(changes);
+  if (saved.equals(want)) return;
+  let at = 0;
+  while (at < saved.length && at < want.length && saved[at] === want[at]) ++at;
+  const around = (b) => JSON.stringify(b.subarray(Math.max(0, at - 30), at + 30).toString('latin1'));
+  const lone = saved.toString('latin1').match(/(?<!\r)\n/g)?.length ?? 0;
+  fail(`${what}: the saved file (${saved.length} bytes, ${lone} LF without CR) differs from the loaded one ` +
+       `with only the edited values changed (${want.length} bytes) at byte ${at}: saved ${around(saved)}, expected ${around(want)}`);
+}
+
+const figureRow = (s) => s.figures.find((r) => r.cells[0] === FIGURE) ||
+  fail(`the figures have no row "${FIGURE}": ${s.figures.map((r) => r.cells[0]).join(' | ')}`);
+
+// ---- The steps ----
+
+// The page opens, starts its workers and the shipped file's evenings.
+async function stepStart(t, url) {
+  await t.page.goto(url);
+  const s = await t.poll('the page to start its evenings', (r) => r.status.startsWith('Simulating') || r.settled);
+  const cores = await t.page.evaluate(() => Math.max(1, Math.min(navigator.hardwareConcurrency || 2, 8)));
+  need(s.threads === `Evenings run on ${cores} worker${cores === 1 ? '' : 's'}, away from the page.`,
+       `about workers the page says: "${s.threads}"`);
+  need(s.workersStarted === cores, `the page says ${cores} workers but started ${s.workersStarted}`);
+  t.measured.workers = cores;
+  return s;
+}
+
+// The player's file, opened while the shipped file's evenings run: those stop, and the file's
+// own findings and figures come, with nothing changed against itself.
+async function stepOpenFile(t, start) {
+  const opening = Date.now();
+  await t.open(files.ini);
+  const s = await t.settled('the opened file\'s findings and figures');
+  need(!start.settled, 'the shipped file\'s evenings were done before the file was opened; the check opens it sooner');
+  t.measured.openToDoneMs = Date.now() - opening;
+  need(s.text === loadedLines.join('\n'), 'the text box does not show the opened file');
+  need(s.findingsClass === 'clean' && s.findings.length === 0,
+       `the shipped settings should have no findings; the page says: ${s.findingsText}`);
+  need(s.figures.length >= 5, `only ${s.figures.length} figures`);
+  need(s.figuresNote.includes(`All ${EVENINGS} simulated evenings with Wobblemere.ini`), `the figures note says: ${s.figuresNote}`);
+  need(s.changes.length === 0, `against itself the file changed: ${JSON.stringify(s.changes)}`);
+  await t.poll('the evening\'s report page and its plot', (r) => r.reportHasPlot && r.parts.evening.version === r.version);
+  need(!figureRow(s).outside, `with the shipped values "${FIGURE}" is marked outside its target ${figureRow(s).cells[3]}`);
+  return s;
+}
+
+// A range the wrong way round: the checker says so on the line of MIN_TIME; put right, it is quiet.
+async function stepWrongRange(t) {
+  await t.typeValue(VD, 'MIN_TIME', minWrong);
+  const wrong = await t.findings('the findings for MIN_TIME above MAX_TIME');
+  need(wrong.text.split('\n')[lines.min] === `MIN_TIME=${minWrong}`,
+       `the text box did not follow the form: line ${lines.min + 1} reads "${wrong.text.split('\n')[lines.min]}"`);
+  const said = wrong.findings.find((f) => f.startsWith(`error: line ${lines.min + 1}: MIN_TIME = ${minWrong} is above MAX_TIME = ${was.max} in [${VD}]`));
+  need(wrong.findingsClass === 'errors' && said && wrong.findings.length === 1,
+       `MIN_TIME above MAX_TIME: the findings read: ${wrong.findings.join(' | ') || wrong.findingsText}`);
+  await t.typeValue(VD, 'MIN_TIME', minNew);
+  const fixed = await t.findings('the findings after MIN_TIME was put right');
+  need(fixed.findingsClass === 'clean' && fixed.findings.length === 0, `put right, the findings still read: ${fixed.findingsText}`);
+}
+
+// Walking falls made three times as frequent: the figure moves, is marked outside its target,
+// and "what changed" and the evening's page say so. The page's times are taken here.
+async function stepChangeFalls(t, before) {
+  await t.typeValue(VD, 'MAX_TIME', maxNew);
+  const s = await t.settled('the figures after the change');
+  t.measured.times = s.times;
+  const text = s.text.split('\n');
+  need(text[lines.min] === `MIN_TIME=${minNew}` && text[lines.max] === `MAX_TIME=${maxNew}`,
+       `the text box did not follow the form: "${text[lines.min]}", "${text[lines.max]}"`);
+  need(s.findingsClass === 'clean', `after the change the findings read: ${s.findingsText}`);
+  const row = figureRow(s);
+  const [old, now] = [figureRow(before).cells[1], row.cells[1]];
+  need(now !== old, `"${FIGURE}" still reads "${old}" with MIN_TIME ${minNew} and MAX_TIME ${maxNew}`);
+  need(row.outside && row.cells[3].endsWith('(outside)'), `"${FIGURE}" at ${now} is not marked outside its target ${row.cells[3]}`);
+  const moved = s.changes.find((r) => r.cells[0] === FIGURE);
+  need(moved && moved.cells[1] === old && moved.cells[2] === now,
+       `"what changed" should list ${FIGURE}: ${old} -> ${now}; it lists ${JSON.stringify(s.changes.map((r) => r.cells))}`);
+  const wants = [`[${VD}] MIN_TIME ${minNew} ${was.min} ${FIGURE}`, `[${VD}] MAX_TIME ${maxNew} ${was.max} ${FIGURE}`];
+  await t.poll(`the evening's report page for the changed file (its settings listing ${wants.join(', ')})`,
+               (r) => r.reportHasPlot && r.parts.evening.version === r.version && wants.every((w) => r.reportSettings.includes(w)));
+  need(s.pageWidth <= s.viewWidth, `the page is ${s.pageWidth} px wide in a ${s.viewWidth} px window`);
+  t.measured.figure = `${old} -> ${now}`;
+  sameBytes(await t.save(), [[lines.min, minNew], [lines.max, maxNew]], 'after editing in the form');
+}
+
+// The other way: a value typed in the text moves the form, and Save still keeps the file.
+async function stepEditText(t) {
+  const selected = await t.page.evaluate((line) => {
+    const ta = document.getElementById('text');
+    const all = ta.value.split('\n');
+    let at = 0;
+    for (let i = 0; i < line; ++i) at += all[i].length + 1;
+    ta.scrollIntoView({ block: 'center' });
+    ta.focus();
+    ta.setSelectionRange(at + all[line].indexOf('=') + 1, at + all[line].length);
+    return ta.value.slice(ta.selectionStart, ta.selectionEnd);
+  }, lines.down);
+  need(selected === String(was.down), `selecting STAY_DOWN_MAX's value in the text box selected "${selected}"`);
+  await t.page.keyboard.type(String(downNew));
+  const s = await t.findings('the page after typing in the text box');
+  const inForm = await t.page.evaluate((name) => document.getElementById('form').elements[name].value, `${VD}/STAY_DOWN_MAX`);
+  need(inForm === String(downNew), `the form did not follow the text box: [${VD}] STAY_DOWN_MAX shows ${inForm}`);
+  need(s.findingsClass === 'clean', `after typing in the text box the findings read: ${s.findingsText}`);
+  sameBytes(await t.save(), [[lines.min, minNew], [lines.max, maxNew], [lines.down, downNew]], 'after editing in the text box');
+}
+
+// While evenings run, each keystroke in a box: from the key event to the frame that shows the
+// new value (the first animation frame after the box's input event). Keys come far enough apart
+// that each one's change settles and starts evenings before the next.
+async function stepKeystrokes(t) {
+  await t.page.evaluate(() => {
+    window.keyDelays = [];
+    const box = document.getElementById('form').elements['VERY_DRUNK/STAY_DOWN_MIN'];
+    let keyAt = 0;
+    box.addEventListener('keydown', (e) => { keyAt = e.timeStamp; });
+    box.addEventListener('input', () => requestAnimationFrame(() => window.keyDelays.push(performance.now() - keyAt)));
+    box.scrollIntoView({ block: 'center' });
+    box.focus();
+    box.select();
+  });
+  let running = 0;
+  for (const digit of '12121212') {
+    await t.poll('evenings running', (s) => s.status.startsWith('Simulating'));
+    ++running;
+    await t.page.keyboard.type(digit);
+    await sleep(700);
+  }
+  const delays = await until('the keystrokes to show', () => t.page.evaluate((n) => window.keyDelays.length >= n && window.keyDelays, running));
+  const sorted = delays.slice().sort((a, b) => a - b);
+  t.measured.keys = { median: sorted[Math.floor(sorted.length / 2)], max: sorted[sorted.length - 1], count: sorted.length };
+  await t.page.keyboard.press('Tab');
+  await t.settled('the evenings after the keystrokes');
+}
+
+// A 12 MB settings file and a 3 MB binary file: the page checks each as the native checker does,
+// names it, and shows nothing of the file before; back on a small file, the page's module holds
+// no more memory than before them.
+async function stepLargeFiles(t) {
+  const heapBefore = await t.page.evaluate(() => window.tunerHeapInUse());
+  const big = await t.open(files.big);
+  const bigFound = await t.findings('the findings of a 12 MB settings file');
+  need(bigFound.findingsClass === 'clean', `the padded file's findings read: ${bigFound.findingsText}`);
+  need(/^12,\d{3},\d{3} bytes$/.test(await t.page.evaluate(() => document.getElementById('file-detail').textContent)),
+       'the page does not give the padded file\'s size');
+  await t.poll('the first evening of the 12 MB file', (s) => s.parts.figures.version === s.version);
+  await t.open(files.binary);
+  const bin = await t.findings('the findings of a 3 MB binary file');
+  need(bin.findingsClass === 'errors' && bin.findings.some((f) => f.startsWith('error: not a settings file: it holds binary bytes')),
+       `the binary file's findings read: ${bin.findingsText}`);
+  need(Number(bin.version) > Number(big.version), 'the binary file took no new version');
+  await t.open(files.ini);
+  await t.settled('the small file again');
+  const heapAfter = await t.page.evaluate(() => window.tunerHeapInUse());
+  need(heapAfter <= heapBefore, `the page's module holds ${heapAfter - heapBefore} bytes more after the large files`);
+  t.measured.heap = `${heapBefore} -> ${heapAfter} bytes in use`;
+}
+
+// The whole page and the same in screen-sized pieces that a person can read one by one.
+async function stepScreenshots(t, label) {
+  await t.page.evaluate(() => { document.activeElement.blur(); window.scrollTo(0, 0); });
+  const height = await t.page.evaluate(() => document.documentElement.scrollHeight);
+  await t.page.screenshot({ path: join(shotDir, `${label}.png`), fullPage: true });
+  const tile = 1400;
+  const pieces = Math.ceil(height / tile);
+  for (let i = 0; i < pieces; ++i) {
+    await t.page.screenshot({
+      path: join(shotDir, `${label}-${i + 1}.png`), captureBeyondViewport: true,
+      clip: { x: 0, y: i * tile, width: 1280, height: Math.min(tile, height - i * tile) },
+    });
+  }
+  return `1280x${height} in ${pieces} pieces`;
+}
+
+// ---- The rounds ----
+
+async function fullRound(t, url) {
+  const start = await stepStart(t, url);
+  const loaded = await stepOpenFile(t, start);
+  await stepWrongRange(t);
+  await stepChangeFalls(t, loaded);
+  await stepEditText(t);
+  await stepKeystrokes(t);
+  await stepLargeFiles(t);
+}
+
+async function shortRound(t, url) {
+  const start = await stepStart(t, url);
+  const loaded = await stepOpenFile(t, start);
+  await stepWrongRange(t);
+  await stepChangeFalls(t, loaded);
+}
+
+async function checkPage(browser, engine, origin, url, allowed) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 1280, height: 900 });
+  await page.evaluateOnNewDocument(instrument);
+  const t = new Session(page, engine, origin);
+  t.watch(allowed);
+  try {
+    await (origin.full ? fullRound : shortRound)(t, url);
+    t.measured.size = await stepScreenshots(t, `${engine.prefix}${origin.name}`);
+    await t.page.evaluate(() => 0);
+    if (t.problems.length) fail(t.problems.join('\n  '));
+    return t;
+  } catch (e) {
+    if (t.problems.length) e.message += `\n  and on the way: ${t.problems.join('\n  ')}`;
+    throw e;
+  } finally {
+    await context.close().catch(() => {});
+  }
+}
+
+// ---- What is reported ----
 
 function pageFiles(dir) {
   return readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
     e.isDirectory() ? pageFiles(join(dir, e.name)) : [join(dir, e.name)]);
 }
 
+// wobblemere-sim --runs 20 with the same settings as the page's timed change, timed here.
+function nativeSeconds() {
+  if (!nativeSim || !existsSync(nativeSim)) return null;
+  const ini = join(work, 'native.ini');
+  writeFileSync(ini, expectedBytes([[lines.min, minNew], [lines.max, maxNew]]));
+  const started = process.hrtime.bigint();
+  execFileSync(nativeSim, ['--ini', ini, '--runs', String(EVENINGS)], { stdio: 'ignore' });
+  return Number(process.hrtime.bigint() - started) / 1e9;
+}
+
+function report(engine, origin, t, native) {
+  const m = t.measured;
+  const s = (ms) => `${(ms / 1000).toFixed(2)} s`;
+  const all = m.times.allEveningsMs;
+  const against = native ? ` (native --runs ${EVENINGS} ${native.toFixed(2)} s in this run: ${(all / 1000 / native).toFixed(2)} times)` : '';
+  let line = `${engine.name} ${origin.name}: ${m.workers} workers; "${FIGURE}" ${m.figure}; after the change: ` +
+    `first evening ${s(m.times.firstEveningMs)}, all ${EVENINGS} ${s(all)}${against}; opening a file to all shown ${s(m.openToDoneMs)}`;
+  if (m.keys) line += `; a keystroke to its frame while evenings run: median ${m.keys.median.toFixed(1)} ms, at most ${m.keys.max.toFixed(1)} ms over ${m.keys.count}`;
+  if (m.heap) line += `; module heap around the 12 MB and 3 MB files ${m.heap}`;
+  say(`${line}; screenshot ${m.size}`);
+}
+
 async function main() {
   mkdirSync(shotDir, { recursive: true });
-  for (const f of readdirSync(shotDir)) if (/^(file|http)(-\d+)?\.png$/.test(f)) rmSync(join(shotDir, f));
+  for (const f of readdirSync(shotDir)) if (/^(firefox-)?(file|http)(-\d+)?\.png$/.test(f)) rmSync(join(shotDir, f));
+  writeFixtures();
   await new Promise((ok, no) => { server.once('error', no); server.listen(0, '127.0.0.1', ok); });
-  const port = server.address().port;
-
-  const files = pageFiles(pageDir);
-  const rel = (f) => relative(pageDir, f).split(sep).join('/');
-  const raw = files.reduce((n, f) => n + statSync(f).size, 0);
-  const gz = files.reduce((n, f) => n + gzipSync(readFileSync(f), { level: 9 }).length, 0);
-  const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
-
+  const httpBase = `http://127.0.0.1:${server.address().port}/`;
   const dirUrl = pathToFileURL(pageDir).href + '/';
-  const httpBase = `http://127.0.0.1:${port}/`;
-  // The page's own files, the blobs Save makes and the report it writes into its frame.
-  const own = (u) => u.startsWith('data:') || u.startsWith('blob:') || u.startsWith('about:');
+  const own = (u) => u.startsWith('blob:') || u.startsWith('about:') || u.startsWith('data:');
   const origins = [
-    ['file', pathToFileURL(pageFile).href, (u) => own(u) || u.startsWith(dirUrl)],
-    ['http', httpBase + encodeURIComponent('Wobblemere Tuner.html'), (u) => own(u) || u.startsWith(httpBase)],
+    { name: 'file', full: true, url: pathToFileURL(pageFile).href, allowed: (u) => own(u) || u.startsWith(dirUrl) },
+    { name: 'http', full: false, url: httpBase + encodeURIComponent('Wobblemere Tuner.html'), allowed: (u) => own(u) || u.startsWith(httpBase) },
   ];
   const failures = [];
   const failed = (what) => {
     failures.push(what);
     console.error(`tuner-check: FAILED: ${what}`);
   };
-  for (const [label, url, allowed] of origins) {
+  for (const engine of ENGINES) {
+    const browser = await puppeteer.launch({
+      browser: engine.browser, executablePath: engine.path, headless: true,
+      args: engine.browser === 'chrome' ? ['--no-sandbox', '--disable-gpu', '--hide-scrollbars', '--mute-audio'] : [],
+    });
     try {
-      const r = await checkOrigin(label, url, allowed);
-      const loaded = new Set(r.requests.filter((u) => !own(u)).map((u) =>
-        decodeURIComponent(new URL(u).pathname).slice(label === 'file' ? new URL(dirUrl).pathname.length - 1 : 0).replace(/^\//, '')));
-      const missing = [...loaded].filter((f) => !files.some((g) => rel(g) === f));
-      if (missing.length) fail(`the page asked for files its folder lacks: ${missing.join(', ')}`);
-      const t = r.times;
-      say(`${label}: ${r.threadsSaid}; "${FIGURE}" ${r.before} -> ${r.after}; after the change (page's tunerTimes, from the run's start): ` +
-          `first evening ${(t.firstEveningMs / 1000).toFixed(2)} s, all ${EVENINGS} ${(t.allEveningsMs / 1000).toFixed(2)} s; ` +
-          `from the keystroke to the comparison shown ${(t.settledMs / 1000).toFixed(2)} s; ` +
-          `loaded ${loaded.size} of its ${files.length} files; page ${kb(raw)} (${raw} bytes), ${kb(gz)} (${gz}) gzipped at level 9; ` +
-          `screenshot ${r.size}`);
-    } catch (e) {
-      failed(`${label}: ${e.message}`);
+      for (const origin of origins) {
+        try {
+          const t = await checkPage(browser, engine, origin, origin.url, origin.allowed);
+          report(engine, origin, t, origin.full ? nativeSeconds() : null);
+        } catch (e) {
+          failed(`${engine.name} ${origin.name}: ${e.message}`);
+        }
+      }
+    } finally {
+      await browser.close().catch(() => {});
     }
   }
-  const strays = served.filter((p) => !files.some((f) => '/' + rel(f) === p));
-  if (served.length === 0) failed('http: the server was asked for nothing');
+  const files = pageFiles(pageDir).map((f) => '/' + relative(pageDir, f).split(sep).join('/'));
+  const strays = served.filter((p) => !files.includes(p));
   if (strays.length) failed(`http: the server was asked for what the folder lacks: ${strays.join(', ')}`);
-  finish(failures.length ? 1 : 0);
+  if (served.length === 0) failed('http: the server was asked for nothing');
+  return failures.length ? 1 : 0;
 }
 
+// A backstop only: every wait has its own limit and says what it waited for.
+const deadline = setTimeout(() => {
+  console.error('tuner-check: FAILED: the whole check took over 20 minutes');
+  process.exit(1);
+}, 20 * 60000);
 main().catch((e) => {
   console.error(`tuner-check: FAILED: ${e.message}`);
-  finish(1);
+  return 1;
+}).then((code) => {
+  clearTimeout(deadline);
+  server.close();
+  server.closeAllConnections?.();
+  try { rmSync(work, { recursive: true, force: true, maxRetries: 5 }); } catch { /* left in the temp folder */ }
+  process.exit(code);
 });

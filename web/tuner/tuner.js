@@ -60,7 +60,9 @@
   // ---- The evening runner ----
 
   // A worker as a lane of the runner. A worker that fails is started again; abort() stops the job
-  // in progress by ending the worker and starting a new one, which the compiled module makes quick.
+  // in progress by ending the worker. The lane then rests until the runner has work for it again
+  // (wake), so that no new worker takes the processor from the page while the player types; the
+  // compiled module makes the new one ready within a few milliseconds.
   class WorkerLane {
     constructor(url, compiled, onReady, onFailed) {
       Object.assign(this, { url, compiled, onReady, onFailed, worker: null, ready: false, pending: null });
@@ -114,7 +116,13 @@
 
     abort() {
       this.pending = null;
-      this.start();
+      this.ready = false;
+      this.worker.terminate();
+      this.worker = null;
+    }
+
+    wake() {
+      if (!this.worker) this.start();
     }
   }
 
@@ -132,6 +140,8 @@
     }
 
     abort() { clearTimeout(this.timer); }
+
+    wake() {}
   }
 
   // Runs jobs (an export and its arguments) on its lanes in the order they were submitted. Each
@@ -162,7 +172,11 @@
 
     pump() {
       for (const lane of this.lanes) {
-        if (lane.job || !lane.ready || this.queue.length === 0) continue;
+        if (lane.job || this.queue.length === 0) continue;
+        if (!lane.ready) {
+          lane.wake();
+          continue;
+        }
         const job = this.queue.shift();
         lane.job = job;
         const settle = (how, value) => {
@@ -201,7 +215,7 @@
           return;
         }
         runner.lanes = runner.lanes.filter((l) => l !== lane);
-        if (!runner.lanes.some((l) => l.worker)) lost(e);
+        if (runner.lanes.length === 0) lost(e);
       };
       try {
         for (let i = 0; i < count; ++i) runner.lanes.push(new WorkerLane(url, state.compiled, ready, failed));
@@ -311,6 +325,12 @@
   const bytesNow = () => encode(state.encoding, state.text);
 
   function status(text) { $('status').textContent = text; }
+
+  // A new version of the text, or a new file: the page says which version it now shows.
+  function bump() {
+    ++state.version;
+    document.body.dataset.version = String(state.version);
+  }
 
   // The parts of the page that describe the file, each marked with the version it describes.
   const PARTS = ['findings', 'figures', 'changes', 'evening'];
@@ -644,7 +664,7 @@
   // The text changed: what the page shows about it is now of an earlier version, the runs for
   // that version stop, and the rest waits for the change to settle.
   function changed() {
-    ++state.version;
+    bump();
     markStale();
     state.runner.cancel();
     $('save').disabled = false;
@@ -696,7 +716,7 @@
   function startFrom(name, bytes) {
     state.runner.cancel();
     clearTimeout(settleTimer);
-    ++state.version;
+    bump();
     state.name = name;
     state.failed = false;
     clearParts();
@@ -724,7 +744,7 @@
       else startFrom(name, bytes);
     }, (e) => {
       if (!ready()) return;
-      ++state.version;
+      bump();
       state.name = name;
       showName('not read');
       showFailure(`The page could not read ${name}`, e, false);
