@@ -1,0 +1,216 @@
+// The search for settings that meet a player's targets, and what it stands on: the typed targets,
+// the targets file, and the file rewritten with only the proposed keys changed. The searches run
+// with a reduced measuring effort (the command line's default is larger); every one is seeded.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "config/settings_check.h"
+#include "simulator/find_settings.h"
+#include "simulator/shipped_settings.h"
+
+namespace wm::sim {
+namespace {
+
+constexpr MeasureEffort TestEffort{4, 12};
+
+std::string Shipped() { return std::string(ShippedSettingsText()); }
+
+PlayerTarget Target(TuningRowId row, const std::string& text) {
+    std::string problem;
+    const std::optional<PlayerTarget> t = ParseTarget(row, text, problem);
+    EXPECT_TRUE(t) << text << ": " << problem;
+    return t.value_or(PlayerTarget{});
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+// ---- Targets as typed ----
+
+TEST(TypedTargets, ReadInTheRowsUnit) {
+    using R = TuningRowId;
+    struct Case {
+        R row;
+        const char* text;
+        double low, high, aim;
+    } cases[] = {
+        {R::FallWalkingVeryDrunk, "every 3:00", 2.7, 3.3, 3},
+        {R::FallWalkingVeryDrunk, "Every 2 to 4 min", 2, 4, 3},
+        {R::FallWalkingVeryDrunk, "every 90 s", 1.35, 1.65, 1.5},
+        {R::FallWalkingVeryDrunk, "every 2-4", 2, 4, 3},
+        {R::FallWalkingVeryDrunk, "20 an hour", 2.7, 3.3, 3},
+        {R::DrunkSounds, "every 60 s", 54, 66, 60},
+        {R::DrunkSounds, "every 1:00", 54, 66, 60},
+        {R::DownVeryDrunkOnFoot, "at most 8%", 0, 8, 6.4},
+        {R::DownVeryDrunkOnFoot, "4 to 8%", 4, 8, 6},
+        {R::VomitingVeryDrunk, "3 an hour", 2.7, 3.3, 3},
+        {R::VomitingVeryDrunk, "every 15 min", 3.6, 4.4, 4},
+        {R::VomitingVeryDrunk, "at most 4 an hour", 0, 4, 3.2},
+    };
+    for (const Case& c : cases) {
+        const PlayerTarget t = Target(c.row, c.text);
+        EXPECT_NEAR(t.range.low, c.low, 1e-9) << c.text;
+        EXPECT_NEAR(t.range.high, c.high, 1e-9) << c.text;
+        EXPECT_NEAR(t.aim, c.aim, 1e-9) << c.text;
+    }
+}
+
+TEST(TypedTargets, ABadTargetSaysWhatWorks) {
+    using R = TuningRowId;
+    const std::pair<R, const char*> bad[] = {
+        {R::FallWalkingVeryDrunk, ""},          {R::FallWalkingVeryDrunk, "often"},
+        {R::FallWalkingVeryDrunk, "every 3 bananas"}, {R::FallWalkingVeryDrunk, "8%"},
+        {R::DownVeryDrunkOnFoot, "every 3:00"},  {R::DownVeryDrunkOnFoot, "150%"},
+        {R::FallWalkingVeryDrunk, "every 0 s"},  {R::FallWalkingVeryDrunk, "every 3"
+                                                                           " min to 4 s"},
+    };
+    for (const auto& [row, text] : bad) {
+        std::string problem;
+        EXPECT_FALSE(ParseTarget(row, text, problem)) << text;
+        EXPECT_NE(problem.find("write"), std::string::npos) << problem;
+    }
+}
+
+TEST(TargetsFile, NamesTheLineOfEachProblem) {
+    const TargetsFile ok = ParseTargetsFile("; mine\r\n[targets]\r\nfall_walking_very_drunk = every 3:00\r\n\r\ndrunk_sounds=every 60 s\r\n");
+    ASSERT_TRUE(ok.problems.empty());
+    ASSERT_EQ(ok.targets.size(), 2u);
+    EXPECT_EQ(ok.targets[0].row, TuningRowId::FallWalkingVeryDrunk);
+
+    const TargetsFile bad = ParseTargetsFile(
+        "[targets]\nfall_walking_very_drunk = every 3:00\nfalls_walking = every 2:00\nfall_walking_very_drunk = every 4:00\n"
+        "drunk_sounds = sometimes\n[other]\n");
+    ASSERT_EQ(bad.problems.size(), 4u);
+    EXPECT_EQ(bad.problems[0].rfind("line 3: no figure is named \"falls_walking\"", 0), 0u) << bad.problems[0];
+    EXPECT_EQ(bad.problems[1].rfind("line 4: fall_walking_very_drunk has a target already, on line 2", 0), 0u) << bad.problems[1];
+    EXPECT_EQ(bad.problems[2].rfind("line 5: ", 0), 0u) << bad.problems[2];
+    EXPECT_EQ(bad.problems[3].rfind("line 6: ", 0), 0u) << bad.problems[3];
+    EXPECT_TRUE(bad.targets.empty());
+}
+
+// ---- The file rewritten ----
+
+TEST(SettingsEdit, ChangesOnlyTheValuesKeepingCommentsAndLineEnds) {
+    const std::string text = "; my file\r\n[VERY_DRUNK]\r\nMIN_TIME = 90 ; walking\r\nMAX_TIME=160\r\n\r\n[ON_HORSE]\r\nMIN_TIME=90\r\n";
+    std::string problem;
+    const std::optional<std::string> out = WithValues(
+        text, {{SettingId::VERY_DRUNK_MIN_TIME, 120}, {SettingId::VERY_DRUNK_MAX_TIME_RUNNING, 70}, {SettingId::AI_VERY_DRUNK_MIN_TIME, 5}},
+        problem);
+    ASSERT_TRUE(out) << problem;
+    EXPECT_EQ(*out,
+              "; my file\r\n[VERY_DRUNK]\r\nMIN_TIME = 120\r\nMAX_TIME=160\r\nMAX_TIME_RUNNING=70\r\n\r\n[ON_HORSE]\r\nMIN_TIME=90\r\n"
+              "[AI_VERY_DRUNK]\r\nMIN_TIME=5\r\n");
+    EXPECT_FALSE(WithValues(std::string("\xFF\xFE[", 3), {{SettingId::VERY_DRUNK_MIN_TIME, 1}}, problem));
+}
+
+// ---- The search ----
+
+// Every key the proposal changes is a "Set by" key of a figure asked about, and the proposed file
+// differs from the player's on those keys' lines only.
+void ExpectOnlySetByKeysChanged(const Proposal& p, const std::string& original) {
+    std::set<SettingId> allowed;
+    for (const TargetAnswer& a : p.answers)
+        if (a.reachable)
+            for (SettingId k : TuningKeys(a.target.row)) allowed.insert(k);
+    for (const KeyChange& c : p.changes) EXPECT_TRUE(allowed.count(c.key)) << KeyText(c.key);
+    const std::vector<std::string> a = Lines(original), b = Lines(p.proposedText);
+    ASSERT_EQ(a.size(), b.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i];
+    EXPECT_EQ(differing, p.changes.size());
+}
+
+TEST(FindSettings, AnImpossibleTargetIsAnsweredPlainlyAndChangesNothing) {
+    FindRequest r;
+    r.settingsText = Shipped();
+    r.effort = TestEffort;
+    r.targets = {Target(TuningRowId::FallRunningVeryDrunk, "every 0:05")};
+    const Proposal p = FindSettings(r);
+    ASSERT_TRUE(p.problem.empty()) << p.problem;
+    ASSERT_EQ(p.answers.size(), 1u);
+    EXPECT_FALSE(p.answers[0].reachable);
+    EXPECT_FALSE(p.answers[0].met);
+    EXPECT_NE(p.answers[0].why.find("Falls running very drunk, every 0:05 cannot be reached"), std::string::npos) << p.answers[0].why;
+    EXPECT_NE(p.answers[0].why.find("a fall, the time down and getting up take at least"), std::string::npos);
+    EXPECT_TRUE(p.changes.empty());
+    EXPECT_EQ(p.proposedText, r.settingsText);
+}
+
+TEST(FindSettings, FewerFallsAndBystandersVomitingHalfAsOftenInOneSearch) {
+    FindRequest r;
+    r.settingsText = Shipped();
+    r.effort = TestEffort;
+    r.targets = {Target(TuningRowId::FallWalkingVeryDrunk, "every 3:00"),
+                 Target(TuningRowId::BystanderVomitsModerately, "every 21 min"),
+                 Target(TuningRowId::BystanderVomitsVery, "every 18 min")};
+    const Proposal p = FindSettings(r);
+    ASSERT_TRUE(p.problem.empty()) << p.problem;
+    for (const TargetAnswer& a : p.answers) EXPECT_TRUE(a.met || !a.why.empty()) << TuningInfo(a.target.row).label;
+    EXPECT_TRUE(p.answers[0].met) << p.answers[0].why;
+    ExpectOnlySetByKeysChanged(p, r.settingsText);
+}
+
+TEST(FindSettings, FromTheShippedFileToTheWildPresetsFigures) {
+    FindRequest r;
+    r.settingsText = Shipped();
+    r.effort = TestEffort;
+    for (const TuningRowInfo& info : TuningRowTable) {
+        const std::optional<TuningTarget> t = TargetOf(info.id, TargetSet::Wild);
+        if (!t) continue;
+        r.targets.push_back(Target(info.id, TargetText(info.id, *t)));
+    }
+    const Proposal p = FindSettings(r);
+    ASSERT_TRUE(p.problem.empty()) << p.problem;
+    // Verified on seeds the search never used.
+    ASSERT_NE(r.verifySeed, r.searchSeed);
+    for (const TargetAnswer& a : p.answers) EXPECT_TRUE(a.met) << TuningInfo(a.target.row).label << ": " << a.why;
+    ExpectOnlySetByKeysChanged(p, r.settingsText);
+}
+
+TEST(FindSettings, FromEveryTimingZeroToTheShippedTargetsInAFileThatChecksClean) {
+    // The shipped file with every timing of the figures at 0, as the game reads a file without them.
+    std::vector<ValueChange> zeros;
+    for (const TuningRowInfo& info : TuningRowTable)
+        for (SettingId k : TuningKeys(info.id)) zeros.push_back({k, 0});
+    std::string problem;
+    FindRequest r;
+    r.settingsText = WithValues(Shipped(), zeros, problem).value();
+    r.effort = TestEffort;
+    for (const TuningRowInfo& info : TuningRowTable) {
+        const std::optional<TuningTarget> t = TargetOf(info.id, TargetSet::Shipped);
+        if (!t) continue;
+        r.targets.push_back(Target(info.id, TargetText(info.id, *t)));
+    }
+    const Proposal p = FindSettings(r);
+    ASSERT_TRUE(p.problem.empty()) << p.problem;
+    for (const TargetAnswer& a : p.answers) EXPECT_TRUE(a.met || !a.why.empty()) << TuningInfo(a.target.row).label;
+    for (const Finding& f : CheckSettingsText(p.proposedText))
+        EXPECT_NE(f.severity, Finding::Severity::Error) << f.message;
+    int met = 0;
+    for (const TargetAnswer& a : p.answers) met += a.met;
+    EXPECT_GE(met, static_cast<int>(p.answers.size()) - 1);
+}
+
+TEST(FindSettingsJson, SameRequestSameBytesAndBadRequestsAnsweredNotThrown) {
+    const std::string request =
+        nlohmann::json{{"settings", Shipped()}, {"targets", {{"drunk_sounds", "every 60 s"}}}, {"effort", {{"evenings", 2}, {"minutes", 6}}}}.dump();
+    const std::string a = FindSettingsJson(request), b = FindSettingsJson(request);
+    EXPECT_EQ(a, b);
+    EXPECT_TRUE(nlohmann::json::parse(a).at("ok").get<bool>());
+    for (const char* bad : {"", "[]", "{\"settings\":1}", "{\"settings\":\"\",\"targets\":{\"nope\":\"every 3:00\"}}",
+                            "{\"settings\":\"\",\"targets\":{\"drunk_sounds\":\"loud\"}}"}) {
+        const nlohmann::json j = nlohmann::json::parse(FindSettingsJson(bad));
+        EXPECT_FALSE(j.at("ok").get<bool>()) << bad;
+        EXPECT_FALSE(j.at("problems").empty()) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace wm::sim
