@@ -31,10 +31,13 @@
 #include "config/profile_reader.h"
 #include "config/settings.h"
 #include "simulator/check_report.h"
+#include "simulator/find_settings.h"
 #include "simulator/preview.h"
 #include "simulator/report_html.h"
 #include "simulator/settings_edit.h"
 #include "simulator/spread.h"
+#include "simulator/targets.h"
+#include "simulator/tuning.h"
 #include "wobblemere_version.h"
 
 using namespace wm;
@@ -47,6 +50,11 @@ EM_JS(void, wm_js_answer, (const char* text, size_t size), {
 });
 
 void Answer(const std::string& text) { wm_js_answer(text.data(), text.size()); }
+
+// The search's share of its work done, for the worker that runs it to pass on to the page.
+EM_JS(void, wm_js_progress, (double share), {
+    if (Module.progress) Module.progress(share);
+});
 
 std::string Bytes(const uint8_t* bytes, int32_t size) {
     return size > 0 && bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)) : std::string();
@@ -73,6 +81,54 @@ std::vector<EveningFigures> FiguresArray(const char* json) {
     for (const nlohmann::json& j : parsed)
         if (j.is_object()) evenings.push_back(FiguresFromJson(j));
     return evenings;
+}
+
+// The targets the player typed in the figures table, {"fall_walking_very_drunk": "every 3:00", ...},
+// over the ones a file is held to: a row left empty, or one whose target does not read, keeps its
+// stated target (the page shows the problem beside the box).
+TuningTargets WithPlayerTargets(TuningTargets targets, const char* json) {
+    const nlohmann::json parsed = nlohmann::json::parse(json ? json : "", nullptr, false);
+    if (!parsed.is_object()) return targets;
+    for (auto it = parsed.begin(); it != parsed.end(); ++it) {
+        const std::optional<TuningRowId> row = TuningRowNamed(it.key());
+        if (!row || !it.value().is_string()) continue;
+        std::string problem;
+        if (const std::optional<PlayerTarget> t = ParseTarget(*row, it.value().get<std::string>(), problem))
+            targets[static_cast<size_t>(*row)] = t->range;
+    }
+    return targets;
+}
+
+bool Typed(const char* json, std::string_view name) {
+    const nlohmann::json parsed = nlohmann::json::parse(json ? json : "", nullptr, false);
+    if (!parsed.is_object() || !parsed.contains(name) || !parsed[std::string(name)].is_string()) return false;
+    std::string problem;
+    const std::optional<TuningRowId> row = TuningRowNamed(name);
+    return row && ParseTarget(*row, parsed[std::string(name)].get<std::string>(), problem).has_value();
+}
+
+// The figures to tune by over these evenings, held to the file's targets with the player's over
+// them; a row held to the player's own says so ("of": "yours").
+nlohmann::ordered_json FiguresHeldTo(const std::vector<EveningFigures>& evenings, const char* name, const char* targets) {
+    std::vector<TuningSums> sums;
+    for (const EveningFigures& e : evenings) sums.push_back(e.tuning);
+    const TargetSet set = TargetSetFor(name ? name : "");
+    nlohmann::ordered_json rows = TuningJson(TuningFigures(sums, WithPlayerTargets(TargetsOf(set), targets)), set);
+    for (nlohmann::ordered_json& r : rows)
+        if (Typed(targets, r["name"].get<std::string>()) && r["target"].is_object()) r["target"]["of"] = "yours";
+    return rows;
+}
+
+// Whether two figures' 90% intervals lie apart: a move the evenings' own precision cannot explain.
+// Without an interval on either side (too little came) nothing is claimed.
+bool BeyondPrecision(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b) {
+    if (!a["interval"].is_object() || !b["interval"].is_object()) return false;
+    const auto end = [](const nlohmann::ordered_json& iv, const char* which) {
+        return iv[which].is_number() ? iv[which].get<double>() : OpenEnd;  // an end of "never"
+    };
+    const double aFrom = end(a["interval"], "from"), aTo = end(a["interval"], "to");
+    const double bFrom = end(b["interval"], "from"), bTo = end(b["interval"], "to");
+    return aTo < bFrom || bTo < aFrom;
 }
 
 SettingsFile Settings(const char* name, const uint8_t* bytes, int32_t size) {
@@ -148,15 +204,74 @@ EMSCRIPTEN_KEEPALIVE void wm_evening(const char* name, const uint8_t* bytes, int
     Answer(one.empty() ? std::string("null") : FiguresJson(one.front()).dump());
 }
 
-// The spread over evenings (a JSON array of wm_evening answers, in seed order), as --runs --json.
-EMSCRIPTEN_KEEPALIVE void wm_spread(const char* name, const char* figures) {
+// The spread over evenings (a JSON array of wm_evening answers, in seed order), as --runs --json;
+// with the player's targets (a JSON object, see WithPlayerTargets), its figures to tune by are held
+// to those where typed.
+EMSCRIPTEN_KEEPALIVE void wm_spread(const char* name, const char* figures, const char* targets) {
     const std::vector<EveningFigures> evenings = FiguresArray(figures);
     EveningPlan plan = DefaultEveningPlan();
     if (!evenings.empty()) plan.world.seed = evenings.front().seed;
     std::ostringstream out;
     WriteSpreadJson(out, HeaderOf(plan, "", name ? name : "Wobblemere.ini", true, static_cast<int>(evenings.size())),
                     evenings);
-    Answer(out.str());
+    if (!targets || !*targets) {
+        Answer(out.str());
+        return;
+    }
+    nlohmann::ordered_json doc = nlohmann::ordered_json::parse(out.str(), nullptr, false);
+    if (doc.is_discarded()) {
+        Answer(out.str());
+        return;
+    }
+    doc["tuning"] = FiguresHeldTo(evenings, name, targets);
+    Answer(doc.dump());
+}
+
+// What changed between the file the player started from and this one, for the page's "What
+// changed": every figure to tune by on both sides with its 90% interval, and whether it moved
+// beyond that precision (the two intervals lie apart). The same evenings' seeds on both sides.
+EMSCRIPTEN_KEEPALIVE void wm_changes(const char* nameA, const char* nameB, const char* figuresA, const char* figuresB,
+                                     const char* targets) {
+    const nlohmann::ordered_json a = FiguresHeldTo(FiguresArray(figuresA), nameB, targets);
+    const nlohmann::ordered_json b = FiguresHeldTo(FiguresArray(figuresB), nameB, targets);
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        nlohmann::ordered_json r;
+        r["name"] = b[i]["name"];
+        r["label"] = b[i]["label"];
+        r["a_text"] = a[i]["text"];
+        r["a_interval_text"] = a[i]["interval_text"];
+        r["b_text"] = b[i]["text"];
+        r["b_interval_text"] = b[i]["interval_text"];
+        r["beyond_precision"] = BeyondPrecision(a[i], b[i]);
+        rows.push_back(std::move(r));
+    }
+    nlohmann::ordered_json out;
+    out["a"] = nameA ? nameA : "A";
+    out["b"] = nameB ? nameB : "B";
+    out["tuning_changes"] = std::move(rows);
+    Answer(out.dump());
+}
+
+// A target as the player typed it for one figure (its JSON name), read by the same parser as the
+// command line's targets file: {"ok": true, "met_within": "every 2:42 to 3:18"} or {"ok": false,
+// "problem": "..."}.
+EMSCRIPTEN_KEEPALIVE void wm_target(const char* row, const char* text) {
+    nlohmann::ordered_json out;
+    const std::optional<TuningRowId> id = TuningRowNamed(row ? row : "");
+    std::string problem;
+    const std::optional<PlayerTarget> t = id ? ParseTarget(*id, text ? text : "", problem) : std::nullopt;
+    out["ok"] = t.has_value();
+    if (t) out["met_within"] = RangeText(*id, t->range);
+    else out["problem"] = id ? problem : std::string("no figure is named \"") + (row ? row : "") + "\"";
+    Answer(out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+// The settings search (simulator/find_settings.h) with the request and answer as the command line's
+// --find --json writes them, byte for byte; its progress goes to Module.progress. A cancel ends the
+// worker that runs it.
+EMSCRIPTEN_KEEPALIVE void wm_find(const char* request) {
+    Answer(FindSettingsJson(request ? request : "", [](double share) { wm_js_progress(share); }));
 }
 
 // Two files' evenings side by side, as --compare --json.
@@ -171,13 +286,17 @@ EMSCRIPTEN_KEEPALIVE void wm_compare(const char* nameA, const char* nameB, const
     Answer(out.str());
 }
 
-// The preview page of one evening on this seed (plot and timeline), as --report writes it.
-EMSCRIPTEN_KEEPALIVE void wm_page(const char* name, const uint8_t* bytes, int32_t size, uint32_t seed) {
+// The preview page of one evening on this seed (plot and timeline), as --report writes it; with
+// `ownTableOnly` (the tuner's frame) without its table of figures to tune by, since the page beside
+// it shows its own over many evenings and a second one would only differ.
+EMSCRIPTEN_KEEPALIVE void wm_page(const char* name, const uint8_t* bytes, int32_t size, uint32_t seed, int32_t ownTableOnly) {
     EveningPlan plan = DefaultEveningPlan();
     plan.world.seed = seed;
     const SettingsFile settings = Settings(name, bytes, size);
     const Report report = PreviewEvening(plan, "", settings);
-    Answer(RenderReportPage(PageOfRun(report, settings, Version)));
+    ReportPage page = PageOfRun(report, settings, Version);
+    page.tuningShown = ownTableOnly == 0;
+    Answer(RenderReportPage(page));
 }
 
 // The file's text (UTF-8, as the page holds it) with one key's value set where the game reads it
