@@ -25,7 +25,7 @@
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { dirname, extname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
@@ -525,7 +525,7 @@ function report(engine, origin, t, native) {
     `first evening ${s(m.times.firstEveningMs)}, all ${EVENINGS} ${s(all)}${against}; opening a file to all shown ${s(m.openToDoneMs)}`;
   if (m.keys) line += `; a keystroke to its frame while evenings run: median ${m.keys.median.toFixed(1)} ms, at most ${m.keys.max.toFixed(1)} ms over ${m.keys.count}`;
   if (m.heap) line += `; module heap around the 12 MB and 3 MB files ${m.heap}`;
-  say(`${line}; screenshot ${m.size}`);
+  say(`${line}; screenshot ${m.size}; this round ${m.checkSeconds.toFixed(0)} s, load average ${loadavg()[0].toFixed(1)}`);
 }
 
 async function main() {
@@ -553,7 +553,9 @@ async function main() {
     try {
       for (const origin of origins) {
         try {
+          const began = Date.now();
           const t = await checkPage(browser, engine, origin, origin.url, origin.allowed);
+          t.measured.checkSeconds = (Date.now() - began) / 1000;
           report(engine, origin, t, origin.full ? nativeSeconds() : null);
         } catch (e) {
           failed(`${engine.name} ${origin.name}: ${e.message}`);

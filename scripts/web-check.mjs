@@ -1,6 +1,8 @@
 // The WebAssembly build against the native one, byte for byte: the tuner's module (run under node)
 // must answer exactly what wobblemere-sim prints for the same files and seeds - the checker's JSON,
-// the spread over evenings as --runs --json, and the preview page as --report writes it.
+// the spread over evenings as --runs --json, and the preview page as --report writes it. The calls
+// go through the page's own web/tuner/module-call.js (files into the module's heap), and the
+// checker also reads a 12 MB settings file and a 3 MB binary file, as a player may drop on the page.
 //
 // usage: node scripts/web-check.mjs MODULE.js NATIVE_SIM [RUNS]
 //   MODULE.js   build/wasm/web/wobblemere-web.js
@@ -9,7 +11,9 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { basename, join, resolve } from 'node:path';
+import { basename, dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { runInThisContext } from 'node:vm';
 
 const [modulePath, nativeSim, runsArg] = process.argv.slice(2);
 if (!modulePath || !nativeSim) {
@@ -21,17 +25,10 @@ const require = createRequire(import.meta.url);
 const factory = require(resolve(modulePath));
 const M = await factory({});
 
-function call(fn, args) {
-  const types = [];
-  const values = [];
-  for (const a of args) {
-    if (a instanceof Uint8Array) { types.push('array', 'number'); values.push(a, a.length); }
-    else { types.push(typeof a === 'number' ? 'number' : 'string'); values.push(a); }
-  }
-  M.answer = undefined;
-  M.ccall(fn, null, types, values);
-  return M.answer;
-}
+// The page's call into the module: a classic browser script, run here as one.
+const moduleCall = join(dirname(fileURLToPath(import.meta.url)), '..', 'web', 'tuner', 'module-call.js');
+const callWobblemere = runInThisContext(`${readFileSync(moduleCall, 'utf8')}\ncallWobblemere;`, { filename: moduleCall });
+const call = (fn, args) => callWobblemere(M, fn, args);
 
 const work = mkdtempSync(join(tmpdir(), 'wobblemere-web-check-'));
 const native = (args) => execFileSync(resolve(nativeSim), args, { cwd: work, encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], maxBuffer: 1 << 28 });
@@ -65,6 +62,20 @@ function same(what, a, b) {
   console.error(`  wasm:   ${JSON.stringify(b.slice(Math.max(0, at - 60), at + 60))}`);
 }
 
+// Files no player means to open, which the checker must read all the same: the shipped settings
+// padded with comments to 12 MB, and 3 MB of bytes that are no text.
+const pad = '; a comment line that pads this settings file out to a size no settings file needs\r\n';
+const padded = Buffer.concat([shipped, Buffer.from(pad.repeat(Math.ceil(12e6 / pad.length)))]);
+const binary = Buffer.alloc(3 * 1024 * 1024);
+for (let i = 0, x = 2463534242; i < binary.length; ++i) {
+  x ^= x << 13; x ^= x >>> 17; x ^= x << 5;
+  binary[i] = x & 0xff;
+}
+for (const [name, bytes] of [['padded.ini', padded], ['binary.asi', binary]]) {
+  writeFileSync(join(work, name), bytes);
+  same(`--check ${name} --json`, nativeStatus(['--check', name, '--json']), call('wm_check', [name, new Uint8Array(bytes)]));
+}
+
 let wasmMs = 0;
 for (const [name, bytes] of files) {
   writeFileSync(join(work, name), bytes);
@@ -89,5 +100,5 @@ if (failed) {
 }
 const evenings = files.length * seeds.length * runs;
 console.log(`web-check: ${compared} outputs of the WebAssembly module identical to the native build's ` +
-            `(${files.length} settings files: the checker, spreads over ${runs} evenings on seeds ${seeds.join(' and ')}, ` +
+            `(${files.length} settings files: the checker, also on a 12 MB and a 3 MB binary file; spreads over ${runs} evenings on seeds ${seeds.join(' and ')}, ` +
             `the preview page); ${evenings} evenings in ${(wasmMs / 1000).toFixed(1)} s under node`);

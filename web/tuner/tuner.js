@@ -15,843 +15,847 @@
 // file that fails clears every part, so that nothing shown is taken for the file named on the page.
 'use strict';
 
-(() => {
-  const $ = (id) => document.getElementById(id);
-  const DATA = window.WOBBLEMERE_TUNER_DATA;
-  const EVENINGS = 20;
-  const FIRST_SEED = 1;
-  const SEEDS = Array.from({ length: EVENINGS }, (_, i) => FIRST_SEED + i);
-  // A value settles on Enter, on leaving its box, or after this long without a keystroke.
-  const SETTLE_MS = 400;
-  const ADVICE = 'Open another settings file, or start from the shipped file.';
+const $ = (id) => document.getElementById(id);
+const DATA = window.WOBBLEMERE_TUNER_DATA;
+const EVENINGS = 20;
+const FIRST_SEED = 1;
+const SEEDS = Array.from({ length: EVENINGS }, (_, i) => FIRST_SEED + i);
+// A value settles on Enter, on leaving its box, or after this long without a keystroke.
+const SETTLE_MS = 400;
+const ADVICE = 'Open another settings file, or start from the shipped file.';
 
-  // ---- The simulator's code, for the page and its workers ----
+// ---- The simulator's code, for the page and its workers ----
 
-  // The module's WebAssembly sits in wobblemere-web.js as base64 (SINGLE_FILE), so that a page
-  // opened from a file fetches nothing. It is compiled once; the page's instance and every
-  // worker's are made from that, and a worker started again after a cancel is ready at once. The
-  // workers get the module's JavaScript without the base64, which they do not need.
-  function moduleCode() {
-    const factory = WobblemereSim.toString();
-    const found = /(wasmBinaryFile=")data:application\/octet-stream;base64,([A-Za-z0-9+/=]+)"/.exec(factory);
-    if (!found) throw new Error('the simulator\'s WebAssembly is not where this page looks for it');
-    const raw = atob(found[2]);
-    const bytes = new Uint8Array(raw.length);
-    for (let i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
-    const lean = factory.slice(0, found.index) + found[1] + 'data:application/octet-stream;base64,"' +
-      factory.slice(found.index + found[0].length);
-    return { bytes, factory: lean };
+// The module's WebAssembly sits in wobblemere-web.js as base64 (SINGLE_FILE), so that a page
+// opened from a file fetches nothing. It is compiled once; the page's instance and every
+// worker's are made from that, and a worker started again after a cancel is ready at once. The
+// workers get the module's JavaScript without the base64, which they do not need.
+function moduleCode() {
+  const factory = WobblemereSim.toString();
+  const found = /(wasmBinaryFile=")data:application\/octet-stream;base64,([A-Za-z0-9+/=]+)"/.exec(factory);
+  if (!found) throw new Error('the simulator\'s WebAssembly is not where this page looks for it');
+  const raw = atob(found[2]);
+  const bytes = new Uint8Array(raw.length);
+  for (let i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
+  const lean = factory.slice(0, found.index) + found[1] + 'data:application/octet-stream;base64,"' +
+    factory.slice(found.index + found[0].length);
+  return { bytes, factory: lean };
+}
+
+// The Blob a worker starts from: the module's JavaScript, the calls into it and the worker's
+// loop, all text this page already holds.
+function workerSource(factory) {
+  return [
+    'var _scriptDir = undefined;',
+    `var WobblemereSim = ${factory};`,
+    callWobblemere.toString(),
+    newWobblemere.toString(),
+    `(${wobblemereWorker.toString()})();`,
+  ].join('\n');
+}
+
+const call = (fn, args) => callWobblemere(state.module, fn, args);
+
+// ---- The evening runner ----
+
+// A worker as a lane of the runner. A worker that fails is started again; abort() stops the job
+// in progress by ending the worker. The lane then rests until the runner has work for it again
+// (wake), so that no new worker takes the processor from the page while the player types; the
+// compiled module makes the new one ready within a few milliseconds.
+class WorkerLane {
+  constructor(url, compiled, onReady, onFailed) {
+    Object.assign(this, { url, compiled, onReady, onFailed, worker: null, ready: false, pending: null });
+    this.start();
   }
 
-  // The Blob a worker starts from: the module's JavaScript, the calls into it and the worker's
-  // loop, all text this page already holds.
-  function workerSource(factory) {
-    return [
-      'var _scriptDir = undefined;',
-      `var WobblemereSim = ${factory};`,
-      callWobblemere.toString(),
-      newWobblemere.toString(),
-      `(${wobblemereWorker.toString()})();`,
-    ].join('\n');
+  start() {
+    if (this.worker) this.worker.terminate();
+    this.ready = false;
+    const w = new Worker(this.url);
+    this.worker = w;
+    w.onmessage = (e) => this.message(w, e.data);
+    w.onerror = (e) => {
+      e.preventDefault();
+      this.down(w, e.message || 'a worker stopped');
+    };
+    w.postMessage({ compiled: this.compiled });
   }
 
-  const call = (fn, args) => callWobblemere(state.module, fn, args);
-
-  // ---- The evening runner ----
-
-  // A worker as a lane of the runner. A worker that fails is started again; abort() stops the job
-  // in progress by ending the worker. The lane then rests until the runner has work for it again
-  // (wake), so that no new worker takes the processor from the page while the player types; the
-  // compiled module makes the new one ready within a few milliseconds.
-  class WorkerLane {
-    constructor(url, compiled, onReady, onFailed) {
-      Object.assign(this, { url, compiled, onReady, onFailed, worker: null, ready: false, pending: null });
+  message(w, m) {
+    if (w !== this.worker) return;
+    if (m.ready) {
+      this.ready = true;
+      this.onReady(this);
+    } else if (m.failed) {
+      this.down(w, m.failed);
+    } else if (this.pending) {
+      const { resolve, reject } = this.pending;
+      this.pending = null;
+      if (m.answer !== undefined) {
+        resolve(m.answer);
+        return;
+      }
+      // A module that failed may have aborted: the next job gets a new one.
+      reject(new Error(m.error));
       this.start();
     }
-
-    start() {
-      if (this.worker) this.worker.terminate();
-      this.ready = false;
-      const w = new Worker(this.url);
-      this.worker = w;
-      w.onmessage = (e) => this.message(w, e.data);
-      w.onerror = (e) => {
-        e.preventDefault();
-        this.down(w, e.message || 'a worker stopped');
-      };
-      w.postMessage({ compiled: this.compiled });
-    }
-
-    message(w, m) {
-      if (w !== this.worker) return;
-      if (m.ready) {
-        this.ready = true;
-        this.onReady(this);
-      } else if (m.failed) {
-        this.down(w, m.failed);
-      } else if (this.pending) {
-        const { resolve, reject } = this.pending;
-        this.pending = null;
-        if (m.error) reject(new Error(m.error));
-        else resolve(m.answer);
-      }
-    }
-
-    // A worker that failed: its job fails with it, and a worker that had started is started again.
-    down(w, why) {
-      if (w !== this.worker) return;
-      const had = this.ready;
-      if (this.pending) this.pending.reject(new Error(why));
-      this.pending = null;
-      if (had) this.start();
-      else this.onFailed(this, new Error(why));
-    }
-
-    run(fn, args) {
-      return new Promise((resolve, reject) => {
-        this.pending = { resolve, reject };
-        this.worker.postMessage({ fn, args });
-      });
-    }
-
-    abort() {
-      this.pending = null;
-      this.ready = false;
-      this.worker.terminate();
-      this.worker = null;
-    }
-
-    wake() {
-      if (!this.worker) this.start();
-    }
   }
 
-  // The page's own thread as the one lane, for a browser that refuses workers: one job at a time,
-  // each from a timer, so that the page answers the player between two evenings.
-  class PageLane {
-    constructor() { this.ready = true; }
-
-    run(fn, args) {
-      return new Promise((resolve, reject) => {
-        this.timer = setTimeout(() => {
-          try { resolve(call(fn, args)); } catch (e) { reject(e); }
-        }, 0);
-      });
-    }
-
-    abort() { clearTimeout(this.timer); }
-
-    wake() {}
+  // A worker that failed: its job fails with it, and a worker that had started is started again.
+  down(w, why) {
+    if (w !== this.worker) return;
+    const had = this.ready;
+    if (this.pending) this.pending.reject(new Error(why));
+    this.pending = null;
+    if (had) this.start();
+    else this.onFailed(this, new Error(why));
   }
 
-  // Runs jobs (an export and its arguments) on its lanes in the order they were submitted. Each
-  // job resolves with its answer, or with null once cancel() has ended it; cancel() drops the jobs
-  // waiting and aborts those in progress.
-  class Runner {
-    constructor() {
-      this.lanes = [];
-      this.queue = [];
-    }
-
-    submit(fn, args) {
-      return new Promise((resolve, reject) => {
-        this.queue.push({ fn, args, resolve, reject });
-        this.pump();
-      });
-    }
-
-    cancel() {
-      for (const job of this.queue.splice(0)) job.resolve(null);
-      for (const lane of this.lanes) {
-        if (!lane.job) continue;
-        lane.job.resolve(null);
-        lane.job = null;
-        lane.abort();
-      }
-    }
-
-    pump() {
-      for (const lane of this.lanes) {
-        if (lane.job || this.queue.length === 0) continue;
-        if (!lane.ready) {
-          lane.wake();
-          continue;
-        }
-        const job = this.queue.shift();
-        lane.job = job;
-        const settle = (how, value) => {
-          if (lane.job !== job) return;
-          lane.job = null;
-          job[how](value);
-          this.pump();
-        };
-        lane.run(job.fn, job.args).then((a) => settle('resolve', a), (e) => settle('reject', e));
-      }
-    }
-  }
-
-  // Starts `count` workers; resolves once each has its module, or rejects when one cannot start.
-  // A worker that cannot start again later leaves the runner; `lost` is told when none is left.
-  function startWorkers(runner, code, count, timeoutMs, lost) {
-    const url = URL.createObjectURL(new Blob([workerSource(code.factory)], { type: 'text/javascript' }));
+  run(fn, args) {
     return new Promise((resolve, reject) => {
-      let waiting = count;
-      let started = false;
-      const timer = setTimeout(() => reject(new Error(`the workers did not start within ${timeoutMs / 1000} s`)), timeoutMs);
-      const ready = (lane) => {
-        runner.pump();
-        if (lane.counted) return;
-        lane.counted = true;
-        if (--waiting === 0) {
-          started = true;
-          clearTimeout(timer);
-          resolve();
-        }
-      };
-      const failed = (lane, e) => {
-        if (!started) {
-          clearTimeout(timer);
-          reject(e);
-          return;
-        }
-        runner.lanes = runner.lanes.filter((l) => l !== lane);
-        if (runner.lanes.length === 0) lost(e);
-      };
-      try {
-        for (let i = 0; i < count; ++i) runner.lanes.push(new WorkerLane(url, state.compiled, ready, failed));
-      } catch (e) {
-        failed(null, e);
-      }
+      this.pending = { resolve, reject };
+      this.worker.postMessage({ fn, args });
     });
   }
 
-  // ---- The file's bytes and its text ----
+  abort() {
+    this.pending = null;
+    this.ready = false;
+    this.worker.terminate();
+    this.worker = null;
+  }
 
-  // The text of a file, and how to turn text back into the same kind of bytes: the byte-order mark
-  // decides as it does for the game; a file without one is UTF-8 when it reads as such, otherwise
-  // one byte per character, so that bytes the page does not touch are written back as they were.
-  function decode(bytes) {
-    const starts = (...b) => b.every((v, i) => bytes[i] === v);
-    const text = (encoding, skip, fatal) =>
-      new TextDecoder(encoding, { fatal, ignoreBOM: true }).decode(bytes.subarray(skip));
-    if (starts(0xef, 0xbb, 0xbf)) return { encoding: 'utf8bom', text: text('utf-8', 3, false) };
-    if (starts(0xff, 0xfe)) return { encoding: 'utf16le', text: text('utf-16le', 2, false) };
-    if (starts(0xfe, 0xff)) return { encoding: 'utf16be', text: text('utf-16be', 2, false) };
-    try {
-      return { encoding: 'utf8', text: text('utf-8', 0, true) };
-    } catch (e) {
-      return { encoding: 'bytes', text: latin1(bytes) };
+  wake() {
+    if (!this.worker) this.start();
+  }
+}
+
+// The page's own thread as the one lane, for a browser that refuses workers: one job at a time,
+// each from a timer, so that the page answers the player between two evenings.
+class PageLane {
+  constructor() { this.ready = true; }
+
+  run(fn, args) {
+    return new Promise((resolve, reject) => {
+      this.timer = setTimeout(() => {
+        try { resolve(call(fn, args)); } catch (e) { reject(e); }
+      }, 0);
+    });
+  }
+
+  abort() { clearTimeout(this.timer); }
+
+  wake() {}
+}
+
+// Runs jobs (an export and its arguments) on its lanes in the order they were submitted. Each
+// job resolves with its answer, or with null once cancel() has ended it; cancel() drops the jobs
+// waiting and aborts those in progress.
+class Runner {
+  constructor() {
+    this.lanes = [];
+    this.queue = [];
+  }
+
+  submit(fn, args) {
+    return new Promise((resolve, reject) => {
+      this.queue.push({ fn, args, resolve, reject });
+      this.pump();
+    });
+  }
+
+  cancel() {
+    for (const job of this.queue.splice(0)) job.resolve(null);
+    for (const lane of this.lanes) {
+      if (!lane.job) continue;
+      lane.job.resolve(null);
+      lane.job = null;
+      lane.abort();
     }
   }
 
-  // One character per byte (TextDecoder's "latin1" is windows-1252, which maps some bytes elsewhere).
-  function latin1(bytes) {
-    const parts = [];
-    for (let i = 0; i < bytes.length; i += 0x8000) parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)));
-    return parts.join('');
-  }
-
-  function encode(encoding, text) {
-    const utf16 = (bigEndian) => {
-      const out = new Uint8Array(2 + text.length * 2);
-      out.set(bigEndian ? [0xfe, 0xff] : [0xff, 0xfe]);
-      for (let i = 0; i < text.length; ++i) {
-        const c = text.charCodeAt(i);
-        out[2 + 2 * i + (bigEndian ? 1 : 0)] = c & 0xff;
-        out[2 + 2 * i + (bigEndian ? 0 : 1)] = c >> 8;
+  pump() {
+    for (const lane of this.lanes) {
+      if (lane.job || this.queue.length === 0) continue;
+      if (!lane.ready) {
+        lane.wake();
+        continue;
       }
-      return out;
+      const job = this.queue.shift();
+      lane.job = job;
+      const settle = (how, value) => {
+        if (lane.job !== job) return;
+        lane.job = null;
+        job[how](value);
+        this.pump();
+      };
+      lane.run(job.fn, job.args).then((a) => settle('resolve', a), (e) => settle('reject', e));
+    }
+  }
+}
+
+// Starts `count` workers; resolves once each has its module, or rejects when one cannot start.
+// A worker that cannot start again later leaves the runner; `lost` is told when none is left.
+function startWorkers(runner, code, count, timeoutMs, lost) {
+  const url = URL.createObjectURL(new Blob([workerSource(code.factory)], { type: 'text/javascript' }));
+  return new Promise((resolve, reject) => {
+    let waiting = count;
+    let started = false;
+    const timer = setTimeout(() => reject(new Error(`the workers did not start within ${timeoutMs / 1000} s`)), timeoutMs);
+    const ready = (lane) => {
+      runner.pump();
+      if (lane.counted) return;
+      lane.counted = true;
+      if (--waiting === 0) {
+        started = true;
+        clearTimeout(timer);
+        resolve();
+      }
     };
-    switch (encoding) {
-      case 'utf8bom': {
-        const body = new TextEncoder().encode(text);
-        const out = new Uint8Array(3 + body.length);
-        out.set([0xef, 0xbb, 0xbf]);
-        out.set(body, 3);
-        return out;
+    const failed = (lane, e) => {
+      if (!started) {
+        clearTimeout(timer);
+        reject(e);
+        return;
       }
-      case 'utf16le': return utf16(false);
-      case 'utf16be': return utf16(true);
-      case 'bytes': return Uint8Array.from(text, (ch) => (ch.charCodeAt(0) <= 0xff ? ch.charCodeAt(0) : 0x3f));
-      default: return new TextEncoder().encode(text);
-    }
-  }
-
-  // A text box hands back its text with every line end made LF. The lines the player left alone
-  // keep the file's own line ends, and lines they typed take the file's usual one, so that Save
-  // changes only what they edited.
-  function keepLineEnds(value, old) {
-    const oldEnds = old.match(/\r\n|\n|\r/g) || [];
-    const was = old.split(/\r\n|\n|\r/);
-    const now = value.split('\n');
-    let same = 0;
-    while (same < now.length && same < was.length && now[same] === was[same]) ++same;
-    let sameEnd = 0;
-    while (sameEnd < now.length - same && sameEnd < was.length - same &&
-           now[now.length - 1 - sameEnd] === was[was.length - 1 - sameEnd]) ++sameEnd;
-    const shift = was.length - now.length;
-    const count = (end) => oldEnds.filter((e) => e === end).length;
-    const [crlf, lf, cr] = [count('\r\n'), count('\n'), count('\r')];
-    const usual = lf > crlf && lf >= cr ? '\n' : cr > crlf && cr > lf ? '\r' : '\r\n';
-    let text = now[0];
-    for (let i = 0; i + 1 < now.length; ++i) {
-      const end = i < same ? oldEnds[i] : i + 1 >= now.length - sameEnd ? oldEnds[i + shift] : usual;
-      text += (end ?? usual) + now[i + 1];
-    }
-    return text;
-  }
-
-  // ---- State ----
-
-  const state = {
-    module: null,      // the page's own module instance: the table, reading, checking, editing
-    compiled: null,    // the module's WebAssembly, compiled once
-    runner: null,
-    table: null,       // sections and keys, from the settings table
-    start: null,       // the file the player started from: { name, bytes, figures: Map seed -> evening }
-    name: 'Wobblemere.ini',
-    encoding: 'utf8',
-    text: '',
-    version: 0,        // of the text: every change counts one
-    settled: -1,       // the version whose findings and evenings are under way or shown
-    textTyped: false,  // the text box holds typing not yet taken into `text`
-    read: null,        // what the game reads from the current text
-    edited: new Set(), // keys the player changed with the form
-    shipped: null,     // values of the shipped file, by section/key
-    failed: false,     // the file in front of the player could not be shown
-  };
-
-  const keyId = (section, key) => `${section}/${key}`;
-  const bytesNow = () => encode(state.encoding, state.text);
-
-  function status(text) { $('status').textContent = text; }
-
-  // A new version of the text, or a new file: the page says which version it now shows.
-  function bump() {
-    ++state.version;
-    document.body.dataset.version = String(state.version);
-  }
-
-  // The parts of the page that describe the file, each marked with the version it describes.
-  const PARTS = ['findings', 'figures', 'changes', 'evening'];
-
-  function describe(part, version) {
-    $(part).dataset.version = String(version);
-    $(part).classList.toggle('stale', version !== state.version);
-  }
-
-  function markStale() {
-    for (const part of PARTS) $(part).classList.toggle('stale', $(part).dataset.version !== String(state.version));
-  }
-
-  // What these parts showed about the earlier file or text taken away.
-  function clearParts(parts = PARTS) {
-    const clear = {
-      findings: () => { $('findings').querySelector('.body').textContent = ''; $('findings').className = ''; },
-      figures: () => { $('figures-table').textContent = ''; $('figures-note').textContent = ''; },
-      changes: () => { $('changes-table').textContent = ''; $('changes-note').textContent = ''; },
-      evening: () => { $('report').srcdoc = ''; },
+      runner.lanes = runner.lanes.filter((l) => l !== lane);
+      if (runner.lanes.length === 0) lost(e);
     };
-    for (const part of parts) {
-      clear[part]();
-      delete $(part).dataset.version;
-    }
-    markStale();
-  }
-
-  // The form and the text box take edits only while a file is open and read.
-  function setEditable(on) {
-    for (const el of $('form').elements) el.disabled = !on;
-    $('text').disabled = !on;
-  }
-
-  function showName(detail) {
-    $('file-name').textContent = state.name;
-    $('file-detail').textContent = detail;
-  }
-
-  // A failure, in words, with what the player can do; what the page showed before is gone.
-  function showFailure(what, e, keepFile) {
-    if (state.runner) state.runner.cancel();
-    if (keepFile) {
-      clearParts(['figures', 'changes', 'evening']);
-    } else {
-      clearParts();
-      state.failed = true;
-      setEditable(false);
-      $('text').value = '';
-      $('save').disabled = true;
-    }
-    const why = e && e.message ? ` (${e.message})` : '';
-    status(`${what}${why}. ${ADVICE}`);
-    document.body.dataset.failed = String(state.version);
-  }
-
-  // ---- The form ----
-
-  function keyName(code) {
-    if (code >= 0x41 && code <= 0x5a) return `the ${String.fromCharCode(code)} key`;
-    if (code >= 0x30 && code <= 0x39) return `the ${String.fromCharCode(code)} key`;
-    if (code >= 0x70 && code <= 0x87) return `F${code - 0x6f}`;
-    if (code === 0) return 'none';
-    return `key code ${code}`;
-  }
-
-  function keyInputs(section, k) {
-    const input = document.createElement('input');
-    input.name = keyId(section.name, k.key);
-    input.dataset.section = section.name;
-    input.dataset.key = k.key;
-    if (k.kind === 'switch') {
-      input.type = 'checkbox';
-    } else {
-      input.type = 'number';
-      input.step = '1';
-      if (k.kind !== 'integer') input.min = '0';
-    }
-    if (k.kind !== 'ticks' && k.kind !== 'seconds') return [input, null];
-    const slider = document.createElement('input');
-    slider.type = 'range';
-    slider.min = '0';
-    slider.step = '1';
-    slider.setAttribute('aria-label', `${k.key} (slider)`);
-    slider.dataset.for = input.name;
-    return [input, slider];
-  }
-
-  function keyRow(section, k) {
-    const row = document.createElement('div');
-    row.className = 'key';
-    row.id = `key-${section.name}-${k.key}`;
-    const [input, slider] = keyInputs(section, k);
-    const label = document.createElement('label');
-    const name = document.createElement('code');
-    name.textContent = k.key;
-    label.append(input, ' ', name);
-    const about = document.createElement('p');
-    about.className = 'about';
-    about.textContent = k.description;
-    const facts = document.createElement('p');
-    facts.className = 'facts';
-    const more = document.createElement('details');
-    const summary = document.createElement('summary');
-    summary.textContent = 'more';
-    const explanation = document.createElement('p');
-    explanation.textContent = DATA.explanations[keyId(section.name, k.key)] || DATA.explanations[k.key] || k.description;
-    more.append(summary, explanation);
-    row.append(label);
-    if (slider) row.append(slider);
-    row.append(about, facts, more);
-    return row;
-  }
-
-  function buildForm() {
-    const form = $('form');
-    form.textContent = '';
-    for (const section of state.table.sections) {
-      const fieldset = document.createElement('fieldset');
-      const legend = document.createElement('legend');
-      legend.textContent = `[${section.name}]`;
-      fieldset.append(legend);
-      for (const k of section.keys) fieldset.append(keyRow(section, k));
-      form.append(fieldset);
-    }
-    setEditable(false);
-    form.addEventListener('input', formInput);
-    // A value settles when its box is left (Tab), a slider let go, or on Enter.
-    form.addEventListener('change', settleNow);
-    form.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); settleNow(); } });
-  }
-
-  // A value typed in the form goes into the text at once, where the game reads it (the module's
-  // wm_set); the rest follows when it settles.
-  function formInput(e) {
-    const target = e.target;
-    const input = target.dataset.for ? $('form').elements[target.dataset.for] : target;
-    if (target.dataset.for) input.value = target.value;
-    if (!input || !input.dataset.key || state.failed) return;
-    const value = input.type === 'checkbox' ? (input.checked ? '1' : '0') : input.value.trim();
-    if (!/^-?\d+$/.test(value)) return;
-    takeTyping();
     try {
-      state.text = call('wm_set', [new TextEncoder().encode(state.text), input.dataset.section, input.dataset.key, value]);
-    } catch (err) {
-      pageModuleFailed(err);
-      return;
-    }
-    state.edited.add(keyId(input.dataset.section, input.dataset.key));
-    $(input.closest('.key').id).classList.add('edited');
-    $('text').value = state.text;
-    changed();
-  }
-
-  function showValues() {
-    const form = $('form');
-    for (const k of state.read.keys) {
-      const id = keyId(k.section, k.key);
-      const input = form.elements[id];
-      if (!input) continue;
-      const row = input.closest('.key');
-      if (document.activeElement !== input) {
-        if (input.type === 'checkbox') input.checked = k.value !== 0;
-        else input.value = String(k.value);
-      }
-      const shipped = state.shipped ? state.shipped.get(id) : undefined;
-      const slider = row.querySelector('input[type=range]');
-      if (slider) {
-        slider.max = String(Math.max(60, 2 * Math.abs(shipped || 0), Math.abs(k.value)));
-        slider.value = String(k.value);
-      }
-      const t = state.table.byId.get(id);
-      const shown = (v) => (t.kind === 'keycode' ? `${v} (${keyName(v)})` : String(v));
-      row.querySelector('.facts').textContent =
-        `Built-in default ${shown(t.default)}; shipped file ${shipped === undefined ? '-' : shown(shipped)}` +
-        (k.found ? '' : '; not in this file, so the game takes the built-in default');
-      row.classList.toggle('missing', !k.found);
-      row.classList.toggle('edited', state.edited.has(id));
-    }
-  }
-
-  // ---- Findings ----
-
-  function showFindings(json, version) {
-    const body = $('findings').querySelector('.body');
-    body.textContent = '';
-    const findings = JSON.parse(json).findings;
-    $('findings').className = findings.some((f) => f.severity === 'error') ? 'errors' : findings.length ? 'warnings' : 'clean';
-    describe('findings', version);
-    if (findings.length === 0) {
-      body.textContent = `No problems found: the game reads ${state.name} as it says.`;
-      return;
-    }
-    const list = document.createElement('ul');
-    for (const f of findings) {
-      const item = document.createElement('li');
-      // What a finding leads to stands indented beneath it (caused_by names it).
-      item.className = f.caused_by === null || f.caused_by === undefined ? f.severity : `${f.severity} consequence`;
-      const where = f.line > 0 ? `line ${f.line}: ` : '';
-      item.textContent = `${f.severity}: ${where}${f.message}`;
-      list.append(item);
-    }
-    body.append(list);
-  }
-
-  // ---- Figures ----
-
-  // The figures to tune by, worded by the simulator; a row outside its target is marked. The rows,
-  // their Target boxes and their "Set by" links are targets.js's (TunerFigures).
-  function showFigures(spread, done, version) {
-    TunerFigures.show($('figures-table'), spread.tuning || []);
-    $('figures-note').textContent = done
-      ? `All ${spread.runs} simulated evenings with ${state.name} taken together (seeds ${spread.first_seed} to ${spread.first_seed + spread.runs - 1}): the time spent in each situation per event, with the interval that holds the true figure nine times in ten (a figure's range over 8 evenings in 10 shows when you point at its interval).`
-      : `${spread.runs} of ${EVENINGS} evenings with ${state.name} so far; the spread fills in as they come.`;
-    describe('figures', version);
-  }
-
-  // The keys changed and the figures that moved against the file the player started from, each
-  // figure with its 90% interval; marked only when it moved beyond that precision (targets.js).
-  function showChanges(before, all, run) {
-    state.compared = { before, all, run };
-    if (!state.start.read) state.start.read = JSON.parse(call('wm_read', [state.start.bytes]));
-    const answer = JSON.parse(call('wm_changes', [state.start.name, run.name, JSON.stringify(before), JSON.stringify(all),
-      TunerFigures.targetsJson()]));
-    TunerFigures.showChanges($('changes-table'), $('changes-note'), answer,
-      TunerFigures.keysChanged(state.start.read, JSON.parse(call('wm_read', [run.bytes]))), state.start.name);
-    describe('changes', run.version);
-  }
-
-  // ---- Runs of evenings ----
-
-  // This text's evenings, each shown as it comes; null when a newer change cancelled them.
-  function currentEvenings(run) {
-    const arrived = new Map();
-    return Promise.all(SEEDS.map((seed) => state.runner.submit('wm_evening', [run.name, run.bytes, seed]).then((a) => {
-      if (a === null || run.version !== state.version) return null;
-      const evening = JSON.parse(a);
-      arrived.set(seed, evening);
-      const figures = SEEDS.filter((s) => arrived.has(s)).map((s) => arrived.get(s));
-      state.shown = { name: run.name, figures, done: figures.length === EVENINGS, version: run.version };
-      showFigures(spreadOf(run.name, figures), figures.length === EVENINGS, run.version);
-      if (figures.length === 1) window.tunerTimes = { firstEveningMs: performance.now() - run.started };
-      return evening;
-    })));
-  }
-
-  // The start file's evenings, kept once computed: only those not yet in hand are run.
-  function startEvenings() {
-    const start = state.start;
-    return Promise.all(SEEDS.map((seed) => (start.figures.has(seed)
-      ? Promise.resolve(start.figures.get(seed))
-      : state.runner.submit('wm_evening', [start.name, start.bytes, seed]).then((a) => {
-        if (a === null) return null;
-        start.figures.set(seed, JSON.parse(a));
-        return start.figures.get(seed);
-      }))));
-  }
-
-  function spreadOf(name, figures) {
-    return JSON.parse(call('wm_spread', [name, JSON.stringify(figures), TunerFigures.targetsJson()]));
-  }
-
-  function sameBytes(a, b) {
-    if (a.length !== b.length) return false;
-    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
-    return true;
-  }
-
-  // The evenings of the current text, the evening's report page, and the start file's evenings
-  // when they are not this text's, in that order of the runner's queue.
-  async function runEvenings() {
-    state.runner.cancel();
-    const run = { version: state.version, name: state.name, bytes: bytesNow(), started: performance.now() };
-    const fresh = () => run.version === state.version;
-    const isStart = sameBytes(run.bytes, state.start.bytes);
-    status('Simulating the evening…');
-    const mine = currentEvenings(run);
-    state.runner.submit('wm_page', [run.name, run.bytes, FIRST_SEED, 1 /* without its own figures table */]).then((page) => {
-      if (page === null || !fresh()) return;
-      $('report').srcdoc = page;
-      describe('evening', run.version);
-    }).catch((e) => fresh() && showFailure(`The simulator could not draw the evening with ${run.name}`, e, true));
-    const theirs = isStart ? null : startEvenings();
-    const all = await mine;
-    if (!fresh() || all.includes(null)) return;
-    window.tunerTimes.allEveningsMs = performance.now() - run.started;
-    if (isStart) all.forEach((f, i) => state.start.figures.set(SEEDS[i], f));
-    const before = isStart ? all : await theirs;
-    if (!fresh() || before.includes(null)) return;
-    showChanges(before, all, run);
-    status(`Done: ${EVENINGS} evenings in ${((performance.now() - run.started) / 1000).toFixed(1)} s.`);
-    document.body.dataset.settled = String(run.version);
-  }
-
-  // ---- Changes to the file ----
-
-  let settleTimer = 0;
-
-  // The text changed: what the page shows about it is now of an earlier version, the runs for
-  // that version stop, and the rest waits for the change to settle.
-  function changed() {
-    bump();
-    markStale();
-    state.runner.cancel();
-    $('save').disabled = false;
-    clearTimeout(settleTimer);
-    settleTimer = setTimeout(settleNow, SETTLE_MS);
-  }
-
-  // The text box's typing taken into the text, its line ends kept.
-  function takeTyping() {
-    if (!state.textTyped) return;
-    state.textTyped = false;
-    state.text = keepLineEnds($('text').value, state.text);
-  }
-
-  // The current text checked and its evenings started, unless that is under way already.
-  function settleNow() {
-    clearTimeout(settleTimer);
-    takeTyping();
-    if (state.failed || state.settled === state.version) return;
-    state.settled = state.version;
-    const bytes = bytesNow();
-    try {
-      state.read = JSON.parse(call('wm_read', [bytes]));
-      showValues();
-      showFindings(call('wm_check', [state.name, bytes]), state.version);
+      for (let i = 0; i < count; ++i) runner.lanes.push(new WorkerLane(url, state.compiled, ready, failed));
     } catch (e) {
-      pageModuleFailed(e);
-      return;
+      failed(null, e);
     }
-    const version = state.version;
-    runEvenings().catch((e) => version === state.version && showFailure(`The simulator failed on ${state.name}`, e, true));
-  }
-
-  // The page's own module failed (it may have run out of memory on a huge file): the page says
-  // so, and makes a new instance for whatever the player does next.
-  function pageModuleFailed(e) {
-    showFailure(`The page could not check ${state.name}`, e, false);
-    newWobblemere(state.compiled).then((m) => { state.module = m; }, () => {});
-  }
-
-  $('text').addEventListener('input', () => {
-    state.textTyped = true;
-    changed();
   });
-  $('text').addEventListener('change', settleNow);
+}
 
-  // ---- Opening a file ----
+// ---- The file's bytes and its text ----
 
-  function startFrom(name, bytes) {
-    state.runner.cancel();
-    clearTimeout(settleTimer);
+// The text of a file, and how to turn text back into the same kind of bytes: the byte-order mark
+// decides as it does for the game; a file without one is UTF-8 when it reads as such, otherwise
+// one byte per character, so that bytes the page does not touch are written back as they were.
+function decode(bytes) {
+  const starts = (...b) => b.every((v, i) => bytes[i] === v);
+  const text = (encoding, skip, fatal) =>
+    new TextDecoder(encoding, { fatal, ignoreBOM: true }).decode(bytes.subarray(skip));
+  if (starts(0xef, 0xbb, 0xbf)) return { encoding: 'utf8bom', text: text('utf-8', 3, false) };
+  if (starts(0xff, 0xfe)) return { encoding: 'utf16le', text: text('utf-16le', 2, false) };
+  if (starts(0xfe, 0xff)) return { encoding: 'utf16be', text: text('utf-16be', 2, false) };
+  try {
+    return { encoding: 'utf8', text: text('utf-8', 0, true) };
+  } catch (e) {
+    return { encoding: 'bytes', text: latin1(bytes) };
+  }
+}
+
+// One character per byte (TextDecoder's "latin1" is windows-1252, which maps some bytes elsewhere).
+function latin1(bytes) {
+  const parts = [];
+  for (let i = 0; i < bytes.length; i += 0x8000) parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)));
+  return parts.join('');
+}
+
+function encode(encoding, text) {
+  const utf16 = (bigEndian) => {
+    const out = new Uint8Array(2 + text.length * 2);
+    out.set(bigEndian ? [0xfe, 0xff] : [0xff, 0xfe]);
+    for (let i = 0; i < text.length; ++i) {
+      const c = text.charCodeAt(i);
+      out[2 + 2 * i + (bigEndian ? 1 : 0)] = c & 0xff;
+      out[2 + 2 * i + (bigEndian ? 0 : 1)] = c >> 8;
+    }
+    return out;
+  };
+  switch (encoding) {
+    case 'utf8bom': {
+      const body = new TextEncoder().encode(text);
+      const out = new Uint8Array(3 + body.length);
+      out.set([0xef, 0xbb, 0xbf]);
+      out.set(body, 3);
+      return out;
+    }
+    case 'utf16le': return utf16(false);
+    case 'utf16be': return utf16(true);
+    case 'bytes': return Uint8Array.from(text, (ch) => (ch.charCodeAt(0) <= 0xff ? ch.charCodeAt(0) : 0x3f));
+    default: return new TextEncoder().encode(text);
+  }
+}
+
+// A text box hands back its text with every line end made LF. The lines the player left alone
+// keep the file's own line ends, and lines they typed take the file's usual one, so that Save
+// changes only what they edited.
+function keepLineEnds(value, old) {
+  const oldEnds = old.match(/\r\n|\n|\r/g) || [];
+  const was = old.split(/\r\n|\n|\r/);
+  const now = value.split('\n');
+  let same = 0;
+  while (same < now.length && same < was.length && now[same] === was[same]) ++same;
+  let sameEnd = 0;
+  while (sameEnd < now.length - same && sameEnd < was.length - same &&
+         now[now.length - 1 - sameEnd] === was[was.length - 1 - sameEnd]) ++sameEnd;
+  const shift = was.length - now.length;
+  const count = (end) => oldEnds.filter((e) => e === end).length;
+  const [crlf, lf, cr] = [count('\r\n'), count('\n'), count('\r')];
+  const usual = lf > crlf && lf >= cr ? '\n' : cr > crlf && cr > lf ? '\r' : '\r\n';
+  let text = now[0];
+  for (let i = 0; i + 1 < now.length; ++i) {
+    const end = i < same ? oldEnds[i] : i + 1 >= now.length - sameEnd ? oldEnds[i + shift] : usual;
+    text += (end ?? usual) + now[i + 1];
+  }
+  return text;
+}
+
+// ---- State ----
+
+const state = {
+  module: null,      // the page's own module instance: the table, reading, checking, editing
+  compiled: null,    // the module's WebAssembly, compiled once
+  runner: null,
+  table: null,       // sections and keys, from the settings table
+  start: null,       // the file the player started from: { name, bytes, figures: Map seed -> evening }
+  name: 'Wobblemere.ini',
+  encoding: 'utf8',
+  text: '',
+  version: 0,        // of the text: every change counts one
+  settled: -1,       // the version whose findings and evenings are under way or shown
+  textTyped: false,  // the text box holds typing not yet taken into `text`
+  read: null,        // what the game reads from the current text
+  edited: new Set(), // keys the player changed with the form
+  shipped: null,     // values of the shipped file, by section/key
+  failed: false,     // the file in front of the player could not be shown
+};
+
+const keyId = (section, key) => `${section}/${key}`;
+const bytesNow = () => encode(state.encoding, state.text);
+
+function showStatus(text) { $('status').textContent = text; }
+
+// A new version of the text, or a new file: the page says which version it now shows.
+function bump() {
+  ++state.version;
+  document.body.dataset.version = String(state.version);
+}
+
+// The parts of the page that describe the file, each marked with the version it describes.
+const PARTS = ['findings', 'figures', 'changes', 'evening'];
+
+function describe(part, version) {
+  $(part).dataset.version = String(version);
+  $(part).classList.toggle('stale', version !== state.version);
+}
+
+function markStale() {
+  for (const part of PARTS) $(part).classList.toggle('stale', $(part).dataset.version !== String(state.version));
+}
+
+// What these parts showed about the earlier file or text taken away.
+function clearParts(parts = PARTS) {
+  const clear = {
+    findings: () => { $('findings').querySelector('.body').textContent = ''; $('findings').className = ''; },
+    figures: () => { $('figures-table').textContent = ''; $('figures-note').textContent = ''; },
+    changes: () => { $('changes-table').textContent = ''; $('changes-note').textContent = ''; },
+    evening: () => { $('report').srcdoc = ''; },
+  };
+  for (const part of parts) {
+    clear[part]();
+    delete $(part).dataset.version;
+  }
+  markStale();
+}
+
+// The form and the text box take edits only while a file is open and read.
+function setEditable(on) {
+  for (const el of $('form').elements) el.disabled = !on;
+  $('text').disabled = !on;
+}
+
+function showName(detail) {
+  $('file-name').textContent = state.name;
+  $('file-detail').textContent = detail;
+}
+
+// A failure, in words, with what the player can do; what the page showed before is gone.
+function showFailure(what, e, keepFile) {
+  if (state.runner) state.runner.cancel();
+  if (keepFile) {
+    clearParts(['figures', 'changes', 'evening']);
+  } else {
+    clearParts();
+    state.failed = true;
+    setEditable(false);
+    $('text').value = '';
+    $('save').disabled = true;
+  }
+  const why = e && e.message ? ` (${e.message})` : '';
+  showStatus(`${what}${why}. ${ADVICE}`);
+  document.body.dataset.failed = String(state.version);
+}
+
+// ---- The form ----
+
+function keyName(code) {
+  if (code >= 0x41 && code <= 0x5a) return `the ${String.fromCharCode(code)} key`;
+  if (code >= 0x30 && code <= 0x39) return `the ${String.fromCharCode(code)} key`;
+  if (code >= 0x70 && code <= 0x87) return `F${code - 0x6f}`;
+  if (code === 0) return 'none';
+  return `key code ${code}`;
+}
+
+function keyInputs(section, k) {
+  const input = document.createElement('input');
+  input.name = keyId(section.name, k.key);
+  input.dataset.section = section.name;
+  input.dataset.key = k.key;
+  if (k.kind === 'switch') {
+    input.type = 'checkbox';
+  } else {
+    input.type = 'number';
+    input.step = '1';
+    if (k.kind !== 'integer') input.min = '0';
+  }
+  if (k.kind !== 'ticks' && k.kind !== 'seconds') return [input, null];
+  const slider = document.createElement('input');
+  slider.type = 'range';
+  slider.min = '0';
+  slider.step = '1';
+  slider.setAttribute('aria-label', `${k.key} (slider)`);
+  slider.dataset.for = input.name;
+  return [input, slider];
+}
+
+function keyRow(section, k) {
+  const row = document.createElement('div');
+  row.className = 'key';
+  row.id = `key-${section.name}-${k.key}`;
+  const [input, slider] = keyInputs(section, k);
+  const label = document.createElement('label');
+  const name = document.createElement('code');
+  name.textContent = k.key;
+  label.append(input, ' ', name);
+  const about = document.createElement('p');
+  about.className = 'about';
+  about.textContent = k.description;
+  const facts = document.createElement('p');
+  facts.className = 'facts';
+  const more = document.createElement('details');
+  const summary = document.createElement('summary');
+  summary.textContent = 'more';
+  const explanation = document.createElement('p');
+  explanation.textContent = DATA.explanations[keyId(section.name, k.key)] || DATA.explanations[k.key] || k.description;
+  more.append(summary, explanation);
+  row.append(label);
+  if (slider) row.append(slider);
+  row.append(about, facts, more);
+  return row;
+}
+
+function buildForm() {
+  const form = $('form');
+  form.textContent = '';
+  for (const section of state.table.sections) {
+    const fieldset = document.createElement('fieldset');
+    const legend = document.createElement('legend');
+    legend.textContent = `[${section.name}]`;
+    fieldset.append(legend);
+    for (const k of section.keys) fieldset.append(keyRow(section, k));
+    form.append(fieldset);
+  }
+  setEditable(false);
+  form.addEventListener('input', formInput);
+  // A value settles when its box is left (Tab), a slider let go, or on Enter.
+  form.addEventListener('change', settleNow);
+  form.addEventListener('keydown', (e) => { if (e.key === 'Enter') { e.preventDefault(); settleNow(); } });
+}
+
+// A value typed in the form goes into the text at once, where the game reads it (the module's
+// wm_set); the rest follows when it settles.
+function formInput(e) {
+  const target = e.target;
+  const input = target.dataset.for ? $('form').elements[target.dataset.for] : target;
+  if (target.dataset.for) input.value = target.value;
+  if (!input || !input.dataset.key || state.failed) return;
+  const value = input.type === 'checkbox' ? (input.checked ? '1' : '0') : input.value.trim();
+  if (!/^-?\d+$/.test(value)) return;
+  takeTyping();
+  try {
+    state.text = call('wm_set', [new TextEncoder().encode(state.text), input.dataset.section, input.dataset.key, value]);
+  } catch (err) {
+    pageModuleFailed(err);
+    return;
+  }
+  state.edited.add(keyId(input.dataset.section, input.dataset.key));
+  $(input.closest('.key').id).classList.add('edited');
+  $('text').value = state.text;
+  changed();
+}
+
+function showValues() {
+  const form = $('form');
+  for (const k of state.read.keys) {
+    const id = keyId(k.section, k.key);
+    const input = form.elements[id];
+    if (!input) continue;
+    const row = input.closest('.key');
+    if (document.activeElement !== input) {
+      if (input.type === 'checkbox') input.checked = k.value !== 0;
+      else input.value = String(k.value);
+    }
+    const shipped = state.shipped ? state.shipped.get(id) : undefined;
+    const slider = row.querySelector('input[type=range]');
+    if (slider) {
+      slider.max = String(Math.max(60, 2 * Math.abs(shipped || 0), Math.abs(k.value)));
+      slider.value = String(k.value);
+    }
+    const t = state.table.byId.get(id);
+    const shown = (v) => (t.kind === 'keycode' ? `${v} (${keyName(v)})` : String(v));
+    row.querySelector('.facts').textContent =
+      `Built-in default ${shown(t.default)}; shipped file ${shipped === undefined ? '-' : shown(shipped)}` +
+      (k.found ? '' : '; not in this file, so the game takes the built-in default');
+    row.classList.toggle('missing', !k.found);
+    row.classList.toggle('edited', state.edited.has(id));
+  }
+}
+
+// ---- Findings ----
+
+function showFindings(json, version) {
+  const body = $('findings').querySelector('.body');
+  body.textContent = '';
+  const findings = JSON.parse(json).findings;
+  $('findings').className = findings.some((f) => f.severity === 'error') ? 'errors' : findings.length ? 'warnings' : 'clean';
+  describe('findings', version);
+  if (findings.length === 0) {
+    body.textContent = `No problems found: the game reads ${state.name} as it says.`;
+    return;
+  }
+  const list = document.createElement('ul');
+  for (const f of findings) {
+    const item = document.createElement('li');
+    // What a finding leads to stands indented beneath it (caused_by names it).
+    item.className = f.caused_by === null || f.caused_by === undefined ? f.severity : `${f.severity} consequence`;
+    const where = f.line > 0 ? `line ${f.line}: ` : '';
+    item.textContent = `${f.severity}: ${where}${f.message}`;
+    list.append(item);
+  }
+  body.append(list);
+}
+
+// ---- Figures ----
+
+// The figures to tune by, worded by the simulator; a row outside its target is marked. The rows,
+// their Target boxes and their "Set by" links are targets.js's (TunerFigures).
+function showFigures(spread, done, version) {
+  TunerFigures.show($('figures-table'), spread.tuning || []);
+  $('figures-note').textContent = done
+    ? `All ${spread.runs} simulated evenings with ${state.name} taken together (seeds ${spread.first_seed} to ${spread.first_seed + spread.runs - 1}): the time spent in each situation per event, with the interval that holds the true figure nine times in ten (a figure's range over 8 evenings in 10 shows when you point at its interval).`
+    : `${spread.runs} of ${EVENINGS} evenings with ${state.name} so far; the spread fills in as they come.`;
+  describe('figures', version);
+}
+
+// The keys changed and the figures that moved against the file the player started from, each
+// figure with its 90% interval; marked only when it moved beyond that precision (targets.js).
+function showChanges(before, all, run) {
+  state.compared = { before, all, run };
+  if (!state.start.read) state.start.read = JSON.parse(call('wm_read', [state.start.bytes]));
+  const answer = JSON.parse(call('wm_changes', [state.start.name, run.name, JSON.stringify(before), JSON.stringify(all),
+    TunerFigures.targetsJson()]));
+  TunerFigures.showChanges($('changes-table'), $('changes-note'), answer,
+    TunerFigures.keysChanged(state.start.read, JSON.parse(call('wm_read', [run.bytes]))), state.start.name);
+  describe('changes', run.version);
+}
+
+// ---- Runs of evenings ----
+
+// This text's evenings, each shown as it comes; null when a newer change cancelled them.
+function currentEvenings(run) {
+  const arrived = new Map();
+  return Promise.all(SEEDS.map((seed) => state.runner.submit('wm_evening', [run.name, run.bytes, seed]).then((a) => {
+    if (a === null || run.version !== state.version) return null;
+    const evening = JSON.parse(a);
+    arrived.set(seed, evening);
+    const figures = SEEDS.filter((s) => arrived.has(s)).map((s) => arrived.get(s));
+    state.shown = { name: run.name, figures, done: figures.length === EVENINGS, version: run.version };
+    showFigures(spreadOf(run.name, figures), figures.length === EVENINGS, run.version);
+    if (figures.length === 1) window.tunerTimes = { firstEveningMs: performance.now() - run.started };
+    return evening;
+  })));
+}
+
+// The start file's evenings, kept once computed: only those not yet in hand are run.
+function startEvenings() {
+  const start = state.start;
+  return Promise.all(SEEDS.map((seed) => (start.figures.has(seed)
+    ? Promise.resolve(start.figures.get(seed))
+    : state.runner.submit('wm_evening', [start.name, start.bytes, seed]).then((a) => {
+      if (a === null) return null;
+      start.figures.set(seed, JSON.parse(a));
+      return start.figures.get(seed);
+    }))));
+}
+
+function spreadOf(name, figures) {
+  return JSON.parse(call('wm_spread', [name, JSON.stringify(figures), TunerFigures.targetsJson()]));
+}
+
+function sameBytes(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+// The evenings of the current text, the evening's report page, and the start file's evenings
+// when they are not this text's, in that order of the runner's queue.
+async function runEvenings() {
+  state.runner.cancel();
+  const run = { version: state.version, name: state.name, bytes: bytesNow(), started: performance.now() };
+  const fresh = () => run.version === state.version;
+  const isStart = sameBytes(run.bytes, state.start.bytes);
+  showStatus('Simulating the evening…');
+  const mine = currentEvenings(run);
+  state.runner.submit('wm_page', [run.name, run.bytes, FIRST_SEED, 1 /* without its own figures table */]).then((page) => {
+    if (page === null || !fresh()) return;
+    $('report').srcdoc = page;
+    describe('evening', run.version);
+  }).catch((e) => fresh() && showFailure(`The simulator could not draw the evening with ${run.name}`, e, true));
+  const theirs = isStart ? null : startEvenings();
+  const all = await mine;
+  if (!fresh() || all.includes(null)) return;
+  window.tunerTimes.allEveningsMs = performance.now() - run.started;
+  if (isStart) all.forEach((f, i) => state.start.figures.set(SEEDS[i], f));
+  const before = isStart ? all : await theirs;
+  if (!fresh() || before.includes(null)) return;
+  showChanges(before, all, run);
+  showStatus(`Done: ${EVENINGS} evenings in ${((performance.now() - run.started) / 1000).toFixed(1)} s.`);
+  document.body.dataset.settled = String(run.version);
+}
+
+// ---- Changes to the file ----
+
+let settleTimer = 0;
+
+// The text changed: what the page shows about it is now of an earlier version, the runs for
+// that version stop, and the rest waits for the change to settle.
+function changed() {
+  bump();
+  markStale();
+  state.runner.cancel();
+  $('save').disabled = false;
+  showStatus('Changed: the check and the evenings follow once the value settles (Enter, Tab or a pause).');
+  clearTimeout(settleTimer);
+  settleTimer = setTimeout(settleNow, SETTLE_MS);
+}
+
+// The text box's typing taken into the text, its line ends kept.
+function takeTyping() {
+  if (!state.textTyped) return;
+  state.textTyped = false;
+  state.text = keepLineEnds($('text').value, state.text);
+}
+
+// The current text checked and its evenings started, unless that is under way already.
+function settleNow() {
+  clearTimeout(settleTimer);
+  takeTyping();
+  if (state.failed || state.settled === state.version) return;
+  state.settled = state.version;
+  const bytes = bytesNow();
+  try {
+    state.read = JSON.parse(call('wm_read', [bytes]));
+    showValues();
+    showFindings(call('wm_check', [state.name, bytes]), state.version);
+  } catch (e) {
+    pageModuleFailed(e);
+    return;
+  }
+  const version = state.version;
+  runEvenings().catch((e) => version === state.version && showFailure(`The simulator failed on ${state.name}`, e, true));
+}
+
+// The page's own module failed (it may have run out of memory on a huge file): the page says
+// so, and makes a new instance for whatever the player does next.
+function pageModuleFailed(e) {
+  showFailure(`The page could not check ${state.name}`, e, false);
+  newWobblemere(state.compiled).then((m) => { state.module = m; }, () => {});
+}
+
+$('text').addEventListener('input', () => {
+  state.textTyped = true;
+  changed();
+});
+$('text').addEventListener('change', settleNow);
+
+// ---- Opening a file ----
+
+function startFrom(name, bytes) {
+  state.runner.cancel();
+  clearTimeout(settleTimer);
+  bump();
+  state.name = name;
+  state.failed = false;
+  clearParts();
+  const doc = decode(bytes);
+  state.encoding = doc.encoding;
+  state.text = doc.text;
+  state.textTyped = false;
+  state.edited.clear();
+  state.start = { name, bytes, figures: new Map() };
+  showName(`${bytes.length.toLocaleString('en')} bytes`);
+  setEditable(true);
+  $('text').value = state.text;
+  $('save').disabled = false;
+  delete document.body.dataset.failed;
+  settleNow();
+}
+
+// A file chosen or dropped before the simulator has loaded waits for it: init() starts from it
+// instead of the shipped file.
+let pending = null;
+function openBytes(name, read) {
+  const ready = () => state.runner !== null;
+  read.then((bytes) => {
+    if (!ready()) pending = { name, bytes };
+    else startFrom(name, bytes);
+  }, (e) => {
+    if (!ready()) return;
     bump();
     state.name = name;
-    state.failed = false;
-    clearParts();
-    const doc = decode(bytes);
-    state.encoding = doc.encoding;
-    state.text = doc.text;
-    state.textTyped = false;
-    state.edited.clear();
-    state.start = { name, bytes, figures: new Map() };
-    showName(`${bytes.length.toLocaleString('en')} bytes`);
-    setEditable(true);
-    $('text').value = state.text;
-    $('save').disabled = false;
-    delete document.body.dataset.failed;
-    settleNow();
-  }
-
-  // A file chosen or dropped before the simulator has loaded waits for it: init() starts from it
-  // instead of the shipped file.
-  let pending = null;
-  function open(name, read) {
-    const ready = () => state.runner !== null;
-    read.then((bytes) => {
-      if (!ready()) pending = { name, bytes };
-      else startFrom(name, bytes);
-    }, (e) => {
-      if (!ready()) return;
-      bump();
-      state.name = name;
-      showName('not read');
-      showFailure(`The page could not read ${name}`, e, false);
-    });
-  }
-
-  const openFile = (file) => open(file.name, file.arrayBuffer().then((b) => new Uint8Array(b)));
-  $('file').addEventListener('change', (e) => { if (e.target.files[0]) openFile(e.target.files[0]); });
-  document.addEventListener('dragover', (e) => e.preventDefault());
-  document.addEventListener('drop', (e) => {
-    e.preventDefault();
-    if (e.dataTransfer.files[0]) openFile(e.dataTransfer.files[0]);
+    showName('not read');
+    showFailure(`The page could not read ${name}`, e, false);
   });
-  for (const b of document.querySelectorAll('[data-start]')) {
-    b.addEventListener('click', () => {
-      const which = b.dataset.start;
-      open(which === 'shipped' ? 'Wobblemere.ini' : `${which}.ini`, Promise.resolve(new TextEncoder().encode(DATA.files[which])));
-    });
-  }
+}
 
-  // ---- Save ----
-
-  $('save').addEventListener('click', () => {
-    takeTyping();
-    const blob = new Blob([bytesNow()], { type: 'application/octet-stream' });
-    const a = document.createElement('a');
-    a.href = URL.createObjectURL(blob);
-    a.download = state.name.replace(/^.*[\\/]/, '') || 'Wobblemere.ini';
-    document.body.append(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+const openFile = (file) => openBytes(file.name, file.arrayBuffer().then((b) => new Uint8Array(b)));
+$('file').addEventListener('change', (e) => { if (e.target.files[0]) openFile(e.target.files[0]); });
+document.addEventListener('dragover', (e) => e.preventDefault());
+document.addEventListener('drop', (e) => {
+  e.preventDefault();
+  if (e.dataTransfer.files[0]) openFile(e.dataTransfer.files[0]);
+});
+for (const b of document.querySelectorAll('[data-start]')) {
+  b.addEventListener('click', () => {
+    const which = b.dataset.start;
+    openBytes(which === 'shipped' ? 'Wobblemere.ini' : `${which}.ini`, Promise.resolve(new TextEncoder().encode(DATA.files[which])));
   });
+}
 
-  // ---- Start ----
+// ---- Save ----
 
-  // Workers when the browser gives them; else the page's own thread, and one line that says so.
-  async function startRunner(code) {
-    const cores = Math.max(1, Math.min(navigator.hardwareConcurrency || 2, 8));
-    const runner = new Runner();
-    const lost = (e) => {
-      runner.lanes = [new PageLane()];
-      runner.pump();
-      $('threads').textContent = `The workers stopped (${e.message}), so the evenings now run on the page itself.`;
-    };
-    try {
-      await startWorkers(runner, code, cores, 30000, lost);
-      $('threads').textContent = `Evenings run on ${cores} worker${cores === 1 ? '' : 's'}, away from the page.`;
-    } catch (e) {
-      for (const lane of runner.lanes) if (lane.worker) lane.worker.terminate();
-      runner.lanes = [new PageLane()];
-      $('threads').textContent = `This browser refused the page its workers (${e.message}), so the evenings run on the ` +
-        'page itself, one after another: slower, and the page may pause while each runs.';
+$('save').addEventListener('click', () => {
+  takeTyping();
+  const blob = new Blob([bytesNow()], { type: 'application/octet-stream' });
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(blob);
+  a.download = state.name.replace(/^.*[\\/]/, '') || 'Wobblemere.ini';
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+});
+
+// ---- Start ----
+
+// Workers when the browser gives them; else the page's own thread, and one line that says so.
+async function startRunner(code) {
+  const cores = Math.max(1, Math.min(navigator.hardwareConcurrency || 2, 8));
+  const runner = new Runner();
+  const lost = (e) => {
+    runner.lanes = [new PageLane()];
+    runner.pump();
+    $('threads').textContent = `The workers stopped (${e.message}), so the evenings now run on the page itself.`;
+  };
+  try {
+    await startWorkers(runner, code, cores, 30000, lost);
+    $('threads').textContent = `Evenings run on ${cores} worker${cores === 1 ? '' : 's'}, away from the page.`;
+  } catch (e) {
+    for (const lane of runner.lanes) if (lane.worker) lane.worker.terminate();
+    runner.lanes = [new PageLane()];
+    $('threads').textContent = `This browser refused the page its workers (${e.message}), so the evenings run on the ` +
+      'page itself, one after another: slower, and the page may pause while each runs.';
+  }
+  return runner;
+}
+
+// ---- For targets.js and proposal.js (the Target column, "What changed", Find settings) ----
+
+// A target typed or cleared: the figures in hand judged again, nothing run again.
+function targetsChanged() {
+  try {
+    const shown = state.shown;
+    if (shown && !state.failed && $('figures').dataset.version === String(shown.version))
+      showFigures(spreadOf(shown.name, shown.figures), shown.done, shown.version);
+    const c = state.compared;
+    if (c && !state.failed && $('changes').dataset.version === String(c.run.version)) showChanges(c.before, c.all, c.run);
+  } catch (e) {
+    pageModuleFailed(e);
+  }
+}
+
+// Values set from elsewhere (a proposal's "Use these"): each put in the text where the game reads
+// it, as a value typed in the form is; the form and the text box follow and the evenings run.
+function setValues(values) {
+  if (state.failed) return false;
+  takeTyping();
+  try {
+    for (const v of values) {
+      const text = call('wm_set', [new TextEncoder().encode(state.text), v.section, v.key, String(v.value)]);
+      state.text = text;
+      state.edited.add(keyId(v.section, v.key));
     }
-    return runner;
+  } catch (err) {
+    pageModuleFailed(err);
+    return false;
   }
+  $('text').value = state.text;
+  changed();
+  settleNow();
+  return true;
+}
 
-  // ---- For targets.js and proposal.js (the Target column, "What changed", Find settings) ----
+// A key's control brought into view and given the focus ("Set by" in the figures table).
+function focusKey(section, key) {
+  const input = $('form').elements[keyId(section, key)];
+  if (!input) return;
+  const row = input.closest('.key');
+  row.scrollIntoView({ block: 'center' });
+  input.focus({ preventScroll: true });
+  row.classList.add('sought');
+  setTimeout(() => row.classList.remove('sought'), 1500);
+}
 
-  // A target typed or cleared: the figures in hand judged again, nothing run again.
-  function targetsChanged() {
-    try {
-      const shown = state.shown;
-      if (shown && !state.failed && $('figures').dataset.version === String(shown.version))
-        showFigures(spreadOf(shown.name, shown.figures), shown.done, shown.version);
-      const c = state.compared;
-      if (c && !state.failed && $('changes').dataset.version === String(c.run.version)) showChanges(c.before, c.all, c.run);
-    } catch (e) {
-      pageModuleFailed(e);
-    }
-  }
+function hooks(code) {
+  return {
+    call,
+    targetsChanged,
+    setValues,
+    focusKey,
+    moduleFactory: () => code.factory,
+    compiled: () => state.compiled,
+    encoding: () => state.encoding,
+    // The text as it stands, typing taken in; null when no file is open.
+    currentText: () => { takeTyping(); return state.failed ? null : state.text; },
+  };
+}
 
-  // Values set from elsewhere (a proposal's "Use these"): each put in the text where the game reads
-  // it, as a value typed in the form is; the form and the text box follow and the evenings run.
-  function setValues(values) {
-    if (state.failed) return false;
-    takeTyping();
-    try {
-      for (const v of values) {
-        const text = call('wm_set', [new TextEncoder().encode(state.text), v.section, v.key, String(v.value)]);
-        state.text = text;
-        state.edited.add(keyId(v.section, v.key));
-      }
-    } catch (err) {
-      pageModuleFailed(err);
-      return false;
-    }
-    $('text').value = state.text;
-    changed();
-    settleNow();
-    return true;
-  }
+async function init() {
+  const code = moduleCode();
+  state.compiled = await WebAssembly.compile(code.bytes);
+  state.module = await newWobblemere(state.compiled);
+  state.table = JSON.parse(call('wm_table', []));
+  $('version').textContent = state.table.version;
+  state.table.byId = new Map();
+  for (const s of state.table.sections) for (const k of s.keys) state.table.byId.set(keyId(s.name, k.key), k);
+  const shipped = JSON.parse(call('wm_read', [new TextEncoder().encode(DATA.files.shipped)]));
+  state.shipped = new Map(shipped.keys.map((k) => [keyId(k.section, k.key), k.value]));
+  buildForm();
+  TunerFigures.attach(hooks(code));
+  TunerFigures.listen($('figures-table'));
+  state.runner = await startRunner(code);
+  TunerSearch.attach(hooks(code));
+  // For the browser check: the page module's heap in use, which a large file must give back.
+  window.tunerHeapInUse = () => Number(call('wm_heap', []));
+  if (pending) startFrom(pending.name, pending.bytes);
+  else startFrom('Wobblemere.ini', new TextEncoder().encode(DATA.files.shipped));
+}
 
-  // A key's control brought into view and given the focus ("Set by" in the figures table).
-  function focusKey(section, key) {
-    const input = $('form').elements[keyId(section, key)];
-    if (!input) return;
-    const row = input.closest('.key');
-    row.scrollIntoView({ block: 'center' });
-    input.focus({ preventScroll: true });
-    row.classList.add('sought');
-    setTimeout(() => row.classList.remove('sought'), 1500);
-  }
-
-  function hooks(code) {
-    return {
-      call,
-      targetsChanged,
-      setValues,
-      focusKey,
-      moduleFactory: () => code.factory,
-      compiled: () => state.compiled,
-      encoding: () => state.encoding,
-      // The text as it stands, typing taken in; null when no file is open.
-      currentText: () => { takeTyping(); return state.failed ? null : state.text; },
-    };
-  }
-
-  async function init() {
-    const code = moduleCode();
-    state.compiled = await WebAssembly.compile(code.bytes);
-    state.module = await newWobblemere(state.compiled);
-    state.table = JSON.parse(call('wm_table', []));
-    $('version').textContent = state.table.version;
-    state.table.byId = new Map();
-    for (const s of state.table.sections) for (const k of s.keys) state.table.byId.set(keyId(s.name, k.key), k);
-    const shipped = JSON.parse(call('wm_read', [new TextEncoder().encode(DATA.files.shipped)]));
-    state.shipped = new Map(shipped.keys.map((k) => [keyId(k.section, k.key), k.value]));
-    buildForm();
-    TunerFigures.attach(hooks(code));
-    TunerFigures.listen($('figures-table'));
-    state.runner = await startRunner(code);
-    TunerSearch.attach(hooks(code));
-    // For the browser check: the page module's heap in use, which a large file must give back.
-    window.tunerHeapInUse = () => Number(call('wm_heap', []));
-    if (pending) startFrom(pending.name, pending.bytes);
-    else startFrom('Wobblemere.ini', new TextEncoder().encode(DATA.files.shipped));
-  }
-
-  init().catch((e) => status(`The tuner could not start (${e.message}). Reload the page; if it fails again, ` +
-    'try another browser, or check your settings with wobblemere-sim in the Preview folder.'));
-})();
+init().catch((e) => showStatus(`The tuner could not start (${e.message}). Reload the page; if it fails again, ` +
+  'try another browser, or check your settings with wobblemere-sim in the Preview folder.'));
