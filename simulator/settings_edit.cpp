@@ -122,10 +122,6 @@ std::optional<std::string> WithSettingValue(std::string_view text, std::string_v
     return InsertedAt(text, lines[after - 1].end, eol, keyLine);
 }
 
-}  // namespace wm::sim
-
-namespace wm::sim {
-
 std::optional<std::string> WithValues(std::string_view text, const std::vector<ValueChange>& changes, std::string& problem) {
     if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'))) {
         problem = "the file is in UTF-16: save it as UTF-8 or ANSI to have the proposal written into it";
@@ -136,7 +132,7 @@ std::optional<std::string> WithValues(std::string_view text, const std::vector<V
         const SettingKey& key = KeyOf(c.key);
         std::optional<std::string> next = WithSettingValue(current, key.section, key.key, std::to_string(c.value));
         if (!next) {
-            problem = std::string("could not set [") + key.section + "] " + key.key;
+            problem = "cannot set " + std::string(key.key);
             return std::nullopt;
         }
         current = std::move(*next);

@@ -27,14 +27,13 @@ namespace wm::sim {
 std::optional<std::string> WithSettingValue(std::string_view text, std::string_view section, std::string_view key,
                                             std::string_view value);
 
+// Several of the settings table's keys at once, as the search's proposal is saved (on the command
+// line and, through the WebAssembly entry, on the tuner page). None, with the reason in `problem`,
+// for bytes in UTF-16 (a byte-order mark), which are not rewritten here.
 struct ValueChange {
     SettingId key;
     int value;
 };
-
-// `text` with each key's value set as above, in turn: what the search's proposal is saved with, on
-// the command line and on the tuner page. None, with the reason in `problem`, for a file in UTF-16,
-// which this does not rewrite.
 std::optional<std::string> WithValues(std::string_view text, const std::vector<ValueChange>& changes, std::string& problem);
 
 }  // namespace wm::sim
