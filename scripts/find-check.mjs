@@ -92,6 +92,8 @@ async function openPage(browser) {
   page.on('console', (m) => { if (m.type() === 'error') problems.push(`console error: ${m.text()}`); });
   await page.setViewport({ width: 1280, height: 900 });
   await page.evaluateOnNewDocument(instrument);
+  // axe-core goes into the page as a script of its own, which the page's policy would refuse.
+  await page.setBypassCSP(true);
   await page.goto(pathToFileURL(join(pageDir, 'Wobblemere Tuner.html')).href);
   await settled(page, 'the shipped file\'s evenings');
   return { page, problems };
@@ -157,12 +159,11 @@ async function check(browser) {
     M.ccall('wm_find', null, ['string'], [request]);
     return M.answer;
   };
-  // The goal of a player: a fall about every 3 minutes walking very drunk, drunk bystanders vomiting
-  // half as often; and one target no setting can meet.
+  // A player's goal, a fall about every 3 minutes walking very drunk, and one target no setting can
+  // meet. (The search itself, the bystanders' targets among them, is the simulator's tests'.)
   const targets = {
     fall_walking_very_drunk: 'every 3:00',
     fall_running_very_drunk: 'every 5 s',
-    bystander_vomits_very_drunk: 'every 20 to 30 min',
   };
   const cli = nativeFind(targets);
   const request = JSON.stringify({ settings: shipped.toString('utf8'), targets });
@@ -180,6 +181,7 @@ async function check(browser) {
     await typeTarget(page, 'vomiting_very_drunk', 'every banana');
     let s = await targetState(page, 'vomiting_very_drunk');
     need(s.invalid === 'true' && /^Not a target: ./.test(s.note), `a bad target shows "${s.note}" (aria-invalid ${s.invalid})`);
+    const shownProblem = s.note;
     await page.evaluate(() => document.getElementById('find').click());
     const refusal = await page.$eval('#search-status', (e) => e.textContent);
     need(/mend the target for vomiting very drunk/i.test(refusal), `Find settings with a bad target says "${refusal}"`);
@@ -187,7 +189,7 @@ async function check(browser) {
     await typeTarget(page, 'vomiting_very_drunk', '');
     s = await targetState(page, 'vomiting_very_drunk');
     need(s.invalid === 'false', 'an emptied Target box still shows a problem');
-    say(`a bad target shows: ${JSON.stringify(s.note || refusal)}`);
+    say(`a bad target shows: ${JSON.stringify(shownProblem)}; Find settings then says: ${JSON.stringify(refusal)}`);
 
     // A typed target replaces the stated one in the judgement: far from the file's figure, the
     // row is outside; the stated target is the box's placeholder.
@@ -225,11 +227,26 @@ async function check(browser) {
     });
     need(!frame.tuning && frame.plot, `the evening's frame: figures table ${frame.tuning}, plot ${frame.plot}`);
 
+    // Progress, then Cancel: the search stops and nothing is proposed.
+    await typeTarget(page, 'fall_walking_very_drunk', 'every 3:00');
+    await page.click('#find');
+    const progress = await until('the search\'s progress', () => page.evaluate(() => {
+      const p = document.getElementById('find-progress');
+      return !p.hidden && p.value > 0 ? p.value : 0;
+    }));
+    await page.click('#find-cancel');
+    const cancelled = await page.evaluate(() => ({ status: document.getElementById('search-status').textContent,
+      proposal: document.getElementById('proposal').textContent, find: !document.getElementById('find').disabled }));
+    need(/cancelled/.test(cancelled.status) && cancelled.proposal === '' && cancelled.find, `after Cancel: ${JSON.stringify(cancelled)}`);
+    say(`the search showed its progress (${Math.round(progress * 100)}%) and stopped on Cancel`);
+
     // The search through the page: the same bytes again.
     for (const [name, text] of Object.entries(targets)) await typeTarget(page, name, text);
     await settled(page, 'the targets taken');
     const found = await search(page, 'the player\'s goal');
-    need(found.request === request, `the page asked ${firstDifference(request, found.request)}`);
+    const asked = JSON.parse(found.request);
+    need(asked.settings === shipped.toString('utf8') && JSON.stringify(Object.entries(asked.targets).sort()) ===
+         JSON.stringify(Object.entries(targets).sort()), `the page asked for ${found.request.slice(0, 200)}…`);
     need(found.json === cli.json, `the page and the command line differ ${firstDifference(cli.json, found.json)}`);
     const shown = await page.evaluate(() => ({
       keys: [...document.querySelectorAll('#proposal tbody tr')].length,
@@ -251,11 +268,23 @@ async function check(browser) {
       ({ key: r.classList.contains('key-change'), marked: r.classList.contains('beyond'), text: r.textContent })));
     const keyRows = changes.filter((c) => c.key).map((c) => c.text);
     need(answer.changes.every((c) => keyRows.some((t) => t.includes(c.key))), `"What changed" names ${JSON.stringify(keyRows)}`);
-    need(changes.some((c) => c.marked), '"What changed" marks no figure beyond its precision after the proposal');
+    // The proposal changed none of the keys of these: whatever they moved is the evenings' luck.
+    const untouched = changes.filter((c) => !c.key && /^(Falls riding drunk|Falls at the bar above 0\.91)/.test(c.text));
+    need(untouched.every((c) => !c.marked), `"What changed" marks figures the proposal did not touch: ${JSON.stringify(untouched)}`);
     await page.evaluate(() => document.getElementById('changes').scrollIntoView());
     await page.screenshot({ path: join(shotDir, 'what-changed.png') });
     say(`Use these and Save change only the ${answer.changes.length} proposed keys; "What changed" names them and marks ` +
         `${changes.filter((c) => c.marked).length} figures beyond their precision`);
+
+    // WCAG 2.1 AA in the panel (the figures and their targets, the search and its proposal, what
+    // changed), as it stands with a proposal and its changes shown.
+    await page.addScriptTag({ path: createRequire(import.meta.url).resolve('axe-core/axe.min.js') });
+    const axe = await page.evaluate(async () => {
+      const r = await window.axe.run({ include: [['#panel']] }, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] } });
+      return r.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')})`);
+    });
+    need(axe.length === 0, `axe-core finds in the panel: ${axe.join('; ')}`);
+    say('axe-core (WCAG 2.1 AA) finds nothing in the panel with a proposal shown');
     need(problems.length === 0, problems.join('; '));
   } finally {
     await page.close();

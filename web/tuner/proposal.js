@@ -141,7 +141,7 @@ const TunerSearch = (() => {
     for (const a of p.answers) {
       const verdict = a.met ? 'met' : a.reachable ? 'not met' : 'cannot be reached';
       const li = el('li', { className: a.met ? 'met' : 'unmet' },
-        el('strong', { textContent: `${a.label}: ${verdict}` }), ` (your target ${a.target}, met within ${a.met_within})`);
+        el('strong', { textContent: `${a.label}: ${verdict}` }), ` (you asked for ${a.target}: ${a.met_within})`);
       if (a.why) li.append(el('br'), a.why);
       answers.append(li);
     }

@@ -108,9 +108,11 @@ const TunerFigures = (() => {
       const box = row.querySelector('input.target');
       box.placeholder = r.target && r.target.of !== 'yours' ? r.target_text : 'none';
       const note = row.querySelector('.target-note');
+      // The stated target is the box's placeholder; beneath it, the player's own as the simulator
+      // reads it, and whether the figure misses the target it is held to.
       if (!problems.has(r.name)) {
-        const whose = r.target ? (r.target.of === 'yours' ? 'yours' : `stated`) : '';
-        note.textContent = r.target ? `${whose}: ${r.target_text}${r.outside ? ' (outside)' : ''}` : '';
+        const yours = r.target && r.target.of === 'yours';
+        note.textContent = (yours ? `yours: ${r.target_text}` : '') + (r.outside ? `${yours ? ' ' : ''}(outside)` : '');
       }
       showProblem(row);
     }
