@@ -221,10 +221,11 @@ async function check(browser) {
     say(`"Set by" focuses ${focused.name}; the figures table stays in sight ${Math.round(panel.scrolled)} px down the page`);
 
     // The evening's frame: plot and timeline, no table of figures of its own.
-    const frame = await page.evaluate(() => {
+    const frame = await until('the evening\'s frame', () => page.evaluate(() => {
       const d = document.getElementById('report').contentDocument;
-      return { tuning: !!d.getElementById('tuning'), plot: !!d.querySelector('svg') };
-    });
+      const done = document.getElementById('evening').dataset.version === document.body.dataset.version;
+      return done && d && d.querySelector('svg') ? { tuning: !!d.getElementById('tuning'), plot: true } : null;
+    }));
     need(!frame.tuning && frame.plot, `the evening's frame: figures table ${frame.tuning}, plot ${frame.plot}`);
 
     // Progress, then Cancel: the search stops and nothing is proposed.
@@ -275,6 +276,7 @@ async function check(browser) {
     await page.screenshot({ path: join(shotDir, 'what-changed.png') });
     say(`Use these and Save change only the ${answer.changes.length} proposed keys; "What changed" names them and marks ` +
         `${changes.filter((c) => c.marked).length} figures beyond their precision`);
+    need(problems.length === 0, problems.join('; '));
 
     // WCAG 2.1 AA in the panel (the figures and their targets, the search and its proposal, what
     // changed), as it stands with a proposal and its changes shown.
@@ -284,8 +286,8 @@ async function check(browser) {
       return r.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')})`);
     });
     need(axe.length === 0, `axe-core finds in the panel: ${axe.join('; ')}`);
+    // (axe's own attempt to read the style sheet from file: fails in the console: not the page's.)
     say('axe-core (WCAG 2.1 AA) finds nothing in the panel with a proposal shown');
-    need(problems.length === 0, problems.join('; '));
   } finally {
     await page.close();
   }
