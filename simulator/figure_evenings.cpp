@@ -100,14 +100,22 @@ EveningPlan SituationPlan(FigureSituation s, int minutes, uint32_t seed) {
     return plan;
 }
 
+TuningSums RunSituationEvening(const ProfileFile& settings, const SituationEvening& e) {
+    return TuningSumsOf(RunEvening(SituationPlan(e.situation, e.minutes, e.seed), settings, true));
+}
+
 FigureMeasurement MeasureFigures(const ProfileFile& settings, const RowMask& rows, const TuningTargets& targets,
                                  MeasureEffort effort, uint32_t firstSeed, const EveningDone& done,
                                  const std::atomic<bool>* cancel) {
+    return MeasureFigures(settings, std::string(), EveningRunner(), rows, targets, effort, firstSeed, done, cancel);
+}
+
+FigureMeasurement MeasureFigures(const ProfileFile& settings, const std::string& settingsText, const EveningRunner& runner,
+                                 const RowMask& rows, const TuningTargets& targets, MeasureEffort effort, uint32_t firstSeed,
+                                 const EveningDone& done, const std::atomic<bool>* cancel) {
     std::array<bool, FigureSituationCount> needed{};
     for (const TuningRowInfo& info : TuningRowTable)
         if (rows[static_cast<size_t>(info.id)]) needed[static_cast<size_t>(SituationOf(info.id))] = true;
-    int total = 0;
-    for (bool n : needed) total += n ? effort.evenings : 0;
 
     // An evening holds at least four of the longest mean wait its rows' keys set (a tick is about a
     // second), so that a figure of waits longer than the default evening is not cut short by it.
@@ -125,26 +133,43 @@ FigureMeasurement MeasureFigures(const ProfileFile& settings, const RowMask& row
         m = std::clamp(static_cast<int>(std::ceil(4 * meanSeconds / 60)), m, MaxEveningMinutes);
     }
 
-    // Each evening's sums, keeping only the rows whose own situation it is.
-    std::vector<TuningSums> evenings(static_cast<size_t>(std::max(0, effort.evenings)), TuningSums{});
+    std::vector<SituationEvening> jobs;
+    for (int s = 0; s < FigureSituationCount; ++s)
+        if (needed[static_cast<size_t>(s)])
+            for (int k = 0; k < effort.evenings; ++k)
+                jobs.push_back({static_cast<FigureSituation>(s), minutes[static_cast<size_t>(s)], firstSeed + static_cast<uint32_t>(k)});
+    const int total = static_cast<int>(jobs.size());
+
     FigureMeasurement m;
-    for (int s = 0; s < FigureSituationCount && !m.cancelled; ++s) {
-        if (!needed[static_cast<size_t>(s)]) continue;
-        for (int k = 0; k < effort.evenings; ++k) {
+    std::optional<std::vector<TuningSums>> sums;
+    if (runner && !(cancel && cancel->load())) {
+        sums = runner(settingsText, jobs, [&](int n) {
+            if (done) done(n, total);
+        });
+        if (sums && sums->size() != jobs.size()) sums.reset();
+    }
+    if (!sums) {
+        sums.emplace();
+        for (const SituationEvening& e : jobs) {
             if (cancel && cancel->load()) {
                 m.cancelled = true;
                 break;
             }
-            const EveningPlan plan = SituationPlan(static_cast<FigureSituation>(s), minutes[static_cast<size_t>(s)], firstSeed + static_cast<uint32_t>(k));
-            const TuningSums sums = TuningSumsOf(RunEvening(plan, settings, true));
-            for (const TuningRowInfo& info : TuningRowTable) {
-                const size_t r = static_cast<size_t>(info.id);
-                if (rows[r] && static_cast<int>(SituationOf(info.id)) == s) evenings[static_cast<size_t>(k)][r] = sums[r];
-            }
-            ++m.evenings;
-            if (done) done(m.evenings, total);
+            sums->push_back(RunSituationEvening(settings, e));
+            if (done) done(static_cast<int>(sums->size()), total);
         }
     }
+    // Each evening's sums, keeping only the rows whose own situation it is.
+    std::vector<TuningSums> evenings(static_cast<size_t>(std::max(0, effort.evenings)), TuningSums{});
+    for (size_t j = 0; j < sums->size(); ++j) {
+        const SituationEvening& e = jobs[j];
+        const size_t k = e.seed - firstSeed;
+        for (const TuningRowInfo& info : TuningRowTable) {
+            const size_t r = static_cast<size_t>(info.id);
+            if (rows[r] && SituationOf(info.id) == e.situation) evenings[k][r] = (*sums)[j][r];
+        }
+    }
+    m.evenings = static_cast<int>(sums->size());
     m.figures = TuningFigures(evenings, targets);
     return m;
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,11 +71,28 @@ struct FigureMeasurement {
     bool cancelled = false;
 };
 
+// One evening of a measurement, and a way to run many at once elsewhere (the command line runs
+// them in child processes, one a core): given the settings file's bytes and the evenings, each
+// evening's sums in the same order, calling `done` with the number finished; none when they could
+// not be run, and then they run here one after another.
+struct SituationEvening {
+    FigureSituation situation = FigureSituation::WalkingVeryDrunk;
+    int minutes = 20;
+    uint32_t seed = 1;
+};
+TuningSums RunSituationEvening(const ProfileFile& settings, const SituationEvening& e);
+using EveningRunner = std::function<std::optional<std::vector<TuningSums>>(
+    const std::string& settingsText, const std::vector<SituationEvening>& evenings, const std::function<void(int)>& done)>;
+
 // The rows of `rows`, each on its situation's evenings (seeds firstSeed, firstSeed + 1, ...), with
 // these settings, held to `targets`. Stops between two evenings once `cancel` is set.
 FigureMeasurement MeasureFigures(const ProfileFile& settings, const RowMask& rows, const TuningTargets& targets,
                                  MeasureEffort effort, uint32_t firstSeed, const EveningDone& done = {},
                                  const std::atomic<bool>* cancel = nullptr);
+// The same through a runner, given the settings file's bytes (`settings` is what they read as).
+FigureMeasurement MeasureFigures(const ProfileFile& settings, const std::string& settingsText, const EveningRunner& runner,
+                                 const RowMask& rows, const TuningTargets& targets, MeasureEffort effort, uint32_t firstSeed,
+                                 const EveningDone& done = {}, const std::atomic<bool>* cancel = nullptr);
 
 // The seed the figures' evenings start from in every preview.
 inline constexpr uint32_t FigureSeed = 1;

@@ -132,7 +132,7 @@ public:
         const int stepEvenings = std::max(2, req_.effort.evenings / 2);
         workTotal_ = 2.0 * CountEvenings(AllRows, req_.effort.evenings) + SearchSteps * CountEvenings(Asked(), stepEvenings);
 
-        FigureMeasurement before = Measure(original_, AllRows, req_.effort, req_.searchSeed);
+        FigureMeasurement before = Measure(req_.settingsText, AllRows, req_.effort, req_.searchSeed);
         p.before = before.figures;
         for (RowSearch& s : rows_) {
             const std::optional<double> v = FigureValue(p.before[static_cast<size_t>(s.target.row)]);
@@ -142,18 +142,26 @@ public:
             bool any = false;
             for (RowSearch& s : rows_) any = Next(s) || any;
             if (!any) break;
-            const ProfileFile trial = ProfileFile::FromText(TextWith(false));
-            const FigureMeasurement m = Measure(trial, Asked(), {stepEvenings, req_.effort.minutes}, req_.searchSeed);
+            const FigureMeasurement m = Measure(TextWith(false), Asked(), {stepEvenings, req_.effort.minutes}, req_.searchSeed);
             for (RowSearch& s : rows_) {
-                if (s.settled || s.unreachable) continue;
+                if (s.unreachable) continue;
                 const std::optional<double> v = FigureValue(m.figures[static_cast<size_t>(s.target.row)]);
-                if (v) s.tried.push_back({s.scale, Rising(s.target.row, *v)});
+                if (!v) continue;
+                // A settled figure is measured on: another figure's keys may move it (a longer time
+                // down lengthens the time between falls), and then it is searched for again.
+                if (s.settled) {
+                    if (Inside(s, Rising(s.target.row, *v))) continue;
+                    s.settled = false;
+                }
+                s.tried.push_back({s.scale, Rising(s.target.row, *v)});
                 Judge(s, m);
             }
         }
         for (RowSearch& s : rows_) {
             if (s.unreachable || s.settled || s.tried.empty()) continue;
-            // The scale whose figure came nearest to the aim.
+            // The last scale tried, measured with every other figure's latest keys, when it is inside
+            // the target; else the one whose figure came nearest to the aim.
+            if (s.tried.back().first == s.scale && Inside(s, s.tried.back().second)) continue;
             const double aim = Rising(s.target.row, s.target.aim);
             const auto best = std::min_element(s.tried.begin(), s.tried.end(), [&](const auto& a, const auto& b) {
                 return std::fabs(a.second - aim) < std::fabs(b.second - aim);
@@ -166,7 +174,7 @@ public:
             return p;
         }
         p.proposedText = TextWith(true);
-        FigureMeasurement after = Measure(ProfileFile::FromText(p.proposedText), AllRows, req_.effort, req_.verifySeed);
+        FigureMeasurement after = Measure(p.proposedText, AllRows, req_.effort, req_.verifySeed);
         p.after = after.figures;
         p.cancelled = Cancelled();
         for (const RowSearch& s : rows_) {
@@ -283,8 +291,17 @@ private:
     RowMask Asked() const {
         RowMask mask{};
         for (const RowSearch& s : rows_)
-            if (!s.unreachable && !s.settled) mask[static_cast<size_t>(s.target.row)] = true;
+            if (!s.unreachable) mask[static_cast<size_t>(s.target.row)] = true;
         return mask;
+    }
+
+    // Whether a figure (in the rising measure) lies inside its target's range.
+    static bool Inside(const RowSearch& s, double g) {
+        const PlayerTarget& t = s.target;
+        const bool perHour = TuningInfo(t.row).unit == TuningUnit::PerHour;
+        const double lo = Rising(t.row, perHour ? t.range.high : t.range.low);
+        const double hi = Rising(t.row, perHour ? t.range.low : t.range.high);
+        return g >= lo && g <= hi;
     }
 
     static int CountEvenings(const RowMask& rows, int evenings) {
@@ -311,10 +328,10 @@ private:
         return text ? *text : req_.settingsText;
     }
 
-    FigureMeasurement Measure(const ProfileFile& profile, const RowMask& rows, MeasureEffort effort, uint32_t seed) {
+    FigureMeasurement Measure(const std::string& text, const RowMask& rows, MeasureEffort effort, uint32_t seed) {
         const double startDone = done_;
         FigureMeasurement m = MeasureFigures(
-            profile, rows, targets_, effort, seed,
+            ProfileFile::FromText(text), text, req_.runner, rows, targets_, effort, seed,
             [&](int n, int) {
                 done_ = startDone + n;
                 if (progress_ && workTotal_ > 0) progress_(std::min(1.0, done_ / workTotal_));
@@ -366,12 +383,14 @@ Proposal FindSettings(const FindRequest& request, const FindProgress& progress, 
     }
 }
 
-std::string FindSettingsJson(const std::string& requestJson, const FindProgress& progress, const std::atomic<bool>* cancel) {
+std::string FindSettingsJson(const std::string& requestJson, const FindProgress& progress, const std::atomic<bool>* cancel,
+                             const EveningRunner& runner) {
     Json out;
     try {
         const nlohmann::json in = nlohmann::json::parse(requestJson, nullptr, false);
         std::vector<std::string> problems;
         FindRequest req;
+        req.runner = runner;
         if (!in.is_object() || !in.contains("settings") || !in["settings"].is_string() || !in.contains("targets") ||
             !in["targets"].is_object()) {
             problems.push_back("the request must be {\"settings\": text, \"targets\": {figure: target, ...}}");

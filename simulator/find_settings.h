@@ -29,6 +29,7 @@ struct FindRequest {
     MeasureEffort effort = DefaultEffort;  // of the figures before and after; the search's own steps take less
     uint32_t searchSeed = 1;               // the seeds the search corrects on
     uint32_t verifySeed = 1001;            // the seeds it verifies on, which it never searched on
+    EveningRunner runner;                  // where the evenings run (none: here, one after another)
 };
 
 struct KeyChange {
@@ -67,7 +68,7 @@ Proposal FindSettings(const FindRequest& request, const FindProgress& progress =
 //         "proposed": "<the file's text>", "evenings": N}  or  {"ok": false, "problems": [...]}
 // Never throws; malformed input is an answer with "ok": false.
 std::string FindSettingsJson(const std::string& requestJson, const FindProgress& progress = {},
-                             const std::atomic<bool>* cancel = nullptr);
+                             const std::atomic<bool>* cancel = nullptr, const EveningRunner& runner = {});
 
 // The proposal in words, for the command line.
 void WriteProposalText(std::ostream& out, const Proposal& p);

@@ -16,7 +16,7 @@ SettingsFile SettingsFile::FromText(std::string path, std::optional<std::string>
 }
 
 Report PreviewEvening(const EveningPlan& plan, std::string_view scenarioPath, const SettingsFile& settings,
-                      const Progress& progress, bool figures) {
+                      const Progress& progress, bool figures, const EveningRunner& runner) {
     auto part = [&](double from) -> Progress {
         if (!progress) return {};
         return [&progress, from](double share) { progress(from + share / 2); };
@@ -27,7 +27,8 @@ Report PreviewEvening(const EveningPlan& plan, std::string_view scenarioPath, co
     r.with = RunEvening(plan, settings.profile, true, part(0.0));
     r.without = RunEvening(plan, settings.profile, false, part(0.5));
     if (figures)
-        r.figures = MeasureFigures(settings.profile, AllRows, TargetsOf(TargetSetFor(settings.path)), DefaultEffort, FigureSeed);
+        r.figures = MeasureFigures(settings.profile, settings.text.value_or(""), runner, AllRows,
+                                   TargetsOf(TargetSetFor(settings.path)), DefaultEffort, FigureSeed);
     return r;
 }
 

@@ -13,6 +13,7 @@
 #include "config/profile_reader.h"
 #include "config/settings_check.h"
 #include "simulator/evening.h"
+#include "simulator/figure_evenings.h"
 #include "simulator/report.h"
 #include "simulator/scenario.h"
 #include "simulator/spread.h"
@@ -36,7 +37,7 @@ struct SettingsFile {
 // With `figures`, the figures to tune by are measured too, each on its own evenings at the default
 // effort (figure_evenings.h): some sixty evenings more.
 Report PreviewEvening(const EveningPlan& plan, std::string_view scenarioPath, const SettingsFile& settings,
-                      const Progress& progress = {}, bool figures = false);
+                      const Progress& progress = {}, bool figures = false, const EveningRunner& runner = {});
 
 // The seed of the k-th of many evenings: the plan's, then one up each (wrapping round).
 uint32_t SeedOf(const EveningPlan& plan, int k);

@@ -8,6 +8,7 @@
 #include <limits>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -93,6 +94,7 @@ struct Options {
     std::optional<int> runs;
     std::vector<std::string> compare;     // two settings files
     std::vector<std::string> oneEvening;  // a child's job: seed, answer file
+    std::vector<std::string> figureEvening;  // a child's job: situation, minutes, seed, answer file
     // Given on the command line, not left at their defaults.
     bool iniGiven = false;
 };
@@ -121,6 +123,7 @@ constexpr ModeOption ModeOptions[] = {
     {"--print-scenario", Mode::PrintScenario, "--print-scenario, which prints the built-in scenario and nothing else"},
     {"--check", Mode::Check, "--check, which checks a settings file and runs no evening"},
     {"--one-evening", Mode::OneEvening, "--one-evening, which runs one evening for --runs"},
+    {"--figure-evening", Mode::FigureEvening, "--figure-evening, which runs one evening for --find"},
     {"--compare", Mode::Compare, "--compare, which runs two settings files over many evenings"},
     {"--find", Mode::Find, "--find, which proposes settings for targets on the figures' own evenings"},
     {"--runs", Mode::Spread, "--runs, which shows the spread over many evenings, not one"},
@@ -135,7 +138,8 @@ struct OptionModes {
 constexpr unsigned Previews = In({Mode::Evening, Mode::Spread, Mode::Compare});
 constexpr OptionModes OptionTable[] = {
     {"scenario", Previews | In({Mode::OneEvening})},
-    {"--ini", In({Mode::Evening, Mode::Spread, Mode::OneEvening, Mode::Find})},
+    {"--ini", In({Mode::Evening, Mode::Spread, Mode::OneEvening, Mode::Find, Mode::FigureEvening})},
+    {"--figure-evening", In({Mode::FigureEvening})},
     {"--find", In({Mode::Find})},
     {"--out", In({Mode::Find})},  // --compare names its two files
     {"--check", In({Mode::Check})},
@@ -223,6 +227,8 @@ void DeclareOptions(CLI::App& app, Options& o) {
     // How --runs hands one evening to a child process: run the evening of this seed and write its
     // figures to this file. Not for players, so not in --help.
     app.add_option("--one-evening", o.oneEvening)->expected(2)->group("");
+    // How --find hands one evening of a figure's situation to a child process.
+    app.add_option("--figure-evening", o.figureEvening)->expected(4)->group("");
 }
 
 const CLI::Option* FindOption(const CLI::App& app, const std::string& name) {
@@ -497,6 +503,58 @@ bool OutputsWritable(const Options& o, Mode mode, std::ostream& err) {
 // ---------------------------------------------------------------------------------------------
 // The work
 
+// A child of --find: one evening of a figure's situation with the settings file of -i, its sums to
+// the answer file.
+int FigureEveningMode(const Options& o, std::ostream& err) {
+    try {
+        const int situation = std::stoi(o.figureEvening[0]);
+        if (situation < 0 || situation >= FigureSituationCount) throw std::out_of_range("situation");
+        const SituationEvening e{static_cast<FigureSituation>(situation), std::stoi(o.figureEvening[1]),
+                                 static_cast<uint32_t>(std::stoul(o.figureEvening[2]))};
+        std::string why;
+        const std::optional<std::string> text = ReadFile(o.iniPath, why);
+        if (!text) return Bad(err, o.iniPath + ": cannot read the settings file: " + why);
+        const TuningSums sums = RunSituationEvening(ProfileFile::FromText(*text), e);
+        if (!WriteWhole(o.figureEvening[3], TuningSumsJson(sums).dump(), why))
+            return Bad(err, o.figureEvening[3] + ": cannot write the evening's sums: " + why);
+        return 0;
+    } catch (const std::exception&) {
+        return Bad(err, "--figure-evening: not a situation, minutes and seed");
+    }
+}
+
+// The evenings of a measurement in child processes of this program, one a core: the settings'
+// bytes go to a temporary file each child reads. None when the program cannot run itself.
+EveningRunner ChildRunner(const SimEnvironment& env) {
+    if (env.selfPath.empty() || env.cores < 2) return {};
+    return [&env](const std::string& text, const std::vector<SituationEvening>& evenings,
+                  const std::function<void(int)>& done) -> std::optional<std::vector<TuningSums>> {
+        std::error_code ec;
+        static int serial = 0;
+        static const unsigned tag = std::random_device{}() % 1000000;
+        const std::filesystem::path file = std::filesystem::temp_directory_path(ec) /
+                                           ("wobblemere-find-" + std::to_string(tag) + "-" + std::to_string(++serial) + ".ini");
+        std::string why;
+        if (ec || !WriteWhole(Utf8Path(file), text, why)) return std::nullopt;
+        std::vector<std::vector<std::string>> args;
+        for (const SituationEvening& e : evenings)
+            args.push_back({"-i", Utf8Path(file), "--figure-evening", std::to_string(static_cast<int>(e.situation)),
+                            std::to_string(e.minutes), std::to_string(e.seed)});
+        std::string problem;
+        const std::optional<std::vector<std::string>> answers =
+            RunChildren(env.selfPath, args, env.cores, [&](size_t n) { done(static_cast<int>(n)); }, problem);
+        std::filesystem::remove(file, ec);
+        if (!answers) return std::nullopt;
+        std::vector<TuningSums> sums;
+        try {
+            for (const std::string& a : *answers) sums.push_back(TuningSumsFromJson(nlohmann::json::parse(a)));
+        } catch (const nlohmann::json::exception&) {
+            return std::nullopt;
+        }
+        return sums;
+    };
+}
+
 // The search: the targets file and the settings file in, the proposal out (and written with --out).
 int FindMode(const Options& o, std::ostream& out, std::ostream& err, const SimEnvironment& env) {
     std::string why;
@@ -521,7 +579,7 @@ int FindMode(const Options& o, std::ostream& out, std::ostream& err, const SimEn
     for (const PlayerTarget& t : targets.targets) request["targets"][std::string(TuningInfo(t.row).name)] = t.text;
     ProgressBar bar(env.errIsTerminal ? &err : nullptr, err, false);
     const std::string answer = FindSettingsJson(request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                                                [&](double s) { bar.Show(s); });
+                                                [&](double s) { bar.Show(s); }, nullptr, ChildRunner(env));
     bar.Clear();
     const nlohmann::json a = nlohmann::json::parse(answer);
     if (!a.value("ok", false)) {
@@ -736,6 +794,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         case Mode::PrintScenario: out << DefaultScenarioText(); return 0;
         case Mode::Check: return CheckMode(o, out);
         case Mode::Find: return FindMode(o, out, err, env);
+        case Mode::FigureEvening: return FigureEveningMode(o, err);
         default: break;
     }
 
@@ -752,7 +811,8 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         return status == 0 && withoutFile ? NoSettingsFileStatus : status;
     };
     if (*mode == Mode::Evening) {
-        Report report = PreviewEvening(in->plan, o.scenarioPath, in->files.front(), [&](double s) { bar.Show(s); }, true);
+        Report report =
+            PreviewEvening(in->plan, o.scenarioPath, in->files.front(), [&](double s) { bar.Show(s); }, true, ChildRunner(env));
         bar.Clear();
         return done(PrintEvening(o, report, in->files.front(), out, err));
     }
@@ -762,7 +822,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (!evenings) return Bad(err, problem);
     // The page's plot and timeline show the first seed's evening; its table, the spread.
     std::optional<Report> first;
-    if (!o.reportPath.empty()) first = PreviewEvening(in->plan, o.scenarioPath, in->files.front(), {}, true);
+    if (!o.reportPath.empty()) first = PreviewEvening(in->plan, o.scenarioPath, in->files.front(), {}, true, ChildRunner(env));
     return done(PrintSpread(o, *mode, *in, runs, *evenings, first, out, err));
 }
 

@@ -42,6 +42,7 @@ enum class SimMode {
     Spread,      // many evenings of one settings file
     Compare,     // many evenings of two
     Find,        // the settings that meet a player's targets
+    FigureEvening,  // a child of --find: one evening of a figure's situation, its sums to a file
 };
 
 // The mode the arguments (without the program's name) ask for, read as SimMain reads them, without

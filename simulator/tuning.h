@@ -54,7 +54,7 @@ const char* TargetSetName(TargetSet s);  // "shipped", "mild", "wild"
     X(FallRiding,                  "fall_riding",                       "Falls riding drunk",                      MinutesBetween,  3, 6,    5, 10,   1.5, 3) \
     X(FallAtBar,                   "fall_at_bar",                       "Falls at the bar above 0.91",             MinutesBetween,  2, 5,    3.5, 8,  1, 2.5) \
     X(DownVeryDrunkOnFoot,         "down_very_drunk_on_foot",           "Time down, very drunk on foot",           Percent,         0, 10,   0, 6,    0, 20) \
-    X(VomitingVeryDrunk,           "vomiting_very_drunk",               "Vomiting very drunk",                     PerHour,         2, 4,    1, 2.5,  4, 8) \
+    X(VomitingVeryDrunk,           "vomiting_very_drunk",               "Vomiting very drunk",                     PerHour,         8, 16,   5, 12,   16, 32) \
     X(DrunkSounds,                 "drunk_sounds",                      "Drunk sounds",                            SecondsBetween,  40, 90,  60, 150, 20, 45) \
     X(BystanderFallsModerately,    "bystander_falls_moderately_drunk",  "Each moderately drunk bystander falls",   MinutesBetween,  5, 12,   7, 20,   2.5, 6) \
     X(BystanderFallsVery,          "bystander_falls_very_drunk",        "Each very drunk bystander falls",         MinutesBetween,  5, 12,   7, 20,   2.5, 6) \

@@ -48,13 +48,12 @@ namespace {
 EM_JS(void, wm_js_answer, (const char* text, size_t size), {
     Module.answer = new TextDecoder().decode(HEAPU8.subarray(text, text + size));
 });
+// The search's progress (0 to 1), for a page that shows it: Module.onFindProgress, when it is set.
+EM_JS(void, wm_js_find_progress, (double share), {
+    if (Module.onFindProgress) Module.onFindProgress(share);
+});
 
 void Answer(const std::string& text) { wm_js_answer(text.data(), text.size()); }
-
-// The search's share of its work done, for the worker that runs it to pass on to the page.
-EM_JS(void, wm_js_progress, (double share), {
-    if (Module.progress) Module.progress(share);
-});
 
 std::string Bytes(const uint8_t* bytes, int32_t size) {
     return size > 0 && bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)) : std::string();
@@ -267,13 +266,6 @@ EMSCRIPTEN_KEEPALIVE void wm_target(const char* row, const char* text) {
     Answer(out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-// The settings search (simulator/find_settings.h) with the request and answer as the command line's
-// --find --json writes them, byte for byte; its progress goes to Module.progress. A cancel ends the
-// worker that runs it.
-EMSCRIPTEN_KEEPALIVE void wm_find(const char* request) {
-    Answer(FindSettingsJson(request ? request : "", [](double share) { wm_js_progress(share); }));
-}
-
 // Two files' evenings side by side, as --compare --json.
 EMSCRIPTEN_KEEPALIVE void wm_compare(const char* nameA, const char* nameB, const char* figuresA, const char* figuresB) {
     const std::vector<EveningFigures> a = FiguresArray(figuresA);
@@ -310,5 +302,24 @@ EMSCRIPTEN_KEEPALIVE void wm_set(const uint8_t* text, int32_t size, const char* 
 
 // The bytes the module's heap holds allocated: what the page measures a large file's cleanup by.
 EMSCRIPTEN_KEEPALIVE void wm_heap() { Answer(std::to_string(mallinfo().uordblks)); }
+
+// The figures to tune by, each on the evenings made for it with its 90% interval, as the "tuning"
+// rows of wobblemere-sim --json (one evening) give them: {"tuning": [...], "evenings": N}.
+EMSCRIPTEN_KEEPALIVE void wm_figures(const char* name, const uint8_t* bytes, int32_t size) {
+    const SettingsFile settings = Settings(name, bytes, size);
+    const TargetSet set = TargetSetFor(settings.path);
+    const FigureMeasurement m = MeasureFigures(settings.profile, AllRows, TargetsOf(set), DefaultEffort, FigureSeed);
+    nlohmann::ordered_json out;
+    out["tuning"] = TuningJson(m.figures, set);
+    out["evenings"] = m.evenings;
+    Answer(out.dump());
+}
+
+// The settings search, as wobblemere-sim --find --json answers it, byte for byte: the request is
+// FindSettingsJson's (simulator/find_settings.h): {"settings": text, "targets": {figure: target}}.
+// The evenings run one after another in this module; a page cancels by ending its worker.
+EMSCRIPTEN_KEEPALIVE void wm_find(const char* request) {
+    Answer(FindSettingsJson(request ? request : "", [](double share) { wm_js_find_progress(share); }));
+}
 
 }  // extern "C"

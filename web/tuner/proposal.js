@@ -24,7 +24,7 @@ const TunerSearch = (() => {
     onmessage = (e) => {
       const { compiled, request } = e.data;
       newWobblemere(compiled).then((M) => {
-        M.progress = (share) => postMessage({ progress: share });
+        M.onFindProgress = (share) => postMessage({ progress: share });
         try {
           postMessage({ answer: callWobblemere(M, 'wm_find', [request]) });
         } catch (err) {
