@@ -10,8 +10,9 @@
 #include "host/host_api.h"
 #include "host/keyboard.h"
 #include "host/natives.h"
-#include "host/script.h"
 #include "player/bar_counters.h"
+#include "script/script.h"
+#include "script/script_state.h"
 #include "standin/fiber.h"
 #include "standin/native_catalog.h"
 #include "standin/scripted_world.h"
@@ -493,7 +494,7 @@ struct PassBench::Impl {
         SetWorld(*state);
         BindDoNothingHost(d);
         LoadModule();
-        if (state->fillRosterBeforehand) RefreshBystanderRoster();
+        if (state->fillRosterBeforehand) RefreshBystanderRoster(State.roster);
         times = SeededTimes(*state);
         if (d == Drive::Fiber) scriptFiber = std::make_unique<standin::Fiber>(&ScriptFiberEntry, &times);
         for (int32_t i = 0; i < state->warmupPasses; ++i) OnePass(d);

@@ -14,7 +14,7 @@
 #include "config/profile_reader.h"
 #include "config/settings.h"
 #include "host/host_api.h"
-#include "host/reload.h"
+#include "script/reload.h"
 #include "standin/alloc_count.h"
 #include "standin/standin_host.h"
 

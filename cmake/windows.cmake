@@ -20,7 +20,7 @@ endfunction()
 
 # ---- Wobblemere.asi ----
 # A plugin DLL with a different extension; MODULE, since nothing links against it.
-add_library(Wobblemere MODULE src/host/windows_entry.cpp src/host/windows_log.cpp src/host/windows_runtime.cpp)
+add_library(Wobblemere MODULE src/script/windows_entry.cpp src/script/windows_log.cpp src/script/windows_runtime.cpp)
 target_link_libraries(Wobblemere PRIVATE wobblemere_script wobblemere_settings_log wobblemere_version)
 # Function-local statics without thread-safe guards. With this toolchain the guards go through
 # winpthread, whose first use on a thread leaves a record there (a thread handle, an event and some
@@ -28,6 +28,7 @@ target_link_libraries(Wobblemere PRIVATE wobblemere_script wobblemere_settings_l
 # load of the script would leave two handles behind. No guard is needed: script code runs on the
 # loading thread while the module loads and then on the script's own thread, one after the other;
 # the keyboard handler, the only script code on another thread, has no such statics.
+target_compile_options(wobblemere_host PRIVATE -fno-threadsafe-statics)
 target_compile_options(wobblemere_config PRIVATE -fno-threadsafe-statics)
 target_compile_options(wobblemere_script PRIVATE -fno-threadsafe-statics)
 target_compile_options(wobblemere_settings_check PRIVATE -fno-threadsafe-statics)
@@ -44,7 +45,7 @@ wobblemere_version_resource(Wobblemere "Wobblemere: drunkenness for Red Dead Red
 
 # The same DLL writing its log slowly, in small pieces with a pause after each, so that the load and
 # unload cycles can unload it, and stop a process, while a log is being written. Never shipped.
-add_library(Wobblemere_slowlog MODULE src/host/windows_entry.cpp src/host/windows_log.cpp src/host/windows_runtime.cpp)
+add_library(Wobblemere_slowlog MODULE src/script/windows_entry.cpp src/script/windows_log.cpp src/script/windows_runtime.cpp)
 target_link_libraries(Wobblemere_slowlog PRIVATE wobblemere_script wobblemere_settings_log wobblemere_version)
 target_compile_definitions(Wobblemere_slowlog PRIVATE WOBBLEMERE_SLOW_LOG_FOR_TESTS)
 target_compile_options(Wobblemere_slowlog PRIVATE -fno-threadsafe-statics)

@@ -28,6 +28,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, 
 import { loadavg, tmpdir } from 'node:os';
 import { dirname, extname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { gzipSync } from 'node:zlib';
 
 import puppeteer from 'puppeteer-core';
 
@@ -194,6 +195,13 @@ function instrument() {
       e.preventDefault();
     }
   }, true);
+}
+
+// A browser that refuses the page its workers, as a stricter browser may: every Worker throws.
+function refuseWorkers() {
+  window.Worker = class {
+    constructor() { throw new DOMException('workers are refused here', 'SecurityError'); }
+  };
 }
 
 // ---- One page in one engine ----
@@ -417,7 +425,7 @@ async function stepKeystrokes(t) {
   const sorted = delays.slice().sort((a, b) => a - b);
   t.measured.keys = { median: sorted[Math.floor(sorted.length / 2)], max: sorted[sorted.length - 1], count: sorted.length };
   await t.page.keyboard.press('Tab');
-  await t.settled('the evenings after the keystrokes');
+  await t.findings('the findings after the keystrokes');
 }
 
 // A 12 MB settings file and a 3 MB binary file: the page checks each as the native checker does,
@@ -437,7 +445,8 @@ async function stepLargeFiles(t) {
        `the binary file's findings read: ${bin.findingsText}`);
   need(Number(bin.version) > Number(big.version), 'the binary file took no new version');
   await t.open(files.ini);
-  await t.settled('the small file again');
+  const back = await t.findings('the small file\'s findings again');
+  need(back.findingsClass === 'clean' && back.text === loadedLines.join('\n'), 'the small file opened again does not show as it is');
   const heapAfter = await t.page.evaluate(() => window.tunerHeapInUse());
   need(heapAfter <= heapBefore, `the page's module holds ${heapAfter - heapBefore} bytes more after the large files`);
   t.measured.heap = `${heapBefore} -> ${heapAfter} bytes in use`;
@@ -471,6 +480,16 @@ async function fullRound(t, url) {
   await stepLargeFiles(t);
 }
 
+// Without workers: the page says so in one line and runs the evenings on its own thread.
+async function refusedRound(t, url) {
+  await t.page.goto(url);
+  const s = await t.settled('the shipped file\'s evenings on the page\'s own thread');
+  need(s.threads.startsWith('This browser refused the page its workers (workers are refused here), so the evenings run on the page itself'),
+       `without workers the page says: "${s.threads}"`);
+  need(s.figures.length >= 5 && s.figuresNote.includes(`All ${EVENINGS} simulated evenings`), `the figures note says: ${s.figuresNote}`);
+  t.measured.times = s.times;
+}
+
 async function shortRound(t, url) {
   const start = await stepStart(t, url);
   const loaded = await stepOpenFile(t, start);
@@ -483,11 +502,12 @@ async function checkPage(browser, engine, origin, url, allowed) {
   const page = await context.newPage();
   await page.setViewport({ width: 1280, height: 900 });
   await page.evaluateOnNewDocument(instrument);
+  if (origin.round === refusedRound) await page.evaluateOnNewDocument(refuseWorkers);
   const t = new Session(page, engine, origin);
   t.watch(allowed);
   try {
-    await (origin.full ? fullRound : shortRound)(t, url);
-    t.measured.size = await stepScreenshots(t, `${engine.prefix}${origin.name}`);
+    await origin.round(t, url);
+    if (origin.shots) t.measured.size = await stepScreenshots(t, `${engine.prefix}${origin.name}`);
     await t.page.evaluate(() => 0);
     if (t.problems.length) fail(t.problems.join('\n  '));
     return t;
@@ -521,11 +541,14 @@ function report(engine, origin, t, native) {
   const s = (ms) => `${(ms / 1000).toFixed(2)} s`;
   const all = m.times.allEveningsMs;
   const against = native ? ` (native --runs ${EVENINGS} ${native.toFixed(2)} s in this run: ${(all / 1000 / native).toFixed(2)} times)` : '';
-  let line = `${engine.name} ${origin.name}: ${m.workers} workers; "${FIGURE}" ${m.figure}; after the change: ` +
-    `first evening ${s(m.times.firstEveningMs)}, all ${EVENINGS} ${s(all)}${against}; opening a file to all shown ${s(m.openToDoneMs)}`;
+  let line = `${engine.name} ${origin.name}: ` + (m.workers
+    ? `${m.workers} workers; "${FIGURE}" ${m.figure}; after the change: first evening ${s(m.times.firstEveningMs)}, ` +
+      `all ${EVENINGS} ${s(all)}${against}; opening a file to all shown ${s(m.openToDoneMs)}`
+    : `the page's own thread, said; the shipped file's first evening ${s(m.times.firstEveningMs)}, all ${EVENINGS} ${s(all)}`);
+  if (m.size) line += `; screenshot ${m.size}`;
   if (m.keys) line += `; a keystroke to its frame while evenings run: median ${m.keys.median.toFixed(1)} ms, at most ${m.keys.max.toFixed(1)} ms over ${m.keys.count}`;
   if (m.heap) line += `; module heap around the 12 MB and 3 MB files ${m.heap}`;
-  say(`${line}; screenshot ${m.size}; this round ${m.checkSeconds.toFixed(0)} s, load average ${loadavg()[0].toFixed(1)}`);
+  say(`${line}; this round ${m.checkSeconds.toFixed(0)} s, load average ${loadavg()[0].toFixed(1)}`);
 }
 
 async function main() {
@@ -536,9 +559,11 @@ async function main() {
   const httpBase = `http://127.0.0.1:${server.address().port}/`;
   const dirUrl = pathToFileURL(pageDir).href + '/';
   const own = (u) => u.startsWith('blob:') || u.startsWith('about:') || u.startsWith('data:');
+  const fromFile = (u) => own(u) || u.startsWith(dirUrl);
   const origins = [
-    { name: 'file', full: true, url: pathToFileURL(pageFile).href, allowed: (u) => own(u) || u.startsWith(dirUrl) },
-    { name: 'http', full: false, url: httpBase + encodeURIComponent('Wobblemere Tuner.html'), allowed: (u) => own(u) || u.startsWith(httpBase) },
+    { name: 'file', round: fullRound, shots: true, url: pathToFileURL(pageFile).href, allowed: fromFile },
+    { name: 'http', round: shortRound, shots: true, url: httpBase + encodeURIComponent('Wobblemere Tuner.html'), allowed: (u) => own(u) || u.startsWith(httpBase) },
+    { name: 'file without workers', round: refusedRound, engines: ['chromium'], url: pathToFileURL(pageFile).href, allowed: fromFile },
   ];
   const failures = [];
   const failed = (what) => {
@@ -551,12 +576,12 @@ async function main() {
       args: engine.browser === 'chrome' ? ['--no-sandbox', '--disable-gpu', '--hide-scrollbars', '--mute-audio'] : [],
     });
     try {
-      for (const origin of origins) {
+      for (const origin of origins.filter((o) => !o.engines || o.engines.includes(engine.name))) {
         try {
           const began = Date.now();
           const t = await checkPage(browser, engine, origin, origin.url, origin.allowed);
           t.measured.checkSeconds = (Date.now() - began) / 1000;
-          report(engine, origin, t, origin.full ? nativeSeconds() : null);
+          report(engine, origin, t, origin.round === fullRound ? nativeSeconds() : null);
         } catch (e) {
           failed(`${engine.name} ${origin.name}: ${e.message}`);
         }
@@ -565,7 +590,11 @@ async function main() {
       await browser.close().catch(() => {});
     }
   }
-  const files = pageFiles(pageDir).map((f) => '/' + relative(pageDir, f).split(sep).join('/'));
+  const all = pageFiles(pageDir);
+  const raw = all.reduce((n, f) => n + statSync(f).size, 0);
+  const gz = all.reduce((n, f) => n + gzipSync(readFileSync(f), { level: 9 }).length, 0);
+  say(`the page: ${all.length} files, ${raw} bytes, ${gz} gzipped at level 9`);
+  const files = all.map((f) => '/' + relative(pageDir, f).split(sep).join('/'));
   const strays = served.filter((p) => !files.includes(p));
   if (strays.length) failed(`http: the server was asked for what the folder lacks: ${strays.join(', ')}`);
   if (served.length === 0) failed('http: the server was asked for nothing');

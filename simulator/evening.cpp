@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "config/settings.h"
+#include "player/drunkenness_regulation.h"
 #include "simulator/evening_host.h"
 
 namespace wm::sim {
@@ -20,11 +21,8 @@ RunResult RunEvening(const EveningPlan& plan, const ProfileFile& settings, bool 
     host.profile = settings;
     LoadScriptBeside(host);
     if (!regulation) {
-        GENERAL.ADD_DRUNK_TIME_LEVEL_1 = 0;
-        GENERAL.ADD_DRUNK_TIME_LEVEL_2 = 0;
-        GENERAL.ADD_DRUNK_TIME_LEVEL_3 = 0;
-        GENERAL.ADD_DRUNK_TIME_LEVEL_4 = 0;
-        GENERAL.ADD_DRUNK_TIME_LEVEL_5 = 0;
+        // Every band's hold off: the bands' own table names their keys.
+        for (const BandLimits& band : BandTable) GENERAL.*band.extension = 0;
     }
     host.Log().CountMissions(GENERAL.ENABLE_DURING_MISSIONS != 0);
     host.Begin();

@@ -7,7 +7,9 @@
 #include <new>
 
 #include "config/settings.h"
+#include "host/keyboard.h"
 #include "host/natives.h"
+#include "player/stumble_steering.h"
 #include "simulator/whole_native_calls.h"
 #include "standin/hash_buckets.h"
 
@@ -26,10 +28,10 @@ EveningHost::EveningHost(const EveningPlan& plan) : model_(plan, globals[DrunkLe
     totalPasses_ = plan.durationMs * rate / 1000;
     globals[ClearedGlobalIndex] = 0;
 
-    inputLeft_ = NameHash("INPUT_MOVE_LEFT_ONLY");
-    inputRight_ = NameHash("INPUT_MOVE_RIGHT_ONLY");
-    inputUp_ = NameHash("INPUT_MOVE_UP_ONLY");
-    inputDown_ = NameHash("INPUT_MOVE_DOWN_ONLY");
+    inputLeft_ = NameHash(MoveLeftInput);
+    inputRight_ = NameHash(MoveRightInput);
+    inputUp_ = NameHash(MoveUpInput);
+    inputDown_ = NameHash(MoveDownInput);
 }
 
 EveningHost::~EveningHost() = default;
@@ -88,7 +90,7 @@ void EveningHost::PressKeys(int64_t now) {
     const std::vector<KeyPress>& presses = model_.Plan().presses;
     while (nextPress_ < presses.size() && presses[nextPress_].atMs <= now) {
         const KeyPress& press = presses[nextPress_++];
-        const bool delivered = singKey_ >= 0 && singKey_ < 255;
+        const bool delivered = static_cast<uint32_t>(singKey_) < KeyCount;
         if (delivered) {
             SendKey(static_cast<uint32_t>(singKey_), false);
             keyReleaseMs_ = now + std::max<int64_t>(press.holdMs, 1);

@@ -1,6 +1,7 @@
 #include "simulator/game_model.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -11,6 +12,11 @@
 #include "player/stumble_steering.h"
 #include "bystanders/roster.h"
 #include "player/air_ragdoll.h"
+#include "player/drunk_sounds.h"
+#include "player/player_falls.h"
+#include "player/silent_tracking.h"
+#include "player/singing.h"
+#include "host/wrappers.h"
 #include "standin/standin_host.h"
 
 namespace wm::sim {
@@ -36,17 +42,27 @@ constexpr int32_t SilentLineMs = 200;
 
 }  // namespace
 
+namespace {
+
+// Whether the line is one of these names (the script's own, from its sections).
+template <class Names>
+bool IsOneOf(const char* line, const Names& names) {
+    for (const char* name : names)
+        if (!std::strcmp(line, name)) return true;
+    return false;
+}
+
+}  // namespace
+
 LineKind ClassifyLine(const char* line) {
     if (!line) return LineKind::Other;
-    if (!std::strcmp(line, "BURP") || !std::strcmp(line, "LAUGH_LOW") || !std::strcmp(line, "LAUGH_HIGH") ||
-        !std::strcmp(line, "DRUNK_MERRY_VOFX") || !std::strcmp(line, "DRUNK_WASTED_VOFX"))
-        return LineKind::Sound;
-    if (!std::strcmp(line, "JUMP") || !std::strcmp(line, "GASP_SURPRISED")) return LineKind::Exclamation;
-    if (!std::strcmp(line, "VOMIT")) return LineKind::Vomit;
-    if (!std::strncmp(line, "PLAYER_DRUNK_", 13)) return LineKind::DrunkSinging;
-    if (!std::strncmp(line, "ARTSO_AA", 8)) return LineKind::FirstSong;
-    if (!std::strncmp(line, "ARTSO_AB", 8)) return LineKind::SecondSong;
-    if (!std::strcmp(line, "SILENT_TRACKING_DRAW_PATH")) return LineKind::Silent;
+    if (IsOneOf(line, DrunkSoundLines)) return LineKind::Sound;
+    if (IsOneOf(line, std::array{FallJumpLine, FallGaspLine})) return LineKind::Exclamation;
+    if (!std::strcmp(line, VomitLine)) return LineKind::Vomit;
+    if (IsOneOf(line, std::array{WastedSingingLine, MerrySingingLine})) return LineKind::DrunkSinging;
+    if (IsOneOf(line, FirstSong)) return LineKind::FirstSong;
+    if (IsOneOf(line, SecondSong)) return LineKind::SecondSong;
+    if (!std::strcmp(line, SilentTrackingLine)) return LineKind::Silent;
     return LineKind::Other;
 }
 

@@ -1,5 +1,5 @@
 // Binds the script compiled into this program to a stand-in host through the host table.
-#include "host/script.h"
+#include "script/script.h"
 #include "standin/standin_host.h"
 
 namespace wm::standin {

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "player/stumble_steering.h"
 #include "standin/hash_buckets.h"
 
 namespace wm::standin {
@@ -60,10 +61,10 @@ consteval int Case(uint64_t hash) {
 
 // The movement input a control hash stands for (0: none the world knows).
 unsigned InputBit(uint32_t hash) {
-    static const uint32_t left = NameHash("INPUT_MOVE_LEFT_ONLY");
-    static const uint32_t right = NameHash("INPUT_MOVE_RIGHT_ONLY");
-    static const uint32_t up = NameHash("INPUT_MOVE_UP_ONLY");
-    static const uint32_t down = NameHash("INPUT_MOVE_DOWN_ONLY");
+    static const uint32_t left = NameHash(MoveLeftInput);
+    static const uint32_t right = NameHash(MoveRightInput);
+    static const uint32_t up = NameHash(MoveUpInput);
+    static const uint32_t down = NameHash(MoveDownInput);
     if (hash == left) return MoveLeft;
     if (hash == right) return MoveRight;
     if (hash == up) return MoveUp;

@@ -6,7 +6,7 @@
 
 #include "bystanders/roster.h"
 #include "fixture.h"
-#include "host/script_state.h"
+#include "script/script_state.h"
 #include "player/air_ragdoll.h"
 
 namespace wm::test {

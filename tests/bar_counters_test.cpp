@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fixture.h"
-#include "host/script_state.h"
+#include "script/script_state.h"
 #include "player/bar_counters.h"
 
 namespace wm::test {

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "bystander_world.h"
-#include "host/script_state.h"
+#include "script/script_state.h"
+#include "bystanders/bystander_falls.h"
 
 namespace wm::test {
 namespace {
@@ -54,7 +55,7 @@ TEST_F(BystanderFallsTest, NewBystanderFallsInTheTickAfterItsThresholdAndThenCou
         std::vector<int> fallTicks;
         for (int tick = 1; tick <= 8; ++tick) {
             ClearCalls();
-            UpdateBystanderFalls();
+            UpdateBystanderFalls(State.roster);
             if (CountFor(native::MakePedFall, 101) == 1) fallTicks.push_back(tick);
             EXPECT_LE(CountFor(native::MakePedFall, 101), 1u);
         }
@@ -68,12 +69,12 @@ TEST_F(BystanderFallsTest, TicksWhenTheBystanderIsNotEligibleAreNotCounted) {
     const float speeds[] = {2.0f, 0.0f, 2.0f, 0.5f, 0.0f};
     for (float s : speeds) {
         world[102].speed = s;
-        UpdateBystanderFalls();
+        UpdateBystanderFalls(State.roster);
     }
     EXPECT_EQ(RosterColumn(&Bystander::fallCounter), Handles{2});
     EXPECT_EQ(Count(native::MakePedFall), 0u);
     world[102].speed = 2.0f;
-    UpdateBystanderFalls();
+    UpdateBystanderFalls(State.roster);
     EXPECT_EQ(Count(native::MakePedFall), 1u);
 }
 
@@ -99,7 +100,7 @@ TEST_F(BystanderFallsTest, FallDrawsThresholdAndStayDownFromTheLevelOfDrunkennes
         State.roster.bystanders[0].fallCounter = 9;
         host.On(native::RandomInt, [](const NativeArgs& a) { return NativeResult::Int(a.Int(1) - 1); });
         ClearCalls();
-        UpdateBystanderFalls();
+        UpdateBystanderFalls(State.roster);
 
         EXPECT_EQ(NativeSequence(), (std::vector<uint64_t>{native::PedStateA, native::PedStateB, native::PedDrunkenness,
                                                             native::RandomInt, native::RandomInt, native::MakePedFall}))
@@ -148,7 +149,7 @@ TEST_F(BystanderFallsTest, MovingOnlyModeCountsWholeUnitsOfSpeedWithoutAskingThe
         world[104].stateB = true;
         Enlist(104, 100, 100);
         ClearCalls();
-        UpdateBystanderFalls();
+        UpdateBystanderFalls(State.roster);
         EXPECT_EQ(RosterColumn(&Bystander::fallCounter), Handles{c.counts ? 1 : 0});
         EXPECT_EQ(NativeSequence(), std::vector<uint64_t>{native::PedSpeed}) << Trace();
         EXPECT_EQ(CountsAsMoving(c.speed), c.counts);
@@ -176,7 +177,7 @@ TEST_F(BystanderFallsTest, StandingModeCountsBystandersInNeitherStateWithoutAski
         world[105].speed = 0.0f;
         Enlist(105, 100, 100);
         ClearCalls();
-        UpdateBystanderFalls();
+        UpdateBystanderFalls(State.roster);
         EXPECT_EQ(RosterColumn(&Bystander::fallCounter), Handles{c.counts ? 1 : 0});
         EXPECT_EQ(NativeSequence(), c.asked) << Trace();
     }
@@ -189,10 +190,10 @@ TEST_F(BystanderFallsTest, EachBystanderKeepsItsOwnTimer) {
     world[113].speed = 0.0f;
     Enlist(113, 0, 100);
     Walker(114, 1, 0.9f);
-    UpdateBystanderFalls();
+    UpdateBystanderFalls(State.roster);
     EXPECT_EQ(RosterColumn(&Bystander::fallCounter), (Handles{0, 1, 0, 1}));
     EXPECT_EQ(RosterColumn(&Bystander::fallThreshold), (Handles{3, 2, 0, 1}));
-    UpdateBystanderFalls();
+    UpdateBystanderFalls(State.roster);
     EXPECT_EQ(RosterColumn(&Bystander::fallCounter), (Handles{1, 2, 0, 0}));
     EXPECT_EQ(RosterColumn(&Bystander::fallThreshold), (Handles{3, 2, 0, 11}));
     EXPECT_EQ(CountFor(native::MakePedFall, 111), 1u);
@@ -209,7 +210,7 @@ TEST_F(BystanderFallsTest, SwitchedOffLeavesEveryTimerAloneAndAsksNothing) {
     Walker(121, 0);
     State.roster.bystanders[0].fallCounter = 5;
     ClearCalls();
-    for (int i = 0; i < 5; ++i) UpdateBystanderFalls();
+    for (int i = 0; i < 5; ++i) UpdateBystanderFalls(State.roster);
     EXPECT_TRUE(host.calls.empty()) << Trace();
     EXPECT_EQ(RosterColumn(&Bystander::fallCounter), Handles{5});
     EXPECT_EQ(RosterColumn(&Bystander::fallThreshold), Handles{0});
@@ -220,7 +221,7 @@ TEST_F(BystanderFallsTest, CounterAtTheTopOfItsRangeStaysThereWhenTheThresholdCa
     constexpr int32_t top = std::numeric_limits<int32_t>::max();
     Walker(131, top);
     State.roster.bystanders[0].fallCounter = top - 1;
-    for (int i = 0; i < 3; ++i) UpdateBystanderFalls();
+    for (int i = 0; i < 3; ++i) UpdateBystanderFalls(State.roster);
     EXPECT_EQ(RosterColumn(&Bystander::fallCounter), Handles{top});
     EXPECT_EQ(Count(native::MakePedFall), 0u);
 }

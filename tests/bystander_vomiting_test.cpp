@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "bystander_world.h"
-#include "host/script_state.h"
+#include "script/script_state.h"
 #include "host/wrappers.h"
+#include "bystanders/bystander_falls.h"
+#include "bystanders/bystander_vomiting.h"
 
 namespace wm::test {
 namespace {
@@ -58,7 +60,7 @@ TEST_F(BystanderVomitingTest, NewBystanderVomitsInTheTickAfterItsThresholdAndThe
         std::vector<int> vomitTicks;
         for (int tick = 1; tick <= 10; ++tick) {
             ClearCalls();
-            UpdateBystanderVomiting();
+            UpdateBystanderVomiting(State.roster);
             EXPECT_EQ(Vomits(201), CountFor(native::PlayAnim, 201));
             if (Vomits(201) == 1) vomitTicks.push_back(tick);
         }
@@ -84,7 +86,7 @@ TEST_F(BystanderVomitingTest, VomitingDrawsFromTheLevelOfDrunkennessAndSpeaksBef
         Walker(202, 0, c.drunkenness);
         host.On(native::RandomInt, [](const NativeArgs& a) { return NativeResult::Int(a.Int(1) - 1); });
         ClearCalls();
-        UpdateBystanderVomiting();
+        UpdateBystanderVomiting(State.roster);
 
         const std::vector<uint64_t> expected = {
             native::PedStateA,       native::PedStateB,      native::PedIsRiding, native::PedSpeed,
@@ -128,7 +130,7 @@ TEST_F(BystanderVomitingTest, DictionaryNotYetLoadedPutsVomitingOffButKeepsTheCo
     LoadVomiting(true);
     world.animDictLoaded = false;
     Walker(203, 2);
-    for (int i = 0; i < 3; ++i) UpdateBystanderVomiting();
+    for (int i = 0; i < 3; ++i) UpdateBystanderVomiting(State.roster);
     // Third tick: the counter passed 2, a new threshold (4) was drawn, the dictionary was asked for
     // and was not there.
     EXPECT_EQ(Count(native::RequestAnimDict), 1u);
@@ -139,10 +141,10 @@ TEST_F(BystanderVomitingTest, DictionaryNotYetLoadedPutsVomitingOffButKeepsTheCo
 
     world.animDictLoaded = true;
     ClearCalls();
-    UpdateBystanderVomiting();  // counter 4, not past 4
+    UpdateBystanderVomiting(State.roster);  // counter 4, not past 4
     EXPECT_EQ(Count(native::RequestAnimDict), 0u);
     EXPECT_EQ(RosterColumn(&Bystander::vomitCounter), Handles{4});
-    UpdateBystanderVomiting();  // counter 5
+    UpdateBystanderVomiting(State.roster);  // counter 5
     EXPECT_EQ(Vomits(203), 1u);
     EXPECT_EQ(CountFor(native::PlayAnim, 203), 1u);
     EXPECT_EQ(RosterColumn(&Bystander::vomitCounter), Handles{0});
@@ -169,11 +171,11 @@ TEST_F(BystanderVomitingTest, BystanderInEitherStateOrRidingNeverCounts) {
         world[204].stateB = c.stateB;
         world[204].riding = c.riding;
         ClearCalls();
-        for (int i = 0; i < 3; ++i) UpdateBystanderVomiting();
+        for (int i = 0; i < 3; ++i) UpdateBystanderVomiting(State.roster);
         EXPECT_EQ(RosterColumn(&Bystander::vomitCounter), Handles{0});
         EXPECT_EQ(Vomits(204), 0u);
         ClearCalls();
-        UpdateBystanderVomiting();
+        UpdateBystanderVomiting(State.roster);
         EXPECT_EQ(NativeSequence(), c.asked) << Trace();
     }
 }
@@ -205,7 +207,7 @@ TEST_F(BystanderVomitingTest, MovingOnlyModeCountsWholeUnitsOfSpeedAndTheOtherMo
             world[205].speed = c.speed;
             Enlist(205, 100, 100);
             ClearCalls();
-            UpdateBystanderVomiting();
+            UpdateBystanderVomiting(State.roster);
             EXPECT_EQ(RosterColumn(&Bystander::vomitCounter), Handles{!movingOnly || c.counts ? 1 : 0});
             EXPECT_EQ(Count(native::PedSpeed), movingOnly ? 1u : 0u);
         }
@@ -219,8 +221,8 @@ TEST_F(BystanderVomitingTest, SwitchedOffVomitingLeavesItsTimersAloneWhileBystan
     State.roster.bystanders[0].fallThreshold = 0;
     ClearCalls();
     for (int i = 0; i < 3; ++i) {
-        UpdateBystanderFalls();
-        UpdateBystanderVomiting();
+        UpdateBystanderFalls(State.roster);
+        UpdateBystanderVomiting(State.roster);
     }
     EXPECT_GT(CountFor(native::MakePedFall, 206), 0u);
     EXPECT_EQ(Vomits(206), 0u);
@@ -235,7 +237,7 @@ TEST_F(BystanderVomitingTest, EachBystanderKeepsItsOwnTimerAndTheRosterIsLeftAsI
     Walker(212, 1, 0.9f);
     Walker(213, 5);
     world[213].riding = true;
-    for (int i = 0; i < 2; ++i) UpdateBystanderVomiting();
+    for (int i = 0; i < 2; ++i) UpdateBystanderVomiting(State.roster);
     EXPECT_EQ(Vomits(211), 1u);
     EXPECT_EQ(Vomits(212), 1u);
     EXPECT_EQ(Vomits(213), 0u);

@@ -9,7 +9,7 @@
 
 #include "bystanders/roster.h"
 #include "fixture.h"
-#include "host/script_state.h"
+#include "script/script_state.h"
 #include "standin/scripted_world.h"
 
 namespace wm {

@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "bystander_world.h"
-#include "host/script_state.h"
+#include "script/script_state.h"
+#include "player/dining_check.h"
 
 namespace wm::test {
 namespace {
@@ -31,7 +32,7 @@ TEST_F(DiningCheckTest, PassesTheSaloonDiningHashWhileEitherPlayerStateHolds) {
         world[9].stateA = c.stateA;
         world[9].stateB = c.stateB;
         ClearCalls();
-        RunDiningCheck();
+        RunDiningCheck(State.player);
         EXPECT_EQ(NativeSequence(), c.calls) << Trace();
         for (uint64_t h : {native::PedStateA, native::PedStateB})
             for (const HostCall& q : Calls(h)) EXPECT_EQ(q.Int(0), 9);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "host/script_state.h"
+#include "script/script_state.h"
 #include "player/drunk_sounds.h"
 #include "host/wrappers.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "host/script_state.h"
+#include "script/script_state.h"
 #include "player/drunkenness_regulation.h"
 
 namespace wm::test {

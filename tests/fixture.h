@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/script.h"
+#include "script/script.h"
 #include "standin/standin_host.h"
 
 namespace wm::test {

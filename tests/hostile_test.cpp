@@ -10,7 +10,7 @@
 #include "bystanders/roster.h"
 #include "fixture.h"
 #include "host/keyboard.h"
-#include "host/script_state.h"
+#include "script/script_state.h"
 #include "standin/hostile_host.h"
 #include "standin/hostile_layer.h"
 #include "standin/scripted_world.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "fixture.h"
-#include "host/script_state.h"
+#include "script/script_state.h"
 
 namespace wm::test {
 namespace {

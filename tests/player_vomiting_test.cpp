@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "host/script_state.h"
+#include "script/script_state.h"
 #include "player/player_vomiting.h"
 #include "host/wrappers.h"
 

@@ -10,8 +10,8 @@
 #include "config/settings_log.h"
 #include "fixture.h"
 #include "host/keyboard.h"
-#include "host/reload.h"
-#include "host/script_state.h"
+#include "script/reload.h"
+#include "script/script_state.h"
 #include "player/player_falls.h"
 
 namespace wm::test {
@@ -353,7 +353,11 @@ TEST_F(ReloadTest, AReloadPutsEverySectionBackToItsLoadValues) {
     ASSERT_EQ(Records.size(), 1u);
     ASSERT_TRUE(Records[0].fileRead);
 
-    EXPECT_TRUE(State == ScriptState{});  // made now, from the settings the reload stored
+    // Made now, from the settings the reload stored; the reload key's own state is what it keeps.
+    ScriptState fresh;
+    fresh.reload = State.reload;
+    EXPECT_TRUE(State == fresh);
+    EXPECT_EQ(State.reload.reloadCount, 1u);
     EXPECT_EQ(State.falls, (PlayerFallState{.horse = {0, 11}, .bar = {0, 17}, .moderate = {0, 12, 13},
                                             .very = {0, 15, 16}}));
     EXPECT_EQ(State.vomiting, (PlayerVomitState{.moderate = {0, 14}, .very = {0, 18}}));

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "bystander_world.h"
-#include "host/script_state.h"
+#include "script/script_state.h"
+#include "bystanders/roster.h"
 
 namespace wm::test {
 namespace {
@@ -52,15 +53,15 @@ protected:
 TEST_F(RosterIndexTest, EveryDrunkHandleJoinsOnceAsTheRosterOutgrowsOneEnumeration) {
     const Handles a = FreshDrunkHandles(PedBufferSize);
     Enumerate(a);
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
     EXPECT_EQ(RosterPeds(), a);
-    RefreshBystanderRoster();  // all of them listed already
+    RefreshBystanderRoster(State.roster);  // all of them listed already
     EXPECT_EQ(RosterPeds(), a);
 
     // A whole new crowd while the first stays drunk out of sight: 2048 listed.
     const Handles b = FreshDrunkHandles(PedBufferSize);
     Enumerate(b);
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
     Handles ab = a;
     ab.insert(ab.end(), b.begin(), b.end());
     EXPECT_EQ(RosterPeds(), ab);
@@ -79,7 +80,7 @@ TEST_F(RosterIndexTest, EveryDrunkHandleJoinsOnceAsTheRosterOutgrowsOneEnumerati
     for (Ped p : fresh) mixed.push_back(p);
     mixed.resize(std::min(mixed.size(), static_cast<size_t>(PedBufferSize)));
     Enumerate(mixed);
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
     Handles expected = ab;
     expected.insert(expected.end(), fresh.begin(), fresh.end());
     EXPECT_EQ(RosterPeds(), expected);
@@ -89,7 +90,7 @@ TEST_F(RosterIndexTest, EveryDrunkHandleJoinsOnceAsTheRosterOutgrowsOneEnumerati
 TEST_F(RosterIndexTest, ListsChangedBetweenRefreshesAreSeenByTheNextOne) {
     const Handles crowd = FreshDrunkHandles(300);
     Enumerate(crowd);
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
     ASSERT_EQ(RosterPeds(), crowd);
 
     // Cleared and partly refilled from outside the refresh (as a reload does, or a test): the
@@ -97,7 +98,7 @@ TEST_F(RosterIndexTest, ListsChangedBetweenRefreshesAreSeenByTheNextOne) {
     State.roster = RosterState{};
     const Handles kept(crowd.begin(), crowd.begin() + 100);
     for (Ped p : kept) Enlist(p, 9, 9, 5, 5);
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
     EXPECT_EQ(RosterPeds(), crowd);
     EXPECT_EQ(State.roster.bystanders[99].fallCounter, 5);  // kept entries keep their counters
     EXPECT_EQ(State.roster.bystanders[100].fallCounter, 0);
@@ -105,12 +106,12 @@ TEST_F(RosterIndexTest, ListsChangedBetweenRefreshesAreSeenByTheNextOne) {
 
     // After a prune the survivors sit at new positions; the next refresh still knows them.
     for (size_t i = 0; i < crowd.size(); i += 2) world[crowd[i]].drunkenness = 0.1f;
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
     Handles odd;
     for (size_t i = 1; i < crowd.size(); i += 2) odd.push_back(crowd[i]);
     EXPECT_EQ(RosterPeds(), odd);
     for (size_t i = 0; i < crowd.size(); i += 2) world[crowd[i]].drunkenness = 0.6f;
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
     Handles rejoined = odd;
     for (size_t i = 0; i < crowd.size(); i += 2) rejoined.push_back(crowd[i]);
     EXPECT_EQ(RosterPeds(), rejoined);
@@ -121,7 +122,7 @@ TEST_F(RosterIndexTest, ListsChangedBetweenRefreshesAreSeenByTheNextOne) {
     world[bartender].model = Hash("U_M_M_ValBartender_01");
     State.roster.bartenders.push_back(bartender);
     Enumerate({bartender});
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
     EXPECT_EQ(State.roster.bartenders, Handles{bartender});
 }
 
@@ -136,12 +137,12 @@ TEST_F(RosterIndexTest, BartendersPastOneEnumerationAreEachListedOnce) {
         }
         all.insert(all.end(), crowd.begin(), crowd.end());
         Enumerate(crowd);
-        RefreshBystanderRoster();
-        RefreshBystanderRoster();
+        RefreshBystanderRoster(State.roster);
+        RefreshBystanderRoster(State.roster);
     }
     // The first crowd once more, after the list has grown past 2048.
     Enumerate(Handles(all.begin(), all.begin() + PedBufferSize));
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
     EXPECT_EQ(State.roster.bartenders, all);
     EXPECT_TRUE(State.roster.bystanders.empty());
 }

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "bystander_world.h"
-#include "host/script_state.h"
+#include "script/script_state.h"
+#include "bystanders/roster.h"
 
 namespace wm::test {
 namespace {
@@ -53,7 +54,7 @@ TEST_F(RosterTest, OneDrunkPedJoinsWithItsCallsInOrderAndItsRecordFilledInTurn) 
     });
     ClearCalls();
 
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
 
     std::vector<uint64_t> expected;
     for (int k = 0; k < 10; ++k) {
@@ -94,7 +95,7 @@ TEST_F(RosterTest, OneDrunkPedJoinsWithItsCallsInOrderAndItsRecordFilledInTurn) 
 TEST_F(RosterTest, PruningInTheMiddleKeepsEachLaterBystanderWithItsOwnCountersAndThresholds) {
     for (Ped p : {21, 22, 23, 24}) Drunk(p);
     JoinDraws() = {1, 2, 3, 4, 5, 6, 7, 8};
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
     ASSERT_EQ(RosterPeds(), (Handles{21, 22, 23, 24}));
     EXPECT_EQ(RosterColumn(&Bystander::fallThreshold), (Handles{1, 3, 5, 7}));
     EXPECT_EQ(RosterColumn(&Bystander::vomitThreshold), (Handles{2, 4, 6, 8}));
@@ -112,7 +113,7 @@ TEST_F(RosterTest, PruningInTheMiddleKeepsEachLaterBystanderWithItsOwnCountersAn
     Drunk(25);
     JoinDraws() = {9, 10};
     ClearCalls();
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
 
     // {ped, fall counter, fall threshold, vomit counter, vomit threshold}
     EXPECT_EQ(State.roster.bystanders,
@@ -140,7 +141,7 @@ TEST_F(RosterTest, PruningInTheMiddleKeepsEachLaterBystanderWithItsOwnCountersAn
     world[24].removable = false;
     world[24].drunkenness = 0.0f;
     JoinDraws() = {3, 4};
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
     EXPECT_EQ(State.roster.bystanders, (std::vector<Bystander>{
                           {21, 10, 1, 11, 2}, {23, 30, 5, 31, 6}, {25, 0, 9, 0, 10}, {22, 0, 3, 0, 4}}));
 }
@@ -152,13 +153,13 @@ TEST_F(RosterTest, DrunkennessBarIsHalfInSinglePrecisionForJoiningAndStaying) {
     // A drunkenness that is not a number is not below the bar, so it neither stops a join nor
     // drops the ped.
     Drunk(33, std::numeric_limits<float>::quiet_NaN());
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
     EXPECT_EQ(RosterPeds(), (Handles{31, 33}));
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
     EXPECT_EQ(RosterPeds(), (Handles{31, 33}));
     world[31].drunkenness = belowHalf;
     world[33].drunkenness = belowHalf;
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
     EXPECT_TRUE(State.roster.bystanders.empty());
 }
 
@@ -169,7 +170,7 @@ TEST_F(RosterTest, PlayerNeverJoinsAndIsReadAfreshForEveryHandle) {
     State.player.ped = 41;
     host.OnIntSequence(native::GetPlayerPed, {41, 42, 43});
     ClearCalls();
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
     EXPECT_TRUE(State.roster.bystanders.empty());
     EXPECT_EQ(Count(native::GetPlayerPed), 3u);
     EXPECT_EQ(Count(native::SetFallPain), 0u);
@@ -178,7 +179,7 @@ TEST_F(RosterTest, PlayerNeverJoinsAndIsReadAfreshForEveryHandle) {
 
     // A steady player ped among drunk bystanders: only the others join.
     host.OnInt(native::GetPlayerPed, 42);
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
     EXPECT_EQ(RosterPeds(), (Handles{41, 43}));
 }
 
@@ -187,8 +188,8 @@ TEST_F(RosterTest, PedOfTheExcludedModelNeverJoinsHoweverDrunk) {
     world[51].model = NeverListedModel;
     Drunk(52, 1.0f);
     ClearCalls();
-    RefreshBystanderRoster();
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
+    RefreshBystanderRoster(State.roster);
     EXPECT_EQ(RosterPeds(), Handles{52});
     EXPECT_EQ(CountFor(native::SetFallPain, 51), 0u);
 }
@@ -197,7 +198,7 @@ TEST_F(RosterTest, HandleListedTwiceInOneEnumerationJoinsOnce) {
     Drunk(61);
     host.peds.push_back(61);
     ClearCalls();
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
     EXPECT_EQ(RosterPeds(), Handles{61});
     EXPECT_EQ(Count(native::SetFallPain), 1u);
     EXPECT_EQ(Count(native::RandomInt), 2u);
@@ -211,7 +212,7 @@ TEST_F(RosterTest, BartendersAreListedOnceDrunkOrSoberAndNeverPruned) {
     Drunk(72, 0.1f);
     world[72].model = Hash("U_M_O_ValBartender_01");
     ClearCalls();
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
 
     EXPECT_EQ(State.roster.bartenders, (Handles{71, 72}));
     EXPECT_EQ(RosterPeds(), Handles{71});
@@ -229,7 +230,7 @@ TEST_F(RosterTest, BartendersAreListedOnceDrunkOrSoberAndNeverPruned) {
     // Both leave the world and 71 sobers: it leaves the roster, but the bartender list keeps both.
     host.peds.clear();
     world[71].drunkenness = 0.0f;
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
     EXPECT_TRUE(State.roster.bystanders.empty());
     EXPECT_EQ(State.roster.bartenders, (Handles{71, 72}));
 }
@@ -248,7 +249,7 @@ TEST_F(RosterTest, EmptyOrNegativeEnumerationStillPrunesAndAddsNobody) {
         host.overridePedCount = false;
         world.Clear();
         for (Ped p : {81, 82, 83}) Drunk(p);
-        RefreshBystanderRoster();
+        RefreshBystanderRoster(State.roster);
         ASSERT_EQ(RosterPeds(), (Handles{81, 82, 83}));
 
         // 82 sobers, 83 is let go, and a newcomer is drunk, but the host lists nobody.
@@ -259,7 +260,7 @@ TEST_F(RosterTest, EmptyOrNegativeEnumerationStillPrunesAndAddsNobody) {
         host.pedCount = c.count;
         if (!c.overrideCount) host.peds.clear();
         ClearCalls();
-        RefreshBystanderRoster();
+        RefreshBystanderRoster(State.roster);
         EXPECT_EQ(RosterPeds(), Handles{81});
             EXPECT_EQ(Count(native::GetPlayerPed), 0u);
         EXPECT_EQ(Count(native::HashName), 0u);
@@ -273,7 +274,7 @@ TEST_F(RosterTest, HostReportingMoreThanTheBufferHoldsIsReadOnlyUpToTheBuffer) {
     host.overridePedCount = true;
     host.pedCount = 50000;
     ClearCalls();
-    RefreshBystanderRoster();
+    RefreshBystanderRoster(State.roster);
     EXPECT_EQ(Count(native::GetPlayerPed), static_cast<size_t>(PedBufferSize));
     ASSERT_EQ(State.roster.bystanders.size(), static_cast<size_t>(PedBufferSize));
     EXPECT_EQ(State.roster.bystanders.front().ped, 1000);

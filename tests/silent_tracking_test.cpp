@@ -4,7 +4,7 @@
 
 #include "bystanders/roster.h"
 #include "fixture.h"
-#include "host/script_state.h"
+#include "script/script_state.h"
 #include "player/silent_tracking.h"
 
 namespace wm::test {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "host/script.h"
-#include "host/script_state.h"
+#include "script/script.h"
+#include "script/script_state.h"
 #include "player/bar_counters.h"
 #include "simulator/whole_native_calls.h"
 #include "player/stumble_steering.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fixture.h"
-#include "host/script_state.h"
+#include "script/script_state.h"
 
 namespace wm::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/settings.h"
-#include "host/script.h"
+#include "script/script.h"
 #include "standin/standin_host.h"
 
 using namespace wm;

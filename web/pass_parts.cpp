@@ -8,9 +8,24 @@
 // loop, uninstrumented. Nothing calls through these addresses.
 #include <emscripten/emscripten.h>
 
+#include "bystanders/bystander_falls.h"
+#include "bystanders/bystander_vomiting.h"
+#include "bystanders/roster.h"
 #include "host/keyboard.h"
-#include "host/reload.h"
-#include "host/script.h"
+#include "host/wrappers.h"
+#include "player/air_ragdoll.h"
+#include "player/bar_counters.h"
+#include "player/dining_check.h"
+#include "player/drunk_sounds.h"
+#include "player/drunkenness_regulation.h"
+#include "player/player_falls.h"
+#include "player/player_vomiting.h"
+#include "player/ragdoll_upkeep.h"
+#include "player/silent_tracking.h"
+#include "player/singing.h"
+#include "player/stumble_steering.h"
+#include "script/reload.h"
+#include "script/script.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 // Drunk bystanders fall now and then: each on the roster counts the drunk ticks it was eligible
 // for, and falls once the count passes its threshold.
+#include "bystanders/bystander_falls.h"
+
 #include "bystanders/roster.h"
 #include "config/settings.h"
-#include "host/script.h"
-#include "host/script_state.h"
 #include "host/tick_count.h"
 #include "host/wrappers.h"
-#include "host/drunk_levels.h"
 
 namespace wm {
 
@@ -19,23 +18,17 @@ bool CountsTowardsFall(Ped ped) {
     return !PedTest(native::PedStateA, ped) && !PedTest(native::PedStateB, ped);
 }
 
-// The timings by how drunk the bystander is now. A bystander that has sobered below the roster's
-// bar but is still listed falls with the moderate timings.
-const AiDrunkLevelSettings& FallTimings(Ped ped) {
-    const double drunkenness = GetPedDrunkenness(ped);
-    return drunkenness >= VeryDrunkFrom ? AI_VERY_DRUNK : AI_MODERATELY_DRUNK;
-}
 
 }  // namespace
 
-void UpdateBystanderFalls() {
+void UpdateBystanderFalls(RosterState& roster) {
     if (!AI_GENERAL.ENABLE_AI_FALL) return;
-    for (Bystander& b : State.roster.bystanders) {
+    for (Bystander& b : roster.bystanders) {
         if (!CountsTowardsFall(b.ped)) continue;
         CountTick(b.fallCounter);
         if (b.fallCounter <= b.fallThreshold) continue;
 
-        const AiDrunkLevelSettings& timings = FallTimings(b.ped);
+        const AiDrunkLevelSettings& timings = BystanderTimings(b.ped);
         b.fallThreshold = RandomInt(timings.MIN_TIME, timings.MAX_TIME);
         const int32_t stayDownMs = RandomInt(timings.STAY_DOWN_MIN, timings.STAY_DOWN_MAX);
         RequestFall(b.ped, stayDownMs, 0);

@@ -1,13 +1,12 @@
 // Drunk bystanders vomit now and then, braced against a wall: each on the roster counts the drunk
 // ticks it was eligible for, and vomits once the count passes its threshold and the animation is
 // loaded.
+#include "bystanders/bystander_vomiting.h"
+
 #include "bystanders/roster.h"
 #include "config/settings.h"
-#include "host/script.h"
-#include "host/script_state.h"
 #include "host/tick_count.h"
 #include "host/wrappers.h"
-#include "host/drunk_levels.h"
 
 namespace wm {
 
@@ -21,10 +20,6 @@ bool CountsTowardsVomiting(Ped ped) {
     return !AI_GENERAL.VOMIT_WHEN_MOVING_ONLY || BystanderIsMoving(ped);
 }
 
-const AiDrunkLevelSettings& VomitTimings(Ped ped) {
-    const double drunkenness = GetPedDrunkenness(ped);
-    return drunkenness >= VeryDrunkFrom ? AI_VERY_DRUNK : AI_MODERATELY_DRUNK;
-}
 
 // Asks for the brace-against-wall dictionary; true once the game has it loaded.
 bool BraceWallDictionaryReady() {
@@ -34,14 +29,14 @@ bool BraceWallDictionaryReady() {
 
 }  // namespace
 
-void UpdateBystanderVomiting() {
+void UpdateBystanderVomiting(RosterState& roster) {
     if (!AI_GENERAL.ENABLE_AI_VOMITING) return;
-    for (Bystander& b : State.roster.bystanders) {
+    for (Bystander& b : roster.bystanders) {
         if (!CountsTowardsVomiting(b.ped)) continue;
         CountTick(b.vomitCounter);
         if (b.vomitCounter <= b.vomitThreshold) continue;
 
-        const AiDrunkLevelSettings& timings = VomitTimings(b.ped);
+        const AiDrunkLevelSettings& timings = BystanderTimings(b.ped);
         // The next wait is drawn even when the dictionary is not there yet; the counter is kept, so
         // the bystander tries again once it passes the new threshold.
         b.vomitThreshold = RandomInt(timings.MIN_TIME_START_VOMITING, timings.MAX_TIME_START_VOMITING);
@@ -49,7 +44,7 @@ void UpdateBystanderVomiting() {
 
         const uint32_t params = HashName("speech_params_force");
         const int32_t durationMs = RandomInt(timings.MIN_TIME_VOMITING, timings.MAX_TIME_VOMITING);
-        const SpeechLine line = MakeSpeechLine("VOMIT", nullptr, params);
+        const SpeechLine line = MakeSpeechLine(VomitLine, nullptr, params);
         PlaySpeechLine(b.ped, line);
         PlayAnimation(b.ped, BraceWallDictionary, BraceWallClip, durationMs);
         b.vomitCounter = 0;

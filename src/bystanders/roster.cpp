@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "host/script.h"
-#include "host/script_state.h"
+#include "config/settings.h"
 #include "host/wrappers.h"
 
 namespace wm {
@@ -22,8 +21,7 @@ bool HasBartenderModel(Ped ped) {
     return false;
 }
 
-void NoteBartender(Ped ped) {
-    RosterState& r = State.roster;
+void NoteBartender(RosterState& r, Ped ped) {
     if (HasBartenderModel(ped) && !r.bartenderIndex.Contains(r.bartenders, ped)) {
         r.bartenders.push_back(ped);
         r.bartenderIndex.NoteAppended(r.bartenders);
@@ -32,8 +30,7 @@ void NoteBartender(Ped ped) {
 
 // Adds a ped at the end of the roster, with its fall pain switched on, fresh counters and
 // thresholds drawn by the game.
-void JoinRoster(Ped ped) {
-    RosterState& r = State.roster;
+void JoinRoster(RosterState& r, Ped ped) {
     r.bystanders.push_back(Bystander{.ped = ped});
     r.bystanderIndex.NoteAppended(r.bystanders);
     Call(native::SetFallPain, ped, 1);
@@ -42,13 +39,13 @@ void JoinRoster(Ped ped) {
     joined.vomitThreshold = RandomInt(1, 10);
 }
 
-void ConsiderForRoster(Ped ped) {
+void ConsiderForRoster(RosterState& r, Ped ped) {
     // The player's ped is asked for every handle: it may change while the game runs.
     if (ped == GetPlayerPed()) return;
     if (GetPedDrunkenness(ped) < ListedDrunkenness) return;
-    if (State.roster.bystanderIndex.Contains(State.roster.bystanders, ped)) return;
+    if (r.bystanderIndex.Contains(r.bystanders, ped)) return;
     if (PedHasModel(ped, NeverListedModel)) return;
-    JoinRoster(ped);
+    JoinRoster(r, ped);
 }
 
 bool LeavesRoster(Ped ped) {
@@ -57,8 +54,7 @@ bool LeavesRoster(Ped ped) {
 
 // Drops the bystanders that sobered up or that the game lets go, in one walk that asks each in
 // roster order. The ones that stay move down with their timers and keep their order.
-void PruneRoster() {
-    std::vector<Bystander>& roster = State.roster.bystanders;
+void PruneRoster(std::vector<Bystander>& roster) {
     size_t kept = 0;
     for (size_t i = 0; i < roster.size(); ++i) {
         if (LeavesRoster(roster[i].ped)) continue;
@@ -70,20 +66,24 @@ void PruneRoster() {
 
 }  // namespace
 
-void RefreshBystanderRoster() {
+const AiDrunkLevelSettings& BystanderTimings(Ped ped) {
+    const double drunkenness = GetPedDrunkenness(ped);
+    return drunkenness >= VeryDrunkFrom ? AI_VERY_DRUNK : AI_MODERATELY_DRUNK;
+}
+
+void RefreshBystanderRoster(RosterState& r) {
     // Zeroed so that a host claiming more handles than it wrote still leaves defined values.
     int32_t buffer[PedBufferSize] = {};
     // A host may answer a count beyond the buffer, or a negative one; only the buffer is read.
     const int32_t count = std::clamp(Host.worldGetAllPeds(buffer, PedBufferSize), 0, PedBufferSize);
-    RosterState& r = State.roster;
     r.bystanderIndex.Rebuild(r.bystanders);
     r.bartenderIndex.Rebuild(r.bartenders);
     for (int32_t i = 0; i < count; ++i) {
         const Ped ped = buffer[i];
-        NoteBartender(ped);
-        ConsiderForRoster(ped);
+        NoteBartender(r, ped);
+        ConsiderForRoster(r, ped);
     }
-    PruneRoster();
+    PruneRoster(r.bystanders);
 }
 
 }  // namespace wm

@@ -9,6 +9,7 @@
 
 #include "host/natives.h"
 #include "host/drunk_levels.h"
+#include "config/settings.h"
 
 namespace wm {
 
@@ -167,5 +168,13 @@ struct RosterState {
 
     friend bool operator==(const RosterState&, const RosterState&) = default;
 };
+
+// On the roster tick: lists the drunk peds the game enumerates and notes the bartenders, then drops
+// the bystanders that sobered up or that the game lets go.
+void RefreshBystanderRoster(RosterState& roster);
+
+// A bystander's timings by how drunk it is now. One that has sobered below the roster's bar but is
+// still listed takes the moderate timings.
+const AiDrunkLevelSettings& BystanderTimings(Ped ped);
 
 }  // namespace wm

@@ -5,8 +5,6 @@
 #include <string_view>
 #include <type_traits>
 
-#include "host/host_api.h"
-
 namespace wm {
 
 #define WM_SECTION(NAME, Type, description) Type NAME;
@@ -80,9 +78,8 @@ constexpr bool RowsAreSound() {
 }
 static_assert(RowsAreSound(), "a row of settings_table.inc breaks a rule its comment gives");
 
-uint32_t ProfileInt(const SettingKey& k, int32_t defaultValue) {
-    return Host.getProfileInt ? Host.getProfileInt(k.section, k.key, defaultValue, SettingsPath)
-                              : static_cast<uint32_t>(defaultValue);
+uint32_t ProfileInt(ProfileIntReader read, const SettingKey& k, int32_t defaultValue) {
+    return read ? read(k.section, k.key, defaultValue, SettingsPath) : static_cast<uint32_t>(defaultValue);
 }
 
 void Store(const Slot& slot, int32_t stored) {
@@ -98,23 +95,23 @@ constexpr int32_t AbsentProbe = std::numeric_limits<int32_t>::min();
 
 }  // namespace
 
-void ReadSettings() {
+void ReadSettings(ProfileIntReader read) {
     for (size_t i = 0; i < SettingKeyCount; ++i) {
         const SettingKey& k = SettingKeyTable[i];
-        Store(Slots[i], StoredValue(k.kind, ProfileInt(k, k.defaultValue)));
+        Store(Slots[i], StoredValue(k.kind, ProfileInt(read, k, k.defaultValue)));
     }
 }
 
-SettingsReread RereadSettings() {
+SettingsReread RereadSettings(ProfileIntReader read) {
     SettingsReread r;
     for (size_t i = 0; i < SettingKeyCount; ++i) {
         const SettingKey& k = SettingKeyTable[i];
-        uint32_t raw = ProfileInt(k, AbsentProbe);
+        uint32_t raw = ProfileInt(read, k, AbsentProbe);
         bool found = raw != static_cast<uint32_t>(AbsentProbe);
         if (!found) {
             // Either the file lacks the key or it says exactly the probe: asking with the key's own
             // default tells the two apart.
-            raw = ProfileInt(k, k.defaultValue);
+            raw = ProfileInt(read, k, k.defaultValue);
             found = raw == static_cast<uint32_t>(AbsentProbe);
         }
         r.values[i] = StoredValue(k.kind, raw);

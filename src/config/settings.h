@@ -26,8 +26,12 @@ enum class SettingKind : uint8_t {
     Integer,       // a number handed on as it is
     Ticks,         // a count of the script's timer ticks, about a second each
     Seconds,       // seconds in the file, milliseconds here
-    KeyCode,       // a Windows virtual-key code; no key sends 0 or a code from 255 up
+    KeyCode,       // a Windows virtual-key code; no key sends 0 or a code from KeyCodeLimit up
 };
+
+// The first code no key sends. The settings need nothing of the host, so the key table (host/keyboard.h,
+// KeyCount) keeps its size itself; the script, which sees both, holds the two equal at compile time.
+inline constexpr int32_t KeyCodeLimit = 255;
 
 // The member type of a key of that kind.
 template <SettingKind Kind>
@@ -190,8 +194,14 @@ constexpr const SettingRange* RangeOf(SettingId id) {
 // seconds in ms).
 using SettingValues = std::array<int32_t, SettingKeyCount>;
 
-// Reads every key through the host's profile reader from SettingsPath and stores it.
-void ReadSettings();
+// A reader of one key of a profile (INI) file, in the shape of GetPrivateProfileIntA: the key's value
+// as an unsigned number, or defaultValue's bits where the file lacks it. The settings know no reader
+// of their own: the script hands in the host's (Host.getProfileInt), a tool its own. A null reader
+// answers every default, as a file with no keys does.
+using ProfileIntReader = uint32_t (*)(const char* section, const char* key, int32_t defaultValue, const char* path);
+
+// Reads every key through the reader from SettingsPath and stores it.
+void ReadSettings(ProfileIntReader read);
 
 // What reading the file afresh found, before anything is stored.
 struct SettingsReread {
@@ -199,11 +209,11 @@ struct SettingsReread {
     size_t keysFound = 0;    // how many keys the file holds: 0 when it is missing or unreadable
 };
 
-// Reads every key again through the host's profile reader and stores nothing. Unlike the load it
+// Reads every key again through the reader and stores nothing. Unlike the load it
 // tells a key the file holds from one it lacks, so that a file that has gone (or is half-saved to
 // nothing) can be told from one that asks for every default: each key is asked with a default no
 // setting uses, and only a key that answers that default is asked again with its own. No heap.
-SettingsReread RereadSettings();
+SettingsReread RereadSettings(ProfileIntReader read);
 
 // Stores a full set of values, as ReadSettings would have stored them.
 void StoreSettings(const SettingValues& values);

@@ -1,7 +1,6 @@
 #include "host/keyboard.h"
 
 #include "host/host_api.h"
-#include "host/script.h"
 
 namespace wm {
 

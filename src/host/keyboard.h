@@ -61,4 +61,7 @@ void RecordKeyEvent(uint32_t key, uint16_t repeats, uint8_t scanCode, int32_t ex
 // message. The window is measured modulo 2^32, so it holds across the tick count's wrap.
 bool IsKeyDown(uint32_t key);
 
+// The keyboard table back to "no message": only a load does this.
+void ResetKeyboardState();
+
 }  // namespace wm

@@ -34,4 +34,13 @@ float GetDistance(float x1, float y1, float z1, float x2, float y2, float z2) {
 
 void SetPedSwitch(Ped ped, int32_t number) { Call(native::SetPedSwitchOn, ped, number, 1); }
 
+uint64_t ReadGlobal(int32_t index) {
+    const uint64_t* slot = Host.getGlobalPtr(index);
+    return slot ? *slot : 0u;
+}
+
+void WriteGlobal(int32_t index, uint64_t value) {
+    if (uint64_t* slot = Host.getGlobalPtr(index)) *slot = value;
+}
+
 }  // namespace wm

@@ -13,6 +13,8 @@ inline constexpr const char* PukeDictionary = "amb_misc@world_human_puke@male_a@
 inline constexpr const char* PukeClip = "BASE";
 inline constexpr const char* BraceWallDictionary = "amb_rest_drunk@world_human_drunk_brace_wall@vomit@male_a@base";
 inline constexpr const char* BraceWallClip = "base";
+// The line a ped says as it starts to vomit, the player's and the bystanders' alike.
+inline constexpr const char* VomitLine = "VOMIT";
 
 inline int32_t GameTime() { return Call(native::GameTimer); }
 inline Ped GetPlayerPed() { return Call(native::GetPlayerPed); }
@@ -45,5 +47,15 @@ float GetDistance(float x1, float y1, float z1, float x2, float y2, float z2);
 
 // Switches a numbered ped switch on.
 void SetPedSwitch(Ped ped, int32_t number);
+
+// Whether the ped is playing either vomiting animation: braced against a wall, asked first, or bent
+// over. The second is asked only when the first answers no.
+inline bool IsVomiting(Ped ped) {
+    return IsPlayingAnimation(ped, BraceWallDictionary, BraceWallClip) || IsPlayingAnimation(ped, PukeDictionary, PukeClip);
+}
+
+// Reads and writes of a script global. A null slot from the host reads as 0 and takes no write.
+uint64_t ReadGlobal(int32_t index);
+void WriteGlobal(int32_t index, uint64_t value);
 
 }  // namespace wm

@@ -6,8 +6,6 @@
 
 #include "bystanders/roster.h"
 #include "config/settings.h"
-#include "host/script.h"
-#include "host/script_state.h"
 #include "host/wrappers.h"
 
 namespace wm {
@@ -18,14 +16,13 @@ inline constexpr double AirHeight = 0.8;
 
 }  // namespace
 
-void RunAirRagdoll() {
-    PlayerSample& player = State.player;
+void RunAirRagdoll(PlayerSample& player, const RosterState& roster) {
     // The height is last pass's; compared widened, so the float nearest 0.8 (just above it) counts.
     if (GENERAL.AIR_RAGDOLL && PedTest(native::PedStateB, player.ped) &&
         static_cast<double>(player.heightAboveGround) > AirHeight)
         SetPedSwitch(player.ped, AirRagdollSwitch);
 
-    for (const Bystander& b : State.roster.bystanders) {
+    for (const Bystander& b : roster.bystanders) {
         if (PedTest(native::PedStateB, b.ped) && Call(native::PedStateE, b.ped, 1) != 0)
             SetPedSwitch(b.ped, AirRagdollSwitch);
     }

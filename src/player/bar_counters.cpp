@@ -1,8 +1,8 @@
 #include <array>
 
-#include "host/script.h"
-#include "host/script_state.h"
 #include "player/bar_counters.h"
+
+#include "host/natives.h"
 
 namespace wm {
 
@@ -38,9 +38,9 @@ bool IsPedAtSpot(Ped ped, const Vector3& spot) {
 
 std::span<const Vector3> BarCounterSpotList() { return BarCounterSpots; }
 
-bool IsClearOfBarCounters() {
+bool IsClearOfBarCounters(Ped ped) {
     for (const Vector3& spot : BarCounterSpots) {
-        if (IsPedAtSpot(State.player.ped, spot)) return false;
+        if (IsPedAtSpot(ped, spot)) return false;
     }
     return true;
 }

@@ -10,4 +10,7 @@ namespace wm {
 // The bar counter spots, in the order the test walks them.
 std::span<const Vector3> BarCounterSpotList();
 
+// Whether the ped stands at none of the spots; the loop samples it for the player each pass.
+bool IsClearOfBarCounters(Ped ped);
+
 }  // namespace wm

@@ -10,8 +10,6 @@
 #include <cstdint>
 
 #include "config/settings.h"
-#include "host/script.h"
-#include "host/script_state.h"
 #include "host/wrappers.h"
 #include "host/drunk_levels.h"
 
@@ -29,37 +27,33 @@ struct SoundChoice {
 inline constexpr const char* PlayerZeroVoice = "VOCALIZATIONS_WAVELOADED_DEVUZU";
 
 SoundChoice PickPlayerZeroSound(int32_t r) {
-    if (r < 3000) return {"DRUNK_MERRY_VOFX", PlayerZeroVoice};
-    if (r < 6000) return {"DRUNK_WASTED_VOFX", PlayerZeroVoice};
-    if (r < 8000) return {"BURP", nullptr};
-    if (r < 9000) return {"LAUGH_LOW", nullptr};
-    return {"LAUGH_HIGH", nullptr};
+    if (r < 3000) return {MerrySoundLine, PlayerZeroVoice};
+    if (r < 6000) return {WastedSoundLine, PlayerZeroVoice};
+    if (r < 8000) return {BurpLine, nullptr};
+    if (r < 9000) return {LaughLowLine, nullptr};
+    return {LaughHighLine, nullptr};
 }
 
 SoundChoice PickOtherSound(int32_t r) {
     if (r < 1000000) return {nullptr, nullptr};
-    if (r < 1500000) return {"BURP", nullptr};
-    if (r < 2000000) return {"LAUGH_LOW", nullptr};
-    return {"LAUGH_HIGH", nullptr};
+    if (r < 1500000) return {BurpLine, nullptr};
+    if (r < 2000000) return {LaughLowLine, nullptr};
+    return {LaughHighLine, nullptr};
 }
 
-bool MaySpeakNow() {
-    const PlayerSample& player = State.player;
+bool MaySpeakNow(const PlayerSample& player) {
     // A drunkenness that is not a number is not "0.5 or more".
     if (!(player.drunkenness >= ModeratelyDrunkFrom)) return false;
     if (!GENERAL.DRUNK_SOUNDS) return false;
     if (Call(native::PedIsSpeaking, player.ped) != 0) return false;
-    if (IsPlayingAnimation(player.ped, BraceWallDictionary, BraceWallClip)) return false;
-    if (IsPlayingAnimation(player.ped, PukeDictionary, PukeClip)) return false;
+    if (IsVomiting(player.ped)) return false;
     return true;
 }
 
 }  // namespace
 
-void UpdateDrunkSounds() {
-    if (!MaySpeakNow()) return;
-    const PlayerSample& player = State.player;
-    DrunkSoundState& sounds = State.sounds;
+void UpdateDrunkSounds(DrunkSoundState& sounds, const PlayerSample& player) {
+    if (!MaySpeakNow(player)) return;
 
     // Counted in 64 bits: a delay near INT32_MAX is then passed on the tick the count really
     // exceeds it, instead of the count wrapping negative. A count that is kept is never above the

@@ -12,8 +12,7 @@
 #include <cstdint>
 
 #include "config/settings.h"
-#include "host/script.h"
-#include "host/script_state.h"
+#include "host/wrappers.h"
 #include "host/tick_count.h"
 #include "host/drunk_levels.h"
 
@@ -32,9 +31,8 @@ inline constexpr int32_t ZeroHoldLastStep = 5;
 
 void WriteDrunkLevel(uint64_t value) { WriteGlobal(DrunkLevelGlobalIndex, value); }
 
-void RunZeroHold() {
-    RegulationState& r = State.regulation;
-    if (State.player.drunkLevel > ZeroHoldLimit) {
+void RunZeroHold(RegulationState& r, float drunkLevel) {
+    if (drunkLevel > ZeroHoldLimit) {
         WriteDrunkLevel(0);
         r.zeroHold = true;
     }
@@ -57,8 +55,7 @@ size_t BandOf(double drunkenness) {
 
 // Re-arms a band: it gets its extension again. The top band has no band above it to clear its
 // count on the way up, so re-arming it clears the count too.
-void Rearm(size_t n) {
-    DrunkBand& band = State.regulation.bands[n];
+void Rearm(DrunkBand& band, size_t n) {
     band.done = false;
     if (n == TopBand) band.steps = 0;
 }
@@ -66,8 +63,7 @@ void Rearm(size_t n) {
 // One tick of an armed band's extension: count it; on reaching the level setting the band is
 // done (the top band pins its level once more as it finishes); before that, pin the level whenever
 // the drunkenness has sunk below the hold limit.
-void ExtendBand(size_t n, double drunkenness) {
-    DrunkBand& band = State.regulation.bands[n];
+void ExtendBand(DrunkBand& band, size_t n, double drunkenness) {
     const BandLimits& limits = BandTable[n];
     if (band.done) return;
     // The count is cleared when it reaches the level setting, so it meets the top of its range only
@@ -84,13 +80,12 @@ void ExtendBand(size_t n, double drunkenness) {
 
 }  // namespace
 
-void RegulateDrunkenness() {
-    RunZeroHold();
-
-    const float d = State.player.drunkenness;
+void RegulateDrunkenness(RegulationState& regulation, const PlayerSample& player) {
+    RunZeroHold(regulation, player.drunkLevel);
+    const float d = player.drunkenness;
     // Below the bands (a drunkenness that is not a number counts as below), band 1 is re-armed.
     if (d < ModeratelyDrunkFrom || std::isnan(d)) {
-        Rearm(0);
+        Rearm(regulation.bands[0], 0);
         return;
     }
 
@@ -101,17 +96,17 @@ void RegulateDrunkenness() {
     // done, so sinking back into it gives no further extension; with combining it re-arms it, so
     // on the way down every band gets its own extension in turn. Either way the band below counts
     // afresh next time.
-    std::array<DrunkBand, DrunkBandCount>& bands = State.regulation.bands;
+    std::array<DrunkBand, DrunkBandCount>& bands = regulation.bands;
     if (n > 0) {
         bands[n - 1].steps = 0;
         bands[n - 1].done = !GENERAL.COMBINE_DRUNK_TIME_LEVELS;
     }
-    if (n < TopBand) Rearm(n + 1);
+    if (n < TopBand) Rearm(bands[n + 1], n + 1);
     if (n == TopBand && wide > PullBackAbove) {
         bands[n].steps = 0;
         WriteDrunkLevel(BandTable[n].holdLevel);
     }
-    ExtendBand(n, wide);
+    ExtendBand(bands[n], n, wide);
 }
 
 }  // namespace wm

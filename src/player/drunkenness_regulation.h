@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "config/settings.h"
+#include "player/player_sample.h"
 
 namespace wm {
 
@@ -55,5 +56,8 @@ inline constexpr std::array<BandLimits, DrunkBandCount> BandTable = {{
     {0.9, 0.85, 0x3F599980, &GeneralSettings::ADD_DRUNK_TIME_LEVEL_4},  // held at 0.84999847
     {Unbounded, 0.95, 0x3F72FB20, &GeneralSettings::ADD_DRUNK_TIME_LEVEL_5},  // held at 0.94914436
 }};
+
+// On the drunk tick.
+void RegulateDrunkenness(RegulationState& regulation, const PlayerSample& player);
 
 }  // namespace wm

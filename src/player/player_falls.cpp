@@ -6,8 +6,6 @@
 #include <cstdint>
 
 #include "config/settings.h"
-#include "host/script.h"
-#include "host/script_state.h"
 #include "host/tick_count.h"
 #include "host/wrappers.h"
 #include "host/drunk_levels.h"
@@ -26,35 +24,34 @@ struct FallTimings {
     bool atBarCounter;
 };
 
-// "JUMP" or "GASP_SURPRISED", half and half, forced to the front of the mix.
-void PlayFallExclamation() {
+// One of the two exclamations, half and half, forced to the front of the mix.
+void PlayFallExclamation(Ped ped) {
     const int32_t roll = RandomInt(0, 100000);
-    const char* line = roll >= 50000 ? "GASP_SURPRISED" : "JUMP";
+    const char* line = roll >= 50000 ? FallGaspLine : FallJumpLine;
     const SpeechLine record = MakeSpeechLine(line, nullptr, HashName("speech_params_force_frontend"));
-    PlaySpeechLine(State.player.ped, record);
+    PlaySpeechLine(ped, record);
 }
 
-void Fall(int32_t& threshold, const FallTimings& t) {
+void Fall(Ped ped, int32_t& threshold, const FallTimings& t) {
     threshold = RandomInt(t.minTime, t.maxTime);
     const int32_t stayDownMs = RandomInt(t.stayDownMin, t.stayDownMax);
-    if (t.atBarCounter) Call(native::BeforeBarFall, State.player.ped, 0, 0);
-    RequestFall(State.player.ped, stayDownMs, 0);
-    if (!t.atBarCounter) PlayFallExclamation();
+    if (t.atBarCounter) Call(native::BeforeBarFall, ped, 0, 0);
+    RequestFall(ped, stayDownMs, 0);
+    if (!t.atBarCounter) PlayFallExclamation(ped);
 }
 
 // Walking and running share one counter; the gait of this tick picks the threshold it is
 // compared with, and only that threshold is redrawn by the fall.
-void CountOnFoot(OnFootTimer& timer, const DrunkLevelSettings& s) {
+void CountOnFoot(OnFootTimer& timer, const DrunkLevelSettings& s, const PlayerSample& player) {
     CountTick(timer.counter);
-    const PlayerSample& player = State.player;
     const bool running = PedTest(native::PedIsRunningA, player.ped) || PedTest(native::PedIsRunningB, player.ped);
     if (!running) {
         if (timer.counter > timer.walkThreshold) {
-            Fall(timer.walkThreshold, {s.MIN_TIME, s.MAX_TIME, s.STAY_DOWN_MIN, s.STAY_DOWN_MAX, false});
+            Fall(player.ped, timer.walkThreshold, {s.MIN_TIME, s.MAX_TIME, s.STAY_DOWN_MIN, s.STAY_DOWN_MAX, false});
             timer.counter = 0;
         }
     } else if (timer.counter > timer.runThreshold) {
-        Fall(timer.runThreshold,
+        Fall(player.ped, timer.runThreshold,
              {s.MIN_TIME_RUNNING, s.MAX_TIME_RUNNING, s.STAY_DOWN_MIN_RUN, s.STAY_DOWN_MAX_RUN, false});
         timer.counter = 0;
     }
@@ -62,8 +59,7 @@ void CountOnFoot(OnFootTimer& timer, const DrunkLevelSettings& s) {
 
 // On foot means not busy in either ped state, not riding, not in the third state, and away from
 // every bar counter.
-bool IsFreeOnFoot() {
-    const PlayerSample& player = State.player;
+bool IsFreeOnFoot(const PlayerSample& player) {
     return !PedTest(native::PedStateA, player.ped) && !PedTest(native::PedStateB, player.ped) &&
            !PedTest(native::PedIsRiding, player.ped) && !PedTest(native::PedStateC, player.ped) &&
            player.clearOfBarCounters;
@@ -71,17 +67,15 @@ bool IsFreeOnFoot() {
 
 }  // namespace
 
-void UpdatePlayerFalls() {
+void UpdatePlayerFalls(PlayerFallState& falls, const PlayerSample& player) {
     if (!GENERAL.ENABLE_FALLING) return;
-    const PlayerSample& player = State.player;
-    PlayerFallState& falls = State.falls;
     const float d = player.drunkenness;
 
     // Riding.
     if (PedTest(native::PedIsRiding, player.ped) && d >= ModeratelyDrunkFrom) {
         CountTick(falls.horse.counter);
         if (falls.horse.counter > falls.horse.threshold) {
-            Fall(falls.horse.threshold,
+            Fall(player.ped, falls.horse.threshold,
                  {ON_HORSE.MIN_TIME, ON_HORSE.MAX_TIME, ON_HORSE.STAY_DOWN_MIN, ON_HORSE.STAY_DOWN_MAX, false});
             falls.horse.counter = 0;
         }
@@ -93,20 +87,20 @@ void UpdatePlayerFalls() {
         !PedTest(native::PedStateB, player.ped) && !PedTest(native::PedStateA, player.ped)) {
         CountTick(falls.bar.counter);
         if (falls.bar.counter > falls.bar.threshold) {
-            Fall(falls.bar.threshold, {VERY_DRUNK.MIN_TIME_BAR, VERY_DRUNK.MAX_TIME_BAR, VERY_DRUNK.STAY_DOWN_MIN,
+            Fall(player.ped, falls.bar.threshold, {VERY_DRUNK.MIN_TIME_BAR, VERY_DRUNK.MAX_TIME_BAR, VERY_DRUNK.STAY_DOWN_MIN,
                                        VERY_DRUNK.STAY_DOWN_MAX, true});
             falls.bar.counter = 0;
         }
     }
 
     // On foot, moderately drunk.
-    if (d >= ModeratelyDrunkFrom && d < VeryDrunkFrom && IsFreeOnFoot()) {
-        CountOnFoot(falls.moderate, MODERATELY_DRUNK);
+    if (d >= ModeratelyDrunkFrom && d < VeryDrunkFrom && IsFreeOnFoot(player)) {
+        CountOnFoot(falls.moderate, MODERATELY_DRUNK, player);
         return;
     }
 
     // On foot, very drunk: the same boundary, so a drunkenness is never both.
-    if (d >= VeryDrunkFrom && IsFreeOnFoot()) CountOnFoot(falls.very, VERY_DRUNK);
+    if (d >= VeryDrunkFrom && IsFreeOnFoot(player)) CountOnFoot(falls.very, VERY_DRUNK, player);
 }
 
 }  // namespace wm

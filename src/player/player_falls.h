@@ -6,10 +6,15 @@
 #include <cstdint>
 
 #include "config/settings.h"
-#include "host/load_value.h"
+#include "config/load_value.h"
 #include "host/tick_count.h"
+#include "player/player_sample.h"
 
 namespace wm {
+
+// What the player exclaims on falling anywhere but at a bar counter, half and half.
+inline constexpr const char* FallJumpLine = "JUMP";
+inline constexpr const char* FallGaspLine = "GASP_SURPRISED";
 
 // On foot: one counter, and the threshold of each gait.
 struct OnFootTimer {
@@ -31,5 +36,8 @@ struct PlayerFallState {
 
     friend bool operator==(const PlayerFallState&, const PlayerFallState&) = default;
 };
+
+// On the drunk tick, while the player is ready, after the bystanders.
+void UpdatePlayerFalls(PlayerFallState& falls, const PlayerSample& player);
 
 }  // namespace wm

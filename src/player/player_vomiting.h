@@ -3,8 +3,9 @@
 #pragma once
 
 #include "config/settings.h"
-#include "host/load_value.h"
+#include "config/load_value.h"
 #include "host/tick_count.h"
+#include "player/player_sample.h"
 
 namespace wm {
 
@@ -15,5 +16,8 @@ struct PlayerVomitState {
 
     friend bool operator==(const PlayerVomitState&, const PlayerVomitState&) = default;
 };
+
+// On the vomit tick, while the player is ready and vomiting is on.
+void UpdatePlayerVomiting(PlayerVomitState& vomiting, const PlayerSample& player);
 
 }  // namespace wm

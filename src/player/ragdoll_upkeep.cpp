@@ -2,18 +2,13 @@
 // pose, and a drunk player whom the game's own stumble has hold of is knocked down.
 #include "player/ragdoll_upkeep.h"
 
-#include "host/script.h"
-#include "host/script_state.h"
 #include "host/wrappers.h"
 #include "host/drunk_levels.h"
 
 namespace wm {
 
-void RunRagdollUpkeep() {
-    const PlayerSample& player = State.player;
-    const bool vomiting = IsPlayingAnimation(player.ped, BraceWallDictionary, BraceWallClip) ||
-                          IsPlayingAnimation(player.ped, PukeDictionary, PukeClip);
-    Call(native::SetVomitPose, player.ped, vomiting ? 1 : 0);
+void RunRagdollUpkeep(const PlayerSample& player) {
+    Call(native::SetVomitPose, player.ped, IsVomiting(player.ped) ? 1 : 0);
     if (player.drunkenness >= ModeratelyDrunkFrom && PedTest(native::PedStateQuery, player.ped))
         RequestFall(player.ped, StumbleFallStayDownMs, StumbleFallSecondMs);
 }

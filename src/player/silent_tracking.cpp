@@ -3,8 +3,6 @@
 #include "player/silent_tracking.h"
 
 #include "bystanders/roster.h"
-#include "host/script.h"
-#include "host/script_state.h"
 #include "host/wrappers.h"
 
 namespace wm {
@@ -16,21 +14,20 @@ inline constexpr int32_t LatchLifetimeTicks = 5;
 
 }  // namespace
 
-void RunSilentTracking() {
-    if (PedTest(native::PedStateA, State.player.ped)) {
-        State.tracking.latched = true;
-    } else if (!State.tracking.latched) {
+void RunSilentTracking(SilentTrackingState& tracking, const PlayerSample& player, const RosterState& roster) {
+    if (PedTest(native::PedStateA, player.ped)) {
+        tracking.latched = true;
+    } else if (!tracking.latched) {
         return;
     }
     const SpeechLine record =
-        MakeSpeechLine("SILENT_TRACKING_DRAW_PATH", nullptr, HashName("speech_params_force_frontend"));
+        MakeSpeechLine(SilentTrackingLine, nullptr, HashName("speech_params_force_frontend"));
     // The same record serves every bartender.
-    const std::vector<Ped>& bartenders = State.roster.bartenders;
+    const std::vector<Ped>& bartenders = roster.bartenders;
     for (size_t i = 0; i < bartenders.size(); ++i) PlaySpeechLine(bartenders[i], record);
 }
 
-void AgeSilentTrackingLatch() {
-    SilentTrackingState& tracking = State.tracking;
+void AgeSilentTrackingLatch(SilentTrackingState& tracking) {
     if (!tracking.latched) return;
     ++tracking.latchAge;
     if (tracking.latchAge > LatchLifetimeTicks) {

@@ -4,23 +4,12 @@
 
 #include <span>
 
-#include "host/script.h"
-#include "host/script_state.h"
 #include "host/wrappers.h"
 #include "host/drunk_levels.h"
 
 namespace wm {
 
 namespace {
-
-constexpr const char* FirstSong[] = {
-    "ARTSO_AAAA", "ARTSO_AAAB", "ARTSO_AAAC", "ARTSO_AAAD", "ARTSO_AAAE", "ARTSO_AAAF", "ARTSO_AAAG",
-    "ARTSO_AAAH", "ARTSO_AAAI", "ARTSO_AAAJ", "ARTSO_AAAK", "ARTSO_AAAL", "ARTSO_AAAM", "ARTSO_AAAN",
-};
-constexpr const char* SecondSong[] = {
-    "ARTSO_ABAA", "ARTSO_ABAB", "ARTSO_ABAC", "ARTSO_ABAD", "ARTSO_ABAE",
-    "ARTSO_ABAF", "ARTSO_ABAG", "ARTSO_ABAH", "ARTSO_ABAI",
-};
 
 // The game's own gate on speech: a line may start only when the first test answers yes and the
 // second answers no.
@@ -30,17 +19,15 @@ bool MaySpeak(Ped ped) {
 
 void SingDrunkLine(Ped ped) {
     // Retching and singing do not mix.
-    if (IsPlayingAnimation(ped, BraceWallDictionary, BraceWallClip) ||
-        IsPlayingAnimation(ped, PukeDictionary, PukeClip))
-        return;
+    if (IsVomiting(ped)) return;
     if (!MaySpeak(ped)) return;
 
     // The draw comes before the model is known and is made for every model alike.
     const int32_t draw = RandomInt(0, 10000);
-    const char* line = "PLAYER_DRUNK_WASTED_SINGING";
+    const char* line = WastedSingingLine;
     const char* voice = "JOHN_PLAYER_WASTED";
     if (PedHasModel(ped, HashName("player_zero"))) {
-        line = draw < 5000 ? "PLAYER_DRUNK_WASTED_SINGING" : "PLAYER_DRUNK_MERRY_SINGING";
+        line = draw < 5000 ? WastedSingingLine : MerrySingingLine;
         voice = "DEVUZU_WASTED";
     }
     const SpeechLine record = MakeSpeechLine(line, voice, HashName("speech_params_force_shouted"));
@@ -62,17 +49,17 @@ void SingSong(Ped ped, std::span<const char* const> lines) {
 
 }  // namespace
 
-void RunSinging() {
+void RunSinging(SingingState& singing, const PlayerSample& player) {
     // Nothing else runs while a song lasts, so the ped read here is the one for the whole song.
-    const Ped ped = State.player.ped;
-    const float drunkenness = State.player.drunkenness;
+    const Ped ped = player.ped;
+    const float drunkenness = player.drunkenness;
     // Two explicit tests: a drunkenness that is not a number is neither drunk nor sober, and sings
     // nothing.
     if (drunkenness >= ModeratelyDrunkFrom) {
         SingDrunkLine(ped);
     } else if (drunkenness < ModeratelyDrunkFrom) {
-        const bool first = State.singing.firstSongNext;
-        State.singing.firstSongNext = !first;
+        const bool first = singing.firstSongNext;
+        singing.firstSongNext = !first;
         if (first) {
             SingSong(ped, FirstSong);
         } else {

@@ -3,8 +3,6 @@
 #include <cstdint>
 
 #include "config/settings.h"
-#include "host/script.h"
-#include "host/script_state.h"
 #include "player/stumble_steering.h"
 #include "host/wrappers.h"
 #include "host/drunk_levels.h"
@@ -38,10 +36,10 @@ struct SteeringInput {
 
 // Tested in this order. Left has its own, higher limit.
 constexpr SteeringInput SteeringInputs[] = {
-    {"INPUT_MOVE_LEFT_ONLY", 1.1, Push::None, Push::Minus},
-    {"INPUT_MOVE_RIGHT_ONLY", 0.8, Push::None, Push::Plus},
-    {"INPUT_MOVE_UP_ONLY", 0.8, Push::Minus, Push::None},
-    {"INPUT_MOVE_DOWN_ONLY", 0.8, Push::Plus, Push::None},
+    {MoveLeftInput, 1.1, Push::None, Push::Minus},
+    {MoveRightInput, 0.8, Push::None, Push::Plus},
+    {MoveUpInput, 0.8, Push::Minus, Push::None},
+    {MoveDownInput, 0.8, Push::Plus, Push::None},
 };
 
 // A force component from the integer setting. The negation is done in 64 bits, so the most
@@ -73,8 +71,7 @@ bool IsAtSwitchPlace(Ped ped) {
 
 std::span<const Vector3> SwitchPlaceList() { return SwitchPlaces; }
 
-void UpdateStumbleSteering() {
-    const PlayerSample& player = State.player;
+void UpdateStumbleSteering(const PlayerSample& player) {
     Call(native::SetFallPain, player.ped, GENERAL.FALL_PAIN_SCREAM);
 
     if (player.drunkenness >= ModeratelyDrunkFrom && IsAtSwitchPlace(player.ped)) SetPedSwitch(player.ped, PlaceSwitch);

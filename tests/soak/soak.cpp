@@ -24,7 +24,7 @@
 #include "config/settings.h"
 #include "host/host_api.h"
 #include "host/keyboard.h"
-#include "host/script_state.h"
+#include "script/script_state.h"
 #include "standin/alloc_count.h"
 #include "standin/hostile_host.h"
 

@@ -508,9 +508,11 @@ function showValues() {
     }
     const t = state.table.byId.get(id);
     const shown = (v) => (t.kind === 'keycode' ? `${v} (${keyName(v)})` : String(v));
-    row.querySelector('.facts').textContent =
-      `Built-in default ${shown(t.default)}; shipped file ${shipped === undefined ? '-' : shown(shipped)}` +
+    const facts = `Built-in default ${shown(t.default)}; shipped file ${shipped === undefined ? '-' : shown(shipped)}` +
       (k.found ? '' : '; not in this file, so the game takes the built-in default');
+    // Only what changed is written: each write costs the page a layout while the player types.
+    const factsLine = row.querySelector('.facts');
+    if (factsLine.textContent !== facts) factsLine.textContent = facts;
     row.classList.toggle('missing', !k.found);
     row.classList.toggle('edited', state.edited.has(id));
   }
@@ -618,6 +620,8 @@ async function runEvenings() {
     describe('evening', run.version);
   }).catch((e) => fresh() && showFailure(`The simulator could not draw the evening with ${run.name}`, e, true));
   const theirs = isStart ? null : startEvenings();
+  // Awaited only while this run is the latest; a failure after that is no one's to show.
+  if (theirs) theirs.catch(() => {});
   const all = await mine;
   if (!fresh() || all.includes(null)) return;
   window.tunerTimes.allEveningsMs = performance.now() - run.started;

@@ -6,18 +6,21 @@
 // the reset, which assigns a fresh ScriptState, reaches every section by construction: a new
 // section's state is a new member here, and there is no second list of sections to leave it out of.
 //
-// What a reload must keep is not here: the keyboard table (host/keyboard.h), the reload key's own
-// state (host/reload.cpp) and the loop's interval times (IntervalTimes, held by the loop).
+// The reload key's own state is here too, and is the one member a reload keeps (a reload must
+// remember the press it took); a load puts it back with the rest. What else a reload keeps is not
+// module state of the script's: the keyboard table (host/keyboard.h), written by the host's keyboard
+// path, and the loop's interval times (IntervalTimes, held by the loop).
 #pragma once
 
 #include "bystanders/roster.h"
-#include "host/script.h"
 #include "player/drunk_sounds.h"
 #include "player/drunkenness_regulation.h"
 #include "player/player_falls.h"
+#include "player/player_sample.h"
 #include "player/player_vomiting.h"
 #include "player/silent_tracking.h"
 #include "player/singing.h"
+#include "script/reload.h"
 
 namespace wm {
 
@@ -30,6 +33,7 @@ struct ScriptState {
     SingingState singing;
     SilentTrackingState tracking;
     RosterState roster;
+    ReloadState reload;  // kept by a reload (ResetToLoadValues), put back by a load
 
     friend bool operator==(const ScriptState&, const ScriptState&) = default;
 };

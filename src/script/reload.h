@@ -17,6 +17,23 @@
 
 namespace wm {
 
+// The reload key's own state: a member of the one state (State.reload, script/script_state.h) that a
+// load puts back and a reload keeps, since a reload must remember the press it took.
+struct ReloadState {
+    uint64_t passCount = 0;     // passes since the module loaded; the script's first pass is 1
+    uint32_t reloadCount = 0;   // reloads since the module loaded
+    bool pending = false;       // a press waits for its reload
+    uint32_t pendingPressTick = 0;
+    // The press already taken, by its time stamp: the key table keeps only the latest message, and
+    // while the key is held that message stays the taken press until a repeat or the release
+    // replaces it. The tick count moves on at least every 16 ms, far sooner than a key can be let go
+    // and pressed again, so two presses never share a time stamp.
+    bool pressTaken = false;
+    uint32_t takenPressTick = 0;
+
+    friend bool operator==(const ReloadState&, const ReloadState&) = default;
+};
+
 // What a reload did, handed to the platform so it can write it into Wobblemere.log.
 struct ReloadRecord {
     uint32_t number = 0;       // 1 for the first reload since the module loaded
@@ -44,9 +61,5 @@ bool ReloadPending();
 // A file that answers nothing leaves settings and state as they were. Clears the pending press.
 // Allocates nothing itself (the platform's log writer may).
 void ReloadSettings();
-
-// The reload key's own state (the pass count, the press taken, the pending reload) back to its
-// load value. Only a load does this: a reload must remember the press it took.
-void ResetReloadState();
 
 }  // namespace wm

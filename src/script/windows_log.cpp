@@ -3,7 +3,7 @@
 //
 // Paths are wide from end to end, so a game folder named in any script gets its log; what the log
 // shows of them is UTF-8.
-#include "host/windows_log.h"
+#include "script/windows_log.h"
 
 #include <windows.h>
 
@@ -15,7 +15,7 @@
 
 #include "config/settings.h"
 #include "config/settings_log.h"
-#include "host/reload.h"
+#include "script/reload.h"
 #include "wobblemere_version.h"
 
 namespace wm::win {

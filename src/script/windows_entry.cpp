@@ -7,7 +7,7 @@
 // or incomplete host leaves the DLL loaded but inert.
 //
 // When the settings allow it, loading also writes Wobblemere.log beside the settings file, and each
-// reload of the settings adds a section to it (host/windows_log.h: where and how, and why no thread).
+// reload of the settings adds a section to it (script/windows_log.h: where and how, and why no thread).
 //
 // The host is a C++ DLL built with MSVC, so its functions are declared here with its own parameter
 // types (DWORD, WORD, BYTE, BOOL, UINT64, HMODULE). The script's seam uses fixed-width types; small
@@ -21,9 +21,9 @@
 
 #include "config/settings.h"
 #include "host/host_api.h"
-#include "host/reload.h"
-#include "host/script.h"
-#include "host/windows_log.h"
+#include "script/reload.h"
+#include "script/script.h"
+#include "script/windows_log.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved
             wm::AttachModule(module);
             Attached = true;
         }
-        // Written here, before anything can unload the module; see host/windows_log.h.
+        // Written here, before anything can unload the module; see script/windows_log.h.
         if (wm::GENERAL.WRITE_LOG) WriteLoadLog();
     } else if (reason == DLL_PROCESS_DETACH) {
         if (Attached) {
