@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -69,6 +70,31 @@ inline to_chars_result to_chars(char* first, char* last, float value) {
     if (static_cast<size_t>(last - first) < text.size()) return {last, errc::value_too_large};
     std::memcpy(first, text.data(), text.size());
     return {first + text.size(), errc{}};
+}
+}  // namespace std
+#endif
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 17000
+namespace std {
+// Reading a double as the standard's from_chars does (general format, the "C" locale, no leading
+// space or plus sign, no hexadecimal), by strtod on a copy that ends where the text does: the
+// typed targets read the same here as in the native build.
+inline from_chars_result from_chars(const char* first, const char* last, double& value) {
+    std::string text(first, last);
+    const size_t body = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (text.size() <= body || text[body] == ' ' || text[body] == '\t' || text[body] == '\n' || text[body] == '\r' ||
+        text[body] == '\f' || text[body] == '\v' || text[body] == '+' || text[body] == '-')
+        return {first, errc::invalid_argument};
+    // strtod would read "0x1A" whole; from_chars stops after the 0.
+    const size_t hex = text.find_first_of("xX");
+    if (hex != std::string::npos) text.resize(hex);
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    const size_t used = static_cast<size_t>(end - text.c_str());
+    if (used == 0) return {first, errc::invalid_argument};
+    if (errno == ERANGE) return {first + used, errc::result_out_of_range};
+    value = v;
+    return {first + used, errc{}};
 }
 }  // namespace std
 #endif

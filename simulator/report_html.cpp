@@ -393,13 +393,14 @@ std::string RenderReportPage(const ReportPage& p) {
                   (h.runs > 1 ? " &middot; " + std::to_string(h.runs) + " runs" : "") + "</p>");
     Line(out, "<p>Settings file: <code>" + HtmlText(h.settingsPath) + "</code>" +
                   std::string(h.settingsFound ? "" : NotFoundNote) + "</p>");
-    Line(out, "<nav><a href=\"#findings\">Check</a><a href=\"#tuning\">Figures</a><a href=\"#summary\">What happened</a><a "
+    Line(out, std::string("<nav><a href=\"#findings\">Check</a>") + (p.tuningShown ? "<a href=\"#tuning\">Figures</a>" : "") +
+                  "<a href=\"#summary\">What happened</a><a "
               "href=\"#plot\">Plot</a><a href=\"#settings\">Settings</a><a href=\"#timeline\">Timeline</a></nav>\n</header>");
 
     // The check first: a mistake in the file explains whatever looks wrong below it. The timeline,
     // the longest part, last.
     Findings(out, p);
-    Tuning(out, p);
+    if (p.tuningShown) Tuning(out, p);
     Summary(out, p);
     Plot(out, p);
     Changes(out, p);

@@ -57,6 +57,9 @@ struct ReportPage {
     std::vector<TuningFigure> tuning;  // the figures to tune by, over one evening or all of them
     bool tuningOwnEvenings = false;    // or each on the evenings made for it, with its 90% interval
     TargetSet targets = TargetSet::Shipped;
+    // False leaves the table out: the tuner page shows one evening's plot and timeline beside its
+    // own table of the figures over many evenings, and a second table would only differ from it.
+    bool tuningShown = true;
 
     std::vector<ReportRow> summary;
     std::vector<ReportBand> bands;

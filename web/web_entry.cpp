@@ -36,6 +36,8 @@
 #include "simulator/report_html.h"
 #include "simulator/settings_edit.h"
 #include "simulator/spread.h"
+#include "simulator/targets.h"
+#include "simulator/tuning.h"
 #include "wobblemere_version.h"
 
 using namespace wm;
@@ -46,7 +48,6 @@ namespace {
 EM_JS(void, wm_js_answer, (const char* text, size_t size), {
     Module.answer = new TextDecoder().decode(HEAPU8.subarray(text, text + size));
 });
-
 // The search's progress (0 to 1), for a page that shows it: Module.onFindProgress, when it is set.
 EM_JS(void, wm_js_find_progress, (double share), {
     if (Module.onFindProgress) Module.onFindProgress(share);
@@ -79,6 +80,54 @@ std::vector<EveningFigures> FiguresArray(const char* json) {
     for (const nlohmann::json& j : parsed)
         if (j.is_object()) evenings.push_back(FiguresFromJson(j));
     return evenings;
+}
+
+// The targets the player typed in the figures table, {"fall_walking_very_drunk": "every 3:00", ...},
+// over the ones a file is held to: a row left empty, or one whose target does not read, keeps its
+// stated target (the page shows the problem beside the box).
+TuningTargets WithPlayerTargets(TuningTargets targets, const char* json) {
+    const nlohmann::json parsed = nlohmann::json::parse(json ? json : "", nullptr, false);
+    if (!parsed.is_object()) return targets;
+    for (auto it = parsed.begin(); it != parsed.end(); ++it) {
+        const std::optional<TuningRowId> row = TuningRowNamed(it.key());
+        if (!row || !it.value().is_string()) continue;
+        std::string problem;
+        if (const std::optional<PlayerTarget> t = ParseTarget(*row, it.value().get<std::string>(), problem))
+            targets[static_cast<size_t>(*row)] = t->range;
+    }
+    return targets;
+}
+
+bool Typed(const char* json, std::string_view name) {
+    const nlohmann::json parsed = nlohmann::json::parse(json ? json : "", nullptr, false);
+    if (!parsed.is_object() || !parsed.contains(name) || !parsed[std::string(name)].is_string()) return false;
+    std::string problem;
+    const std::optional<TuningRowId> row = TuningRowNamed(name);
+    return row && ParseTarget(*row, parsed[std::string(name)].get<std::string>(), problem).has_value();
+}
+
+// The figures to tune by over these evenings, held to the file's targets with the player's over
+// them; a row held to the player's own says so ("of": "yours").
+nlohmann::ordered_json FiguresHeldTo(const std::vector<EveningFigures>& evenings, const char* name, const char* targets) {
+    std::vector<TuningSums> sums;
+    for (const EveningFigures& e : evenings) sums.push_back(e.tuning);
+    const TargetSet set = TargetSetFor(name ? name : "");
+    nlohmann::ordered_json rows = TuningJson(TuningFigures(sums, WithPlayerTargets(TargetsOf(set), targets)), set);
+    for (nlohmann::ordered_json& r : rows)
+        if (Typed(targets, r["name"].get<std::string>()) && r["target"].is_object()) r["target"]["of"] = "yours";
+    return rows;
+}
+
+// Whether two figures' 90% intervals lie apart: a move the evenings' own precision cannot explain.
+// Without an interval on either side (too little came) nothing is claimed.
+bool BeyondPrecision(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b) {
+    if (!a["interval"].is_object() || !b["interval"].is_object()) return false;
+    const auto end = [](const nlohmann::ordered_json& iv, const char* which) {
+        return iv[which].is_number() ? iv[which].get<double>() : OpenEnd;  // an end of "never"
+    };
+    const double aFrom = end(a["interval"], "from"), aTo = end(a["interval"], "to");
+    const double bFrom = end(b["interval"], "from"), bTo = end(b["interval"], "to");
+    return aTo < bFrom || bTo < aFrom;
 }
 
 SettingsFile Settings(const char* name, const uint8_t* bytes, int32_t size) {
@@ -154,15 +203,67 @@ EMSCRIPTEN_KEEPALIVE void wm_evening(const char* name, const uint8_t* bytes, int
     Answer(one.empty() ? std::string("null") : FiguresJson(one.front()).dump());
 }
 
-// The spread over evenings (a JSON array of wm_evening answers, in seed order), as --runs --json.
-EMSCRIPTEN_KEEPALIVE void wm_spread(const char* name, const char* figures) {
+// The spread over evenings (a JSON array of wm_evening answers, in seed order), as --runs --json;
+// with the player's targets (a JSON object, see WithPlayerTargets), its figures to tune by are held
+// to those where typed.
+EMSCRIPTEN_KEEPALIVE void wm_spread(const char* name, const char* figures, const char* targets) {
     const std::vector<EveningFigures> evenings = FiguresArray(figures);
     EveningPlan plan = DefaultEveningPlan();
     if (!evenings.empty()) plan.world.seed = evenings.front().seed;
     std::ostringstream out;
     WriteSpreadJson(out, HeaderOf(plan, "", name ? name : "Wobblemere.ini", true, static_cast<int>(evenings.size())),
                     evenings);
-    Answer(out.str());
+    if (!targets || !*targets) {
+        Answer(out.str());
+        return;
+    }
+    nlohmann::ordered_json doc = nlohmann::ordered_json::parse(out.str(), nullptr, false);
+    if (doc.is_discarded()) {
+        Answer(out.str());
+        return;
+    }
+    doc["tuning"] = FiguresHeldTo(evenings, name, targets);
+    Answer(doc.dump());
+}
+
+// What changed between the file the player started from and this one, for the page's "What
+// changed": every figure to tune by on both sides with its 90% interval, and whether it moved
+// beyond that precision (the two intervals lie apart). The same evenings' seeds on both sides.
+EMSCRIPTEN_KEEPALIVE void wm_changes(const char* nameA, const char* nameB, const char* figuresA, const char* figuresB,
+                                     const char* targets) {
+    const nlohmann::ordered_json a = FiguresHeldTo(FiguresArray(figuresA), nameB, targets);
+    const nlohmann::ordered_json b = FiguresHeldTo(FiguresArray(figuresB), nameB, targets);
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        nlohmann::ordered_json r;
+        r["name"] = b[i]["name"];
+        r["label"] = b[i]["label"];
+        r["a_text"] = a[i]["text"];
+        r["a_interval_text"] = a[i]["interval_text"];
+        r["b_text"] = b[i]["text"];
+        r["b_interval_text"] = b[i]["interval_text"];
+        r["beyond_precision"] = BeyondPrecision(a[i], b[i]);
+        rows.push_back(std::move(r));
+    }
+    nlohmann::ordered_json out;
+    out["a"] = nameA ? nameA : "A";
+    out["b"] = nameB ? nameB : "B";
+    out["tuning_changes"] = std::move(rows);
+    Answer(out.dump());
+}
+
+// A target as the player typed it for one figure (its JSON name), read by the same parser as the
+// command line's targets file: {"ok": true, "met_within": "every 2:42 to 3:18"} or {"ok": false,
+// "problem": "..."}.
+EMSCRIPTEN_KEEPALIVE void wm_target(const char* row, const char* text) {
+    nlohmann::ordered_json out;
+    const std::optional<TuningRowId> id = TuningRowNamed(row ? row : "");
+    std::string problem;
+    const std::optional<PlayerTarget> t = id ? ParseTarget(*id, text ? text : "", problem) : std::nullopt;
+    out["ok"] = t.has_value();
+    if (t) out["met_within"] = RangeText(*id, t->range);
+    else out["problem"] = id ? problem : std::string("no figure is named \"") + (row ? row : "") + "\"";
+    Answer(out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 // Two files' evenings side by side, as --compare --json.
@@ -177,14 +278,30 @@ EMSCRIPTEN_KEEPALIVE void wm_compare(const char* nameA, const char* nameB, const
     Answer(out.str());
 }
 
-// The preview page of one evening on this seed (plot and timeline), as --report writes it.
-EMSCRIPTEN_KEEPALIVE void wm_page(const char* name, const uint8_t* bytes, int32_t size, uint32_t seed) {
+// The preview page of one evening on this seed (plot and timeline), as --report writes it; with
+// `ownTableOnly` (the tuner's frame) without its table of figures to tune by, since the page beside
+// it shows its own over many evenings and a second one would only differ.
+EMSCRIPTEN_KEEPALIVE void wm_page(const char* name, const uint8_t* bytes, int32_t size, uint32_t seed, int32_t ownTableOnly) {
     EveningPlan plan = DefaultEveningPlan();
     plan.world.seed = seed;
     const SettingsFile settings = Settings(name, bytes, size);
     const Report report = PreviewEvening(plan, "", settings);
-    Answer(RenderReportPage(PageOfRun(report, settings, Version)));
+    ReportPage page = PageOfRun(report, settings, Version);
+    page.tuningShown = ownTableOnly == 0;
+    Answer(RenderReportPage(page));
 }
+
+// The file's text (UTF-8, as the page holds it) with one key's value set where the game reads it
+// (simulator/settings_edit.h): the new text. No answer for a value that is not one line.
+EMSCRIPTEN_KEEPALIVE void wm_set(const uint8_t* text, int32_t size, const char* section, const char* key,
+                                 const char* value) {
+    const std::optional<std::string> edited =
+        WithSettingValue(Bytes(text, size), section ? section : "", key ? key : "", value ? value : "");
+    if (edited) Answer(*edited);
+}
+
+// The bytes the module's heap holds allocated: what the page measures a large file's cleanup by.
+EMSCRIPTEN_KEEPALIVE void wm_heap() { Answer(std::to_string(mallinfo().uordblks)); }
 
 // The figures to tune by, each on the evenings made for it with its 90% interval, as the "tuning"
 // rows of wobblemere-sim --json (one evening) give them: {"tuning": [...], "evenings": N}.
@@ -204,17 +321,5 @@ EMSCRIPTEN_KEEPALIVE void wm_figures(const char* name, const uint8_t* bytes, int
 EMSCRIPTEN_KEEPALIVE void wm_find(const char* request) {
     Answer(FindSettingsJson(request ? request : "", [](double share) { wm_js_find_progress(share); }));
 }
-
-// The file's text (UTF-8, as the page holds it) with one key's value set where the game reads it
-// (simulator/settings_edit.h): the new text. No answer for a value that is not one line.
-EMSCRIPTEN_KEEPALIVE void wm_set(const uint8_t* text, int32_t size, const char* section, const char* key,
-                                 const char* value) {
-    const std::optional<std::string> edited =
-        WithSettingValue(Bytes(text, size), section ? section : "", key ? key : "", value ? value : "");
-    if (edited) Answer(*edited);
-}
-
-// The bytes the module's heap holds allocated: what the page measures a large file's cleanup by.
-EMSCRIPTEN_KEEPALIVE void wm_heap() { Answer(std::to_string(mallinfo().uordblks)); }
 
 }  // extern "C"

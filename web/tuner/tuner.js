@@ -544,59 +544,26 @@ function showFindings(json, version) {
 
 // ---- Figures ----
 
-function cell(row, text, className) {
-  const td = document.createElement(row.parentElement && row.parentElement.tagName === 'THEAD' ? 'th' : 'td');
-  td.textContent = text;
-  if (className) td.className = className;
-  row.append(td);
-  return td;
-}
-
-function head(table, names) {
-  table.textContent = '';
-  const thead = table.createTHead();
-  const row = thead.insertRow();
-  for (const n of names) cell(row, n);
-  return table.createTBody();
-}
-
-// The figures to tune by, worded by the simulator; a row outside its target is marked.
+// The figures to tune by, worded by the simulator; a row outside its target is marked. The rows,
+// their Target boxes and their "Set by" links are targets.js's (TunerFigures).
 function showFigures(spread, done, version) {
-  const body = head($('figures-table'), ['What', 'This file', '8 evenings in 10', 'Target', 'Set by']);
-  for (const r of spread.tuning || []) {
-    const row = body.insertRow();
-    row.className = r.outside ? 'outside' : '';
-    cell(row, r.label);
-    cell(row, r.text, 'num');
-    cell(row, r.range_text || '', 'num');
-    cell(row, r.target_text + (r.outside ? ' (outside)' : ''));
-    cell(row, r.keys_text, 'keys');
-  }
+  TunerFigures.show($('figures-table'), spread.tuning || []);
   $('figures-note').textContent = done
-    ? `All ${spread.runs} simulated evenings with ${state.name} taken together (seeds ${spread.first_seed} to ${spread.first_seed + spread.runs - 1}): the time spent in each situation per event. The range is the one 8 evenings in 10 fall in.`
+    ? `All ${spread.runs} simulated evenings with ${state.name} taken together (seeds ${spread.first_seed} to ${spread.first_seed + spread.runs - 1}): the time spent in each situation per event, with the interval that holds the true figure nine times in ten (a figure's range over 8 evenings in 10 shows when you point at its interval).`
     : `${spread.runs} of ${EVENINGS} evenings with ${state.name} so far; the spread fills in as they come.`;
   describe('figures', version);
 }
 
-// The figures to tune by that moved against the file the player started from, as --compare
-// words them; a change beyond the spread of the evenings is marked.
-function showChanges(compare, version) {
-  const body = head($('changes-table'), ['What', state.start.name, 'This file', '']);
-  let shown = 0;
-  for (const c of compare.tuning_changes || []) {
-    if (c.a_text === c.b_text) continue;
-    const row = body.insertRow();
-    row.className = c.beyond_spread ? 'beyond' : '';
-    cell(row, c.label);
-    cell(row, c.a_text, 'num');
-    cell(row, c.b_text, 'num');
-    cell(row, c.beyond_spread ? '*' : '');
-    ++shown;
-  }
-  $('changes-note').textContent = shown === 0
-    ? `No figure moved against ${state.start.name} as you opened it.`
-    : `Against ${state.start.name} as you opened it, over the same ${EVENINGS} evenings. A change marked * is larger than the spread: each median lies outside the other's range.`;
-  describe('changes', version);
+// The keys changed and the figures that moved against the file the player started from, each
+// figure with its 90% interval; marked only when it moved beyond that precision (targets.js).
+function showChanges(before, all, run) {
+  state.compared = { before, all, run };
+  if (!state.start.read) state.start.read = JSON.parse(call('wm_read', [state.start.bytes]));
+  const answer = JSON.parse(call('wm_changes', [state.start.name, run.name, JSON.stringify(before), JSON.stringify(all),
+    TunerFigures.targetsJson()]));
+  TunerFigures.showChanges($('changes-table'), $('changes-note'), answer,
+    TunerFigures.keysChanged(state.start.read, JSON.parse(call('wm_read', [run.bytes]))), state.start.name);
+  describe('changes', run.version);
 }
 
 // ---- Runs of evenings ----
@@ -609,6 +576,7 @@ function currentEvenings(run) {
     const evening = JSON.parse(a);
     arrived.set(seed, evening);
     const figures = SEEDS.filter((s) => arrived.has(s)).map((s) => arrived.get(s));
+    state.shown = { name: run.name, figures, done: figures.length === EVENINGS, version: run.version };
     showFigures(spreadOf(run.name, figures), figures.length === EVENINGS, run.version);
     if (figures.length === 1) window.tunerTimes = { firstEveningMs: performance.now() - run.started };
     return evening;
@@ -628,7 +596,7 @@ function startEvenings() {
 }
 
 function spreadOf(name, figures) {
-  return JSON.parse(call('wm_spread', [name, JSON.stringify(figures)]));
+  return JSON.parse(call('wm_spread', [name, JSON.stringify(figures), TunerFigures.targetsJson()]));
 }
 
 function sameBytes(a, b) {
@@ -646,7 +614,7 @@ async function runEvenings() {
   const isStart = sameBytes(run.bytes, state.start.bytes);
   showStatus('Simulating the evening…');
   const mine = currentEvenings(run);
-  state.runner.submit('wm_page', [run.name, run.bytes, FIRST_SEED]).then((page) => {
+  state.runner.submit('wm_page', [run.name, run.bytes, FIRST_SEED, 1 /* without its own figures table */]).then((page) => {
     if (page === null || !fresh()) return;
     $('report').srcdoc = page;
     describe('evening', run.version);
@@ -660,7 +628,7 @@ async function runEvenings() {
   if (isStart) all.forEach((f, i) => state.start.figures.set(SEEDS[i], f));
   const before = isStart ? all : await theirs;
   if (!fresh() || before.includes(null)) return;
-  showChanges(JSON.parse(call('wm_compare', [state.start.name, run.name, JSON.stringify(before), JSON.stringify(all)])), run.version);
+  showChanges(before, all, run);
   showStatus(`Done: ${EVENINGS} evenings in ${((performance.now() - run.started) / 1000).toFixed(1)} s.`);
   document.body.dataset.settled = String(run.version);
 }
@@ -811,6 +779,67 @@ async function startRunner(code) {
   return runner;
 }
 
+// ---- For targets.js and proposal.js (the Target column, "What changed", Find settings) ----
+
+// A target typed or cleared: the figures in hand judged again, nothing run again.
+function targetsChanged() {
+  try {
+    const shown = state.shown;
+    if (shown && !state.failed && $('figures').dataset.version === String(shown.version))
+      showFigures(spreadOf(shown.name, shown.figures), shown.done, shown.version);
+    const c = state.compared;
+    if (c && !state.failed && $('changes').dataset.version === String(c.run.version)) showChanges(c.before, c.all, c.run);
+  } catch (e) {
+    pageModuleFailed(e);
+  }
+}
+
+// Values set from elsewhere (a proposal's "Use these"): each put in the text where the game reads
+// it, as a value typed in the form is; the form and the text box follow and the evenings run.
+function setValues(values) {
+  if (state.failed) return false;
+  takeTyping();
+  try {
+    for (const v of values) {
+      const text = call('wm_set', [new TextEncoder().encode(state.text), v.section, v.key, String(v.value)]);
+      state.text = text;
+      state.edited.add(keyId(v.section, v.key));
+    }
+  } catch (err) {
+    pageModuleFailed(err);
+    return false;
+  }
+  $('text').value = state.text;
+  changed();
+  settleNow();
+  return true;
+}
+
+// A key's control brought into view and given the focus ("Set by" in the figures table).
+function focusKey(section, key) {
+  const input = $('form').elements[keyId(section, key)];
+  if (!input) return;
+  const row = input.closest('.key');
+  row.scrollIntoView({ block: 'center' });
+  input.focus({ preventScroll: true });
+  row.classList.add('sought');
+  setTimeout(() => row.classList.remove('sought'), 1500);
+}
+
+function hooks(code) {
+  return {
+    call,
+    targetsChanged,
+    setValues,
+    focusKey,
+    moduleFactory: () => code.factory,
+    compiled: () => state.compiled,
+    encoding: () => state.encoding,
+    // The text as it stands, typing taken in; null when no file is open.
+    currentText: () => { takeTyping(); return state.failed ? null : state.text; },
+  };
+}
+
 async function init() {
   const code = moduleCode();
   state.compiled = await WebAssembly.compile(code.bytes);
@@ -822,7 +851,10 @@ async function init() {
   const shipped = JSON.parse(call('wm_read', [new TextEncoder().encode(DATA.files.shipped)]));
   state.shipped = new Map(shipped.keys.map((k) => [keyId(k.section, k.key), k.value]));
   buildForm();
+  TunerFigures.attach(hooks(code));
+  TunerFigures.listen($('figures-table'));
   state.runner = await startRunner(code);
+  TunerSearch.attach(hooks(code));
   // For the browser check: the page module's heap in use, which a large file must give back.
   window.tunerHeapInUse = () => Number(call('wm_heap', []));
   if (pending) startFrom(pending.name, pending.bytes);
