@@ -109,7 +109,7 @@ void Checker::CheckSingingAndReloadKey() {
     const Line* reloadLine = file_.Find(reloadKey.section, reloadKey.key);
     if (!reloadLine || !reloadLine->integer) return;
     const int32_t reload = static_cast<int32_t>(*reloadLine->integer);
-    if (reload > 0 && reload < 255 && reload == Reads(SettingId::GENERAL_SING_KEY))
+    if (reload > 0 && reload < KeyCodeLimit && reload == Reads(SettingId::GENERAL_SING_KEY))
         Add(reloadLine->number, Severity::Error,
             std::string(reloadKey.key) + " = " + std::to_string(reload) + " is also the singing key (" + singKey.key +
                 (file_.Find(singKey.section, singKey.key) ? "" : ", by default") +

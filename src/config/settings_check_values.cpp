@@ -132,19 +132,20 @@ void Checker::CheckKind(const Line& l, const SettingKey& key, int32_t value) {
     }
 }
 
-// A key code is unsigned to the keyboard table, and no key sends 0 or a code of 255 or more. For a
+// A key code is unsigned to the keyboard table, and no key sends 0 or a code of KeyCodeLimit or more. For a
 // key that is unset by default, 0 is the plain way to say "no key"; other codes no key sends say the
 // same.
 void Checker::CheckKeyCode(const Line& l, const SettingKey& key, int32_t value) {
     const std::string shown = std::string(key.key) + " = " + l.value;
     const std::string so = std::string(", so ") + key.caveat.text;
     const Severity severity = SeverityOf(key.caveat.level);
+    const std::string limit = std::to_string(KeyCodeLimit);
     if (key.defaultValue == 0) {
-        if (value < 0 || value >= 255) Add(l, key, severity, shown + ": no key has that code" + so + " (0 says so plainly)");
+        if (value < 0 || value >= KeyCodeLimit) Add(l, key, severity, shown + ": no key has that code" + so + " (0 says so plainly)");
     } else if (value < 0) {
-        Add(l, key, severity, shown + ": a negative key code counts as 255 or more, which no key has" + so);
-    } else if (value >= 255) {
-        Add(l, key, severity, shown + ": no key has a code of 255 or more" + so);
+        Add(l, key, severity, shown + ": a negative key code counts as " + limit + " or more, which no key has" + so);
+    } else if (value >= KeyCodeLimit) {
+        Add(l, key, severity, shown + ": no key has a code of " + limit + " or more" + so);
     } else if (value == 0) {
         Add(l, key, severity, shown + ": no key has the code 0" + so);
     }
