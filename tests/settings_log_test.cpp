@@ -117,8 +117,8 @@ TEST_F(SettingsLogTest, AFileWithChangesAndMistakesReadsInFull) {
         "Settings changed from the shipped file (6):",
         "  [GENERAL] ENABLE_VOMITING = 0 (shipped 1)",
         "  [GENERAL] SING_KEY = 71 (shipped 84)",
-        "  [ON_HORSE] MIN_TIME = 0 (shipped 90)",
-        "  [ON_HORSE] MAX_TIME = 0 (shipped 240)",
+        "  [ON_HORSE] MIN_TIME = 0 (shipped 109)",
+        "  [ON_HORSE] MAX_TIME = 0 (shipped 290)",
         "  [ON_HORSE] STAY_DOWN_MIN = 0 s (shipped 4 s)",
         "  [ON_HORSE] STAY_DOWN_MAX = 0 s (shipped 8 s)",
     };
