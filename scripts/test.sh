@@ -46,6 +46,9 @@ cmake --preset wasm
 cmake --build --preset wasm -j"$jobs"
 node --no-experimental-fetch scripts/web-check.mjs build/wasm/web/wobblemere-web.js build/dev/simulator/wobblemere-sim 2
 bash scripts/tuner-check.sh
+# Targets typed in the tuner and Find settings: the module, the page and wobblemere-sim --find give
+# one proposal byte for byte; Use these and Save change only the proposed keys.
+node scripts/find-check.mjs build/wasm/tuner-page build/wasm/web/wobblemere-web.js build/dev/simulator/wobblemere-sim build/wasm/find-check
 
 # Both pages against axe-core's WCAG 2.1 A and AA rules in headless Chromium, offline: the report
 # page and the tuner page with the shipped file, a broken one and one with no settings opened; any
