@@ -333,7 +333,9 @@ async function stepOpenFile(t, start) {
   need(s.findingsClass === 'clean' && s.findings.length === 0,
        `the shipped settings should have no findings; the page says: ${s.findingsText}`);
   need(s.figures.length >= 5, `only ${s.figures.length} figures`);
-  need(s.figuresNote.includes(`All ${EVENINGS} simulated evenings with Wobblemere.ini`), `the figures note says: ${s.figuresNote}`);
+  need(s.figuresNote.includes('Each figure measured with Wobblemere.ini on evenings made for its situation'),
+       `the figures note says: ${s.figuresNote}`);
+  sameFiguresAsNative(s);
   need(s.changes.length === 0, `against itself the file changed: ${JSON.stringify(s.changes)}`);
   await t.poll('the evening\'s report page and its plot', (r) => r.reportHasPlot && r.parts.evening.version === r.version);
   need(!figureRow(s).outside, `with the shipped values "${FIGURE}" is marked outside its target ${figureRow(s).cells[3]}`);
@@ -486,7 +488,8 @@ async function refusedRound(t, url) {
   const s = await t.settled('the shipped file\'s evenings on the page\'s own thread');
   need(s.threads.startsWith('This browser refused the page its workers (workers are refused here), so the evenings run on the page itself'),
        `without workers the page says: "${s.threads}"`);
-  need(s.figures.length >= 5 && s.figuresNote.includes(`All ${EVENINGS} simulated evenings`), `the figures note says: ${s.figuresNote}`);
+  need(s.figures.length >= 5 && s.figuresNote.includes('on evenings made for its situation'), `the figures note says: ${s.figuresNote}`);
+  sameFiguresAsNative(s);
   t.measured.times = s.times;
 }
 
@@ -524,6 +527,19 @@ async function checkPage(browser, engine, origin, url, allowed) {
 function pageFiles(dir) {
   return readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
     e.isDirectory() ? pageFiles(join(dir, e.name)) : [join(dir, e.name)]);
+}
+
+// The figures table as wobblemere-sim --json gives the figures for the same file: each figure and
+// its 90% interval, on the evenings made for it (the ones the search measures by).
+function sameFiguresAsNative(s) {
+  if (!nativeSim || !existsSync(nativeSim)) return;
+  const native = JSON.parse(execFileSync(nativeSim, ['--ini', files.ini, '--json'], { maxBuffer: 1 << 26 }).toString()).tuning;
+  need(native.length === s.figures.length, `the page shows ${s.figures.length} figures, the command line ${native.length}`);
+  native.forEach((r, i) => {
+    const [label, text, interval] = s.figures[i].cells;
+    need(label === r.label && text === r.text && interval === (r.interval_text || ''),
+         `the page's row "${label}: ${text} (${interval})" is "${r.label}: ${r.text} (${r.interval_text})" on the command line`);
+  });
 }
 
 // wobblemere-sim --runs 20 with the same settings as the page's timed change, timed here.

@@ -184,6 +184,7 @@ FigureMeasurement MeasureFigures(const ProfileFile& settings, const std::string&
     }
     m.evenings = static_cast<int>(sums->size());
     m.figures = TuningFigures(evenings, targets);
+    m.seeds = std::move(evenings);
     return m;
 }
 

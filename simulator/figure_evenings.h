@@ -74,6 +74,9 @@ struct FigureMeasurement {
     std::vector<TuningFigure> figures;  // every row, in table order; a row not measured has no time
     int evenings = 0;                   // evenings simulated
     bool cancelled = false;
+    // Each seed's sums, its rows taken from their own situation's evening: what `figures` is made
+    // of, so that the rows can be held to other targets without running the evenings again.
+    std::vector<TuningSums> seeds;
 };
 
 // One evening of a measurement, and a way to run many at once elsewhere (the command line runs

@@ -108,14 +108,31 @@ bool Typed(const char* json, std::string_view name) {
 
 // The figures to tune by over these evenings, held to the file's targets with the player's over
 // them; a row held to the player's own says so ("of": "yours").
-nlohmann::ordered_json FiguresHeldTo(const std::vector<EveningFigures>& evenings, const char* name, const char* targets) {
-    std::vector<TuningSums> sums;
-    for (const EveningFigures& e : evenings) sums.push_back(e.tuning);
+nlohmann::ordered_json FiguresHeldTo(const std::vector<TuningSums>& sums, const char* name, const char* targets) {
     const TargetSet set = TargetSetFor(name ? name : "");
     nlohmann::ordered_json rows = TuningJson(TuningFigures(sums, WithPlayerTargets(TargetsOf(set), targets)), set);
     for (nlohmann::ordered_json& r : rows)
         if (Typed(targets, r["name"].get<std::string>()) && r["target"].is_object()) r["target"]["of"] = "yours";
     return rows;
+}
+
+nlohmann::ordered_json FiguresHeldTo(const std::vector<EveningFigures>& evenings, const char* name, const char* targets) {
+    std::vector<TuningSums> sums;
+    for (const EveningFigures& e : evenings) sums.push_back(e.tuning);
+    return FiguresHeldTo(sums, name, targets);
+}
+
+// wm_figures' "seeds" as the page hands them back; anything else reads as none.
+std::vector<TuningSums> SeedsArray(const char* json) {
+    std::vector<TuningSums> sums;
+    const nlohmann::json parsed = nlohmann::json::parse(json ? json : "", nullptr, false);
+    try {
+        if (parsed.is_array())
+            for (const nlohmann::json& j : parsed) sums.push_back(TuningSumsFromJson(j));
+    } catch (const nlohmann::json::exception&) {
+        sums.clear();
+    }
+    return sums;
 }
 
 // Whether two figures' 90% intervals lie apart: a move the evenings' own precision cannot explain.
@@ -128,6 +145,28 @@ bool BeyondPrecision(const nlohmann::ordered_json& a, const nlohmann::ordered_js
     const double aFrom = end(a["interval"], "from"), aTo = end(a["interval"], "to");
     const double bFrom = end(b["interval"], "from"), bTo = end(b["interval"], "to");
     return aTo < bFrom || bTo < aFrom;
+}
+
+// Two files' figures row by row for "What changed": each side's words and interval, and whether
+// the figure moved beyond that precision.
+std::string ChangesJson(const char* nameA, const char* nameB, const nlohmann::ordered_json& a, const nlohmann::ordered_json& b) {
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        nlohmann::ordered_json r;
+        r["name"] = b[i]["name"];
+        r["label"] = b[i]["label"];
+        r["a_text"] = a[i]["text"];
+        r["a_interval_text"] = a[i]["interval_text"];
+        r["b_text"] = b[i]["text"];
+        r["b_interval_text"] = b[i]["interval_text"];
+        r["beyond_precision"] = BeyondPrecision(a[i], b[i]);
+        rows.push_back(std::move(r));
+    }
+    nlohmann::ordered_json out;
+    out["a"] = nameA ? nameA : "A";
+    out["b"] = nameB ? nameB : "B";
+    out["tuning_changes"] = std::move(rows);
+    return out.dump();
 }
 
 SettingsFile Settings(const char* name, const uint8_t* bytes, int32_t size) {
@@ -231,25 +270,15 @@ EMSCRIPTEN_KEEPALIVE void wm_spread(const char* name, const char* figures, const
 // beyond that precision (the two intervals lie apart). The same evenings' seeds on both sides.
 EMSCRIPTEN_KEEPALIVE void wm_changes(const char* nameA, const char* nameB, const char* figuresA, const char* figuresB,
                                      const char* targets) {
-    const nlohmann::ordered_json a = FiguresHeldTo(FiguresArray(figuresA), nameB, targets);
-    const nlohmann::ordered_json b = FiguresHeldTo(FiguresArray(figuresB), nameB, targets);
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        nlohmann::ordered_json r;
-        r["name"] = b[i]["name"];
-        r["label"] = b[i]["label"];
-        r["a_text"] = a[i]["text"];
-        r["a_interval_text"] = a[i]["interval_text"];
-        r["b_text"] = b[i]["text"];
-        r["b_interval_text"] = b[i]["interval_text"];
-        r["beyond_precision"] = BeyondPrecision(a[i], b[i]);
-        rows.push_back(std::move(r));
-    }
-    nlohmann::ordered_json out;
-    out["a"] = nameA ? nameA : "A";
-    out["b"] = nameB ? nameB : "B";
-    out["tuning_changes"] = std::move(rows);
-    Answer(out.dump());
+    Answer(ChangesJson(nameA, nameB, FiguresHeldTo(FiguresArray(figuresA), nameB, targets),
+                       FiguresHeldTo(FiguresArray(figuresB), nameB, targets)));
+}
+
+// The same over the figures' own evenings: wm_figures' "seeds" for each file (see wm_figures_held).
+EMSCRIPTEN_KEEPALIVE void wm_figure_changes(const char* nameA, const char* nameB, const char* seedsA, const char* seedsB,
+                                            const char* targets) {
+    Answer(ChangesJson(nameA, nameB, FiguresHeldTo(SeedsArray(seedsA), nameB, targets),
+                       FiguresHeldTo(SeedsArray(seedsB), nameB, targets)));
 }
 
 // A target as the player typed it for one figure (its JSON name), read by the same parser as the
@@ -312,6 +341,19 @@ EMSCRIPTEN_KEEPALIVE void wm_figures(const char* name, const uint8_t* bytes, int
     nlohmann::ordered_json out;
     out["tuning"] = TuningJson(m.figures, set);
     out["evenings"] = m.evenings;
+    nlohmann::ordered_json seeds = nlohmann::ordered_json::array();
+    for (const TuningSums& sums : m.seeds) seeds.push_back(TuningSumsJson(sums));
+    out["seeds"] = std::move(seeds);
+    Answer(out.dump());
+}
+
+// wm_figures' rows again from its "seeds", held to the player's targets (see WithPlayerTargets)
+// over the file's: a target typed judges the figures in hand, without running their evenings
+// again. {"tuning": [...]}, or {"tuning": []} for seeds that do not read.
+EMSCRIPTEN_KEEPALIVE void wm_figures_held(const char* name, const char* seeds, const char* targets) {
+    const std::vector<TuningSums> sums = SeedsArray(seeds);
+    nlohmann::ordered_json out;
+    out["tuning"] = sums.empty() ? nlohmann::ordered_json::array() : FiguresHeldTo(sums, name, targets);
     Answer(out.dump());
 }
 

@@ -181,9 +181,8 @@ function showProposalChanges(out, p) {
 function showProposalFigures(out, p) {
   out.append(el('h3', { textContent: 'Figures before and after' }),
     el('p', { className: 'note', textContent: `Each figure on the evenings made for it (${p.effort.evenings} evenings of at least ${p.effort.minutes} minutes), ` +
-      'with the interval that holds the true figure nine times in ten; "after" on other seeds than the search used. ' +
-      'The table of figures above is over 20 built-in evenings, which hold only minutes of each situation, so its ' +
-      'figures can differ from these.' }));
+      'with the interval that holds the true figure nine times in ten: "Your file" on the evenings of the table of ' +
+      'figures above, "after" on other seeds than the search used.' }));
   const asked = new Set(p.answers.map((a) => a.name));
   const [t, body] = proposalTable(['What', 'Your file', 'Proposed']);
   p.after.forEach((f, i) => {

@@ -312,7 +312,7 @@ const state = {
   compiled: null,    // the module's WebAssembly, compiled once
   runner: null,
   table: null,       // sections and keys, from the settings table
-  start: null,       // the file the player started from: { name, bytes, figures: Map seed -> evening }
+  start: null,       // the file the player started from: { name, bytes, seeds: its wm_figures seeds, once measured }
   name: 'Wobblemere.ini',
   encoding: 'utf8',
   text: '',
@@ -544,23 +544,40 @@ function showFindings(json, version) {
 
 // ---- Figures ----
 
-// The figures to tune by, worded by the simulator; a row outside its target is marked. The rows,
-// their Target boxes and their "Set by" links are targets.js's (TunerFigures).
-function showFigures(spread, done, version) {
-  TunerFigures.show($('figures-table'), spread.tuning || []);
-  $('figures-note').textContent = done
-    ? `All ${spread.runs} simulated evenings with ${state.name} taken together (seeds ${spread.first_seed} to ${spread.first_seed + spread.runs - 1}): the time spent in each situation per event, with the interval that holds the true figure nine times in ten (a figure's range over 8 evenings in 10 shows when you point at its interval).`
-    : `${spread.runs} of ${EVENINGS} evenings with ${state.name} so far; the spread fills in as they come.`;
-  describe('figures', version);
+// The figures to tune by, each measured on the evenings made for its situation (wm_figures, the
+// rows wobblemere-sim --json gives and the search measures by), held to the targets typed; a row
+// outside its target is marked. The rows, their Target boxes and their "Set by" links are
+// targets.js's (TunerFigures).
+function showFigures(measured) {
+  const held = JSON.parse(call('wm_figures_held', [measured.name, measured.seeds, TunerFigures.targetsJson()]));
+  TunerFigures.show($('figures-table'), held.tuning || []);
+  $('figures-note').textContent = `Each figure measured with ${measured.name} on evenings made for its situation ` +
+    `(${measured.evenings} simulated evenings in all), with the interval that holds the true figure nine times in ten ` +
+    '(a figure\'s range over 8 evenings in 10 shows when you point at its interval).';
+  describe('figures', measured.version);
+}
+
+// This text's figures, measured off the page's thread as one job of the runner (so a newer edit
+// cancels it with the evenings); null when it was cancelled.
+function currentFigures(run) {
+  $('figures-note').textContent = `Measuring each figure with ${run.name} on evenings made for its situation…`;
+  return state.runner.submit('wm_figures', [run.name, run.bytes]).then((a) => {
+    if (a === null || run.version !== state.version) return null;
+    const answer = JSON.parse(a);
+    state.shown = { name: run.name, seeds: JSON.stringify(answer.seeds), evenings: answer.evenings, version: run.version };
+    showFigures(state.shown);
+    window.tunerTimes.figuresMs = performance.now() - run.started;
+    return answer;
+  });
 }
 
 // The keys changed and the figures that moved against the file the player started from, each
-// figure with its 90% interval; marked only when it moved beyond that precision (targets.js).
+// figure with its 90% interval on the figures' own evenings (wm_figures' seeds for both files, the
+// same seeds on both sides); marked only when it moved beyond that precision (targets.js).
 function showChanges(before, all, run) {
   state.compared = { before, all, run };
   if (!state.start.read) state.start.read = JSON.parse(call('wm_read', [state.start.bytes]));
-  const answer = JSON.parse(call('wm_changes', [state.start.name, run.name, JSON.stringify(before), JSON.stringify(all),
-    TunerFigures.targetsJson()]));
+  const answer = JSON.parse(call('wm_figure_changes', [state.start.name, run.name, before, all, TunerFigures.targetsJson()]));
   TunerFigures.showChanges($('changes-table'), $('changes-note'), answer,
     TunerFigures.keysChanged(state.start.read, JSON.parse(call('wm_read', [run.bytes]))), state.start.name);
   describe('changes', run.version);
@@ -568,35 +585,27 @@ function showChanges(before, all, run) {
 
 // ---- Runs of evenings ----
 
-// This text's evenings, each shown as it comes; null when a newer change cancelled them.
+// This text's built-in evenings, timed for the page's checks and benchmarks; null when a newer
+// change cancelled them.
 function currentEvenings(run) {
-  const arrived = new Map();
+  let first = true;
   return Promise.all(SEEDS.map((seed) => state.runner.submit('wm_evening', [run.name, run.bytes, seed]).then((a) => {
     if (a === null || run.version !== state.version) return null;
-    const evening = JSON.parse(a);
-    arrived.set(seed, evening);
-    const figures = SEEDS.filter((s) => arrived.has(s)).map((s) => arrived.get(s));
-    state.shown = { name: run.name, figures, done: figures.length === EVENINGS, version: run.version };
-    showFigures(spreadOf(run.name, figures), figures.length === EVENINGS, run.version);
-    if (figures.length === 1) window.tunerTimes = { firstEveningMs: performance.now() - run.started };
-    return evening;
+    if (first) window.tunerTimes.firstEveningMs = performance.now() - run.started;
+    first = false;
+    return JSON.parse(a);
   })));
 }
 
-// The start file's evenings, kept once computed: only those not yet in hand are run.
-function startEvenings() {
+// The start file's figures (wm_figures' seeds), kept once measured.
+function startFigures() {
   const start = state.start;
-  return Promise.all(SEEDS.map((seed) => (start.figures.has(seed)
-    ? Promise.resolve(start.figures.get(seed))
-    : state.runner.submit('wm_evening', [start.name, start.bytes, seed]).then((a) => {
-      if (a === null) return null;
-      start.figures.set(seed, JSON.parse(a));
-      return start.figures.get(seed);
-    }))));
-}
-
-function spreadOf(name, figures) {
-  return JSON.parse(call('wm_spread', [name, JSON.stringify(figures), TunerFigures.targetsJson()]));
+  if (start.seeds) return Promise.resolve(start.seeds);
+  return state.runner.submit('wm_figures', [start.name, start.bytes]).then((a) => {
+    if (a === null) return null;
+    start.seeds = JSON.stringify(JSON.parse(a).seeds);
+    return start.seeds;
+  });
 }
 
 function sameBytes(a, b) {
@@ -605,31 +614,40 @@ function sameBytes(a, b) {
   return true;
 }
 
-// The evenings of the current text, the evening's report page, and the start file's evenings
-// when they are not this text's, in that order of the runner's queue.
+// The figures of the current text, its built-in evenings, the evening's report page, and the start
+// file's figures when they are not this text's and not yet in hand, in that order of the runner's
+// queue.
 async function runEvenings() {
   state.runner.cancel();
   const run = { version: state.version, name: state.name, bytes: bytesNow(), started: performance.now() };
   const fresh = () => run.version === state.version;
   const isStart = sameBytes(run.bytes, state.start.bytes);
   showStatus('Simulating the evening…');
+  window.tunerTimes = {};
+  const figures = currentFigures(run);
+  // Awaited only once the evenings are in; a failure before that is shown then.
+  figures.catch(() => {});
   const mine = currentEvenings(run);
   state.runner.submit('wm_page', [run.name, run.bytes, FIRST_SEED, 1 /* without its own figures table */]).then((page) => {
     if (page === null || !fresh()) return;
     $('report').srcdoc = page;
     describe('evening', run.version);
   }).catch((e) => fresh() && showFailure(`The simulator could not draw the evening with ${run.name}`, e, true));
-  const theirs = isStart ? null : startEvenings();
+  const theirs = isStart ? null : startFigures();
   // Awaited only while this run is the latest; a failure after that is no one's to show.
   if (theirs) theirs.catch(() => {});
-  const all = await mine;
-  if (!fresh() || all.includes(null)) return;
+  const evenings = await mine;
+  if (!fresh() || evenings.includes(null)) return;
   window.tunerTimes.allEveningsMs = performance.now() - run.started;
-  if (isStart) all.forEach((f, i) => state.start.figures.set(SEEDS[i], f));
+  const measured = await figures;
+  if (!fresh() || measured === null) return;
+  const all = JSON.stringify(measured.seeds);
+  if (isStart) state.start.seeds = all;
   const before = isStart ? all : await theirs;
-  if (!fresh() || before.includes(null)) return;
+  if (!fresh() || before === null) return;
   showChanges(before, all, run);
-  showStatus(`Done: ${EVENINGS} evenings in ${((performance.now() - run.started) / 1000).toFixed(1)} s.`);
+  showStatus(`Done: the figures on ${measured.evenings} evenings made for them and ${EVENINGS} built-in evenings in ` +
+    `${((performance.now() - run.started) / 1000).toFixed(1)} s.`);
   document.body.dataset.settled = String(run.version);
 }
 
@@ -702,7 +720,7 @@ function startFrom(name, bytes) {
   state.text = doc.text;
   state.textTyped = false;
   state.edited.clear();
-  state.start = { name, bytes, figures: new Map() };
+  state.start = { name, bytes, seeds: null };
   showName(`${bytes.length.toLocaleString('en')} bytes`);
   setEditable(true);
   $('text').value = state.text;
@@ -785,8 +803,7 @@ async function startRunner(code) {
 function targetsChanged() {
   try {
     const shown = state.shown;
-    if (shown && !state.failed && $('figures').dataset.version === String(shown.version))
-      showFigures(spreadOf(shown.name, shown.figures), shown.done, shown.version);
+    if (shown && !state.failed && $('figures').dataset.version === String(shown.version)) showFigures(shown);
     const c = state.compared;
     if (c && !state.failed && $('changes').dataset.version === String(c.run.version)) showChanges(c.before, c.all, c.run);
   } catch (e) {
