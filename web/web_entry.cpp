@@ -314,7 +314,9 @@ EMSCRIPTEN_KEEPALIVE void wm_page(const char* name, const uint8_t* bytes, int32_
     EveningPlan plan = DefaultEveningPlan();
     plan.world.seed = seed;
     const SettingsFile settings = Settings(name, bytes, size);
-    const Report report = PreviewEvening(plan, "", settings);
+    // The table shows the figures on their own evenings, as --report does; the tuner's frame leaves
+    // it out (the page's own table is beside it), so it does not measure them.
+    const Report report = PreviewEvening(plan, "", settings, {}, ownTableOnly == 0);
     ReportPage page = PageOfRun(report, settings, Version);
     page.tuningShown = ownTableOnly == 0;
     Answer(RenderReportPage(page));
