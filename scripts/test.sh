@@ -52,13 +52,7 @@ node scripts/find-check.mjs build/wasm/tuner-page build/wasm/web/wobblemere-web.
 
 # Both pages against axe-core's WCAG 2.1 A and AA rules in headless Chromium, offline: the report
 # page and the tuner page with the shipped file, a broken one and one with no settings opened; any
-# serious or critical finding fails (scripts/axe-check.mjs). puppeteer-core and axe-core come from
-# npm at the versions package-lock.json pins, installed unless they already are.
-if ! node -e 'const d = require("./package.json").dependencies;
-  for (const n in d) if (require(`./node_modules/${n}/package.json`).version !== d[n]) process.exit(1);' 2>/dev/null; then
-  command -v npm >/dev/null || { echo "test: npm not found (Debian package npm)" >&2; exit 1; }
-  npm ci --no-audit --no-fund
-fi
+# serious or critical finding fails (scripts/axe-check.mjs; axe-core from the npm ci above).
 node scripts/axe-check.mjs build/dev/simulator/wobblemere-sim build/wasm/tuner-page build/dev/axe-check
 
 cmake --preset sanitize

@@ -3,9 +3,10 @@
 //
 // It runs the registered script entry on its own execution context; at every scriptWait the host's
 // work until the script goes on (a frame, handed in by whoever drives the script) runs there, and
-// control goes back to the driver only when the frame says so. It answers natives from per-hash handlers (0 by default), keeps the script globals, the
-// ped list, the tick count and the settings file, and records every host call with its arguments
-// decoded (strings by content, speech records by their slots, floats as values).
+// control goes back to the driver only when the frame says so. It answers natives from per-hash
+// handlers (0 by default), keeps the script globals, the ped list, the tick count and the settings
+// file, and records every host call with its arguments decoded (strings by content, speech records
+// by their slots, floats as values).
 #pragma once
 
 #include <array>

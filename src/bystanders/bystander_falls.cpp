@@ -18,7 +18,6 @@ bool CountsTowardsFall(Ped ped) {
     return !PedTest(native::PedStateA, ped) && !PedTest(native::PedStateB, ped);
 }
 
-
 }  // namespace
 
 void UpdateBystanderFalls(RosterState& roster) {

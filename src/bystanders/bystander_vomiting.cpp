@@ -20,7 +20,6 @@ bool CountsTowardsVomiting(Ped ped) {
     return !AI_GENERAL.VOMIT_WHEN_MOVING_ONLY || BystanderIsMoving(ped);
 }
 
-
 // Asks for the brace-against-wall dictionary; true once the game has it loaded.
 bool BraceWallDictionaryReady() {
     Call(native::RequestAnimDict, BraceWallDictionary);

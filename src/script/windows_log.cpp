@@ -121,14 +121,6 @@ void ReplaceFile(const std::wstring& path, const std::string& text) {
         DeleteFileW(temporary.c_str());
 }
 
-std::vector<int32_t> StoredValues() {
-    const size_t keys = AllSettingKeys().size();
-    std::vector<int32_t> values;
-    values.reserve(keys);
-    for (size_t i = 0; i < keys; ++i) values.push_back(CurrentSettingValue(i));
-    return values;
-}
-
 std::string LocalTime() {
     SYSTEMTIME t{};
     GetLocalTime(&t);
@@ -145,7 +137,7 @@ void WriteLoadLogOrThrow(std::string_view hostModule, bool hostLoaded,
     std::string settingsText;
     const bool found = ReadWholeFile(settingsPath, settingsText) == ReadResult::Read;
     const std::string shownPath = Utf8(settingsPath);
-    const std::vector<int32_t> values = StoredValues();
+    const SettingValues values = CurrentSettingValues();
     LoadFacts facts;
     facts.version = Version;
     facts.hostModule = hostModule;
