@@ -140,9 +140,10 @@ add_dependencies(wobblemere-load-cycles Wobblemere Wobblemere_slowlog wobblemere
 
 # ---- What the shipped binaries hold: THIRD-PARTY-NOTICES.txt ----
 # Each binary a player gets is linked with a map of every object and archive member that went into
-# it. scripts/notices (a Python package, run as a folder) reads those maps, the compiler's dependency files of our objects and the
-# Debian packages the rest comes from, and writes the notices the outside code needs, quoted from
-# the copyright files Debian installs with it. It stops the build when something is linked or
+# it. scripts/notices (a Python package, run as a folder; -B keeps its bytecode out of the source
+# tree) reads those maps, the compiler's dependency files of our objects and the Debian packages
+# the rest comes from, and writes the notices the outside code needs, quoted from the copyright
+# files Debian installs with it. It stops the build when something is linked or
 # included that it cannot name, so no zip goes out without a notice it owes. A binary added to the
 # zip belongs in this list. The tuner page, built by emscripten in its own build, is derived from
 # that build (its module linked again there with a trace); it is named when the zip takes it.
@@ -167,7 +168,7 @@ endif()
 file(GLOB notices_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/scripts/notices/*.py")
 add_custom_command(
   OUTPUT ${WOBBLEMERE_NOTICES}
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/notices generate ${CMAKE_BINARY_DIR}
+  COMMAND ${Python3_EXECUTABLE} -B ${PROJECT_SOURCE_DIR}/scripts/notices generate ${CMAKE_BINARY_DIR}
           ${WOBBLEMERE_NOTICES} ${shipped_files} ${notices_page}
   # dpkg's status changes with every package installed or upgraded: the versions and copyright
   # files quoted may have changed with it.

@@ -78,7 +78,7 @@ if [ -f scripts/wine-e2e.sh ]; then
   # Everything linked into or included in the zip's binaries named in its THIRD-PARTY-NOTICES.txt,
   # derived again from the link maps, the dependency files and the Debian packages (wine-e2e.sh
   # has just built the win64 preset and the zip).
-  python3 scripts/notices check build/win64
+  python3 -B scripts/notices check build/win64
   # The settings reader against the platform's on generated files; the DLL loaded and unloaded.
   bash scripts/ini-parity.sh
   bash scripts/wine-cycles.sh
