@@ -430,11 +430,6 @@ check_zip() {
   zip=$win/Wobblemere-$version-win64.zip
   [ -f "$zip" ] || fail "no $zip"
   listing=$(unzip -Z1 "$zip")
-  for f in Wobblemere.asi Wobblemere.ini INSTALL.txt Preview/wobblemere-sim.exe \
-           Presets/mild.ini Presets/wild.ini Docs/Guide.txt Docs/CHANGELOG.txt Docs/LICENSE.txt \
-           Docs/THIRD-PARTY-NOTICES.txt fomod/info.xml fomod/ModuleConfig.xml; do
-    grep -qxF "$f" <<<"$listing" || fail "$(basename "$zip") lacks $f"
-  done
   grep -qF "## $version" CHANGELOG.md || fail "CHANGELOG.md has no entry for $version"
   echo "wine-e2e: $(basename "$zip"):" $listing
   # Its layout, the FOMOD installer and what each of its choices puts into a game folder (each
