@@ -22,16 +22,20 @@ for row in json.load(sys.stdin)["tuning"]:
         print(row["name"], "=", row["target_text"])
 ' > "$work/targets.txt"
 cat "$work/targets.txt"
-start=$(date +%s.%N)
+. scripts/timing.sh
+start=$(stamp)
 status=0
 /usr/bin/time -f "%U %S" -o "$work/cpu" "$sim" --find "$work/targets.txt" -i Wobblemere.ini --out "$work/proposed.ini" \
-  > "$work/out.txt" || status=$?
-end=$(date +%s.%N)
-[ "$status" -le 1 ] || { cat "$work/out.txt"; exit "$status"; }
-read -r user sys < "$work/cpu"
+  --json > "$work/out.json" || status=$?
+wall=$(since "$start")
+[ "$status" -le 1 ] || { cat "$work/out.json"; exit "$status"; }
 echo
-echo "command: $sim --find targets.txt -i Wobblemere.ini --out proposed.ini"
-printf 'wall clock: %.1f s; CPU (user+system, with children): %.1f s; cores: %s; load: %s\n' \
-  "$(echo "$end - $start" | bc)" "$(echo "$user + $sys" | bc)" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
-grep -E "evenings simulated" "$work/out.txt"
-echo "targets met: $(grep -c ': met$' "$work/out.txt") of $(grep -c '^[[:space:]]*[A-Z].*: .* (.*): ' "$work/out.txt")"
+echo "command: $sim --find targets.txt -i Wobblemere.ini --out proposed.ini --json"
+printf 'wall clock: %s s; CPU (user+system, with children): %s s; cores: %s; load: %s\n' \
+  "$wall" "$(awk '{ printf "%.1f", $1 + $2 }' "$work/cpu")" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
+python3 -c '
+import json, sys
+answer = json.load(open(sys.argv[1]))
+print(answer["evenings"], "evenings simulated")
+print("targets met:", sum(a["met"] for a in answer["answers"]), "of", len(answer["answers"]))
+' "$work/out.json"

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake make g++ pkg-config python3
+  time  # /usr/bin/time: the CPU seconds of scripts/find-bench.sh and sim-runs-bench.sh
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   g++-mingw-w64-x86-64-posix wine64 unzip
