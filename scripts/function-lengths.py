@@ -201,13 +201,9 @@ def _header_kind(header, js):
     first = re.match(r"[A-Za-z_$][\w$]*", h)
     if first and first.group(0) in CONTROL:
         return "other", ""
-    if js and re.match(r"^(async\s+)?function\b", h) is None and name in CONTROL:
-        return "other", ""
     if name in CONTROL:
         return "other", ""
-    if not name:
-        name = "(function)"
-    return "function", name.split("::")[-1] if "::" not in name else name
+    return "function", name or "(function)"
 
 
 def functions(text, js):
