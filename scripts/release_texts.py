@@ -17,11 +17,10 @@ that they, and the zip, still do.
                                                 hold everything promised; else it fails saying
                                                 what to build first (the package step runs it)
     release_texts.py check-zip ZIP SIM          the zip: its layout, what it promises, the FOMOD
-                                                installer (well
-                                                formed, the FOMOD 5.0 content model, every file it
-                                                names there), every choice's files in a game
-                                                folder checked with SIM --check, and its texts
-                                                what the README makes now
+                                                installer (well formed, the FOMOD 5.0 content
+                                                model, every file it names there), every choice's
+                                                files in a game folder checked with SIM --check,
+                                                and its texts what the README makes now
 
 The guide is the README's part for players ("## For players" up to the next "## " heading) as
 plain text. The installer's descriptions of its choices are the items of the guide's "Choosing

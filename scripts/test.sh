@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the native suite, the players' texts and the presets against
-# what they say, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, the keyboard
-# tests under ThreadSanitizer, the report page in a browser, the tuner page's WebAssembly build
-# against the native one and the page in two browsers, both pages against the accessibility rules
-# (WCAG 2.1 A and AA, axe-core), the cost of a pass against its baseline, a short run of the
-# settings fuzzers, and (when the Windows build is present) the
-# end-to-end check of the real DLL under Wine and of the release zip, the notices of the outside
-# code in the zip's binaries, the settings reader against the platform's on generated files, load
-# and unload cycles of the DLL, and the zip in folders named in any script.
+# Sets up, builds and runs every test: the scan for over-long functions, the native suite, the
+# players' texts and the presets against what they say, the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the keyboard tests under ThreadSanitizer, the report page in a
+# browser, the tuner page's WebAssembly build against the native one and the page in two browsers,
+# Find settings' proposals from the module, the page and wobblemere-sim alike, both pages against
+# the accessibility rules (WCAG 2.1 A and AA, axe-core), the cost of a pass against its baseline, a
+# short run of the settings fuzzers, and (when the Windows build is present) the end-to-end check
+# of the real DLL under Wine and of the release zip, the notices of the outside code in the zip's
+# binaries, the settings reader against the platform's on generated files, load and unload cycles
+# of the DLL, and the zip in folders named in any script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
