@@ -23,10 +23,7 @@ bool Checker::CheckNulInKeyName(const Line& l, const std::string& section) {
     }
     const std::string whole = Upper(Trim(WithoutNuls(l.key)));
     const bool nulOnly = Find(section, whole) != nullptr;
-    std::vector<std::string> here;
-    for (size_t i = 0; i < SettingKeyCount; ++i)
-        if (Names().sectionOf[i] == section) here.emplace_back(Names().keyOf[i]);
-    const std::string meant = nulOnly ? whole : NearestName(WithoutNuls(l.key), here);
+    const std::string meant = nulOnly ? whole : NearestName(WithoutNuls(l.key), KeysOf(section));
     const size_t f = Add(l.number, Severity::Error,
                          "the key name " + l.key + " has a NUL byte in it: the game reads the name only up to the NUL byte, as " +
                              readShown + ", a key it does not know in [" + std::string(l.SectionName()) +
