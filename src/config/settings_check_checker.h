@@ -108,8 +108,13 @@ private:
     std::optional<size_t> vomitingOff_;               // the note on ENABLE_VOMITING = 0
     std::vector<size_t> unnoticedBystanders_;         // findings that follow from it
     // The pairs left at 0 by a section the file lacks altogether, by section, in read order: they go
-    // under one finding about the section.
-    std::vector<std::pair<std::string, std::vector<size_t>>> missingSections_;
+    // under one finding about the section, which says what the first of them does at 0.
+    struct MissingSection {
+        std::string section;
+        const char* atZero;         // the first pair's
+        std::vector<size_t> pairs;  // their findings
+    };
+    std::vector<MissingSection> missingSections_;
 };
 
 }  // namespace wm::check

@@ -80,8 +80,9 @@ void Checker::CheckRangeWithAbsentKey(const SettingRange& range, const Line* a, 
     out_[f].cause = cause;
     // Nothing in the file left the section out: it is not there at all, which one finding says.
     if (!cause && !SectionRead(section)) {
-        if (missingSections_.empty() || missingSections_.back().first != section) missingSections_.push_back({section, {}});
-        missingSections_.back().second.push_back(f);
+        if (missingSections_.empty() || missingSections_.back().section != section)
+            missingSections_.push_back({section, range.atZero, {}});
+        missingSections_.back().pairs.push_back(f);
     }
 }
 
@@ -89,12 +90,8 @@ void Checker::CheckRangeWithAbsentKey(const SettingRange& range, const Line* a, 
 // about the file as a whole says so and what the game then does first, with the pairs under it,
 // as a misspelt section has them.
 void Checker::CheckMissingSections() {
-    for (const auto& [section, pairs] : missingSections_) {
-        const SettingRange* first = nullptr;
-        for (const SettingRange& r : AllSettingRanges())
-            if (!first && KeyOf(r.min).section == section && Runs(r)) first = &r;
-        std::string message = "section [" + section + "] is missing, so the game reads 0 for every timing in it: " +
-                              (first ? first->atZero : "");
+    for (const auto& [section, atZero, pairs] : missingSections_) {
+        std::string message = "section [" + section + "] is missing, so the game reads 0 for every timing in it: " + atZero;
         message += pairs.size() == 1 ? std::string("; the pair it leaves at 0 follows")
                                      : ", and more; the " + std::to_string(pairs.size()) + " pairs it leaves at 0 follow";
         message += ". Add the section, as the shipped Wobblemere.ini has it";
