@@ -7,6 +7,7 @@
 #include "config/finding_text.h"
 #include "config/settings.h"
 #include "config/settings_check.h"
+#include "config/settings_check_text.h"
 #include "config/shipped_settings.h"
 
 namespace wm {
@@ -16,13 +17,12 @@ namespace {
 constexpr std::string_view Eol = "\r\n";
 
 // A line of the log never carries control characters from outside (they would garble the log in an
-// editor) nor runs on for pages: a path or a time from the platform is written this way. The
-// checker's messages come cleaned and cut to length already (settings_check.h).
-constexpr size_t MaxQuotedLength = 600;
-
+// editor) nor runs on for pages: a path or a time from the platform is written this way, cut at the
+// length the checker cuts its messages to. The checker's messages come cleaned and cut to length
+// already (settings_check.h).
 void AppendClean(std::string& out, std::string_view text) {
-    const bool cut = text.size() > MaxQuotedLength;
-    if (cut) text = text.substr(0, MaxQuotedLength);
+    const bool cut = text.size() > check::MaxMessageBytes;
+    if (cut) text = text.substr(0, check::MaxMessageBytes);
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         out += (u < 0x20 && c != '\t') || u == 0x7F ? '?' : c;
