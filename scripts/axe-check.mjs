@@ -30,7 +30,7 @@ const axeFile = join(root, 'node_modules/axe-core/axe.min.js');
 
 const TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
 const FAILING = new Set(['serious', 'critical']);
-// Each wait for the tuner page: 20 evenings on two slow, shared cores fit in it.
+// Each wait for the tuner page: the figures' evenings on two slow, shared cores fit in it.
 const STEP_MS = 180000;
 
 const say = (line) => console.log(`axe-check: ${line}`);

@@ -13,15 +13,16 @@
 // marked as such, the page may fetch nothing but its own files, and any uncaught error or console
 // error fails the check.
 //
-// It prints the times the page measured (the first evening after a change, all 20, a keystroke
-// until it shows) beside the native `wobblemere-sim --runs 20` timed in the same run, and leaves
+// It prints the times the page measured (from a change settling to its figures shown and to its
+// evening's report page shown, a keystroke until it shows) beside the native
+// `wobblemere-sim --ini FILE --json` (the same figures) timed in the same run, and leaves
 // screenshots of each page (file.png, http.png, firefox-file.png, firefox-http.png, and each in
 // screen-sized pieces).
 //
 // usage: node scripts/tuner-check.mjs PAGE_FOLDER SCREENSHOT_FOLDER [NATIVE_SIM]
 //   PAGE_FOLDER        the built page (build/wasm/tuner-page)
 //   SCREENSHOT_FOLDER  where the screenshots go (build/wasm/tuner-check)
-//   NATIVE_SIM         wobblemere-sim to time 20 evenings with (build/dev/simulator/wobblemere-sim)
+//   NATIVE_SIM         wobblemere-sim to time the figures with (build/dev/simulator/wobblemere-sim)
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -37,9 +38,8 @@ const pageDir = resolve(process.argv[2] || join(root, 'build/wasm/tuner-page'));
 const shotDir = resolve(process.argv[3] || join(root, 'build/wasm/tuner-check'));
 const nativeSim = process.argv[4] ? resolve(process.argv[4]) : null;
 const pageFile = join(pageDir, 'Wobblemere Tuner.html');
-// Each wait for the page: two slow cores running 40 evenings fit in it.
+// Each wait for the page: two slow cores measuring two files' figures fit in it.
 const STEP_MS = 120000;
-const EVENINGS = 20;
 const FIGURE = 'Falls walking very drunk';
 // WOBBLEMERE_TUNER_ENGINES=firefox (or chromium) checks in one engine only, when working on the page.
 const ENGINES = [
@@ -361,7 +361,6 @@ async function stepWrongRange(t) {
 async function stepChangeFalls(t, before) {
   await t.typeValue(VD, 'MAX_TIME', maxNew);
   const s = await t.settled('the figures after the change');
-  t.measured.times = s.times;
   const text = s.text.split('\n');
   need(text[lines.min] === `MIN_TIME=${minNew}` && text[lines.max] === `MAX_TIME=${maxNew}`,
        `the text box did not follow the form: "${text[lines.min]}", "${text[lines.max]}"`);
@@ -374,8 +373,9 @@ async function stepChangeFalls(t, before) {
   need(moved && moved.cells[1] === old && moved.cells[2] === now,
        `"what changed" should list ${FIGURE}: ${old} -> ${now}; it lists ${JSON.stringify(s.changes.map((r) => r.cells))}`);
   const wants = [`[${VD}] MIN_TIME ${minNew} ${was.min} ${FIGURE}`, `[${VD}] MAX_TIME ${maxNew} ${was.max} ${FIGURE}`];
-  await t.poll(`the evening's report page for the changed file (its settings listing ${wants.join(', ')})`,
-               (r) => r.reportHasPlot && r.parts.evening.version === r.version && wants.every((w) => r.reportSettings.includes(w)));
+  const drawn = await t.poll(`the evening's report page for the changed file (its settings listing ${wants.join(', ')})`,
+    (r) => r.reportHasPlot && r.parts.evening.version === r.version && wants.every((w) => r.reportSettings.includes(w)));
+  t.measured.times = drawn.times;
   need(s.pageWidth <= s.viewWidth, `the page is ${s.pageWidth} px wide in a ${s.viewWidth} px window`);
   t.measured.figure = `${old} -> ${now}`;
   sameBytes(await t.save(), [[lines.min, minNew], [lines.max, maxNew]], 'after editing in the form');
@@ -440,7 +440,7 @@ async function stepLargeFiles(t) {
   need(bigFound.findingsClass === 'clean', `the padded file's findings read: ${bigFound.findingsText}`);
   need(/^12,\d{3},\d{3} bytes$/.test(await t.page.evaluate(() => document.getElementById('file-detail').textContent)),
        'the page does not give the padded file\'s size');
-  await t.poll('the first evening of the 12 MB file', (s) => s.parts.figures.version === s.version);
+  await t.poll('the figures of the 12 MB file', (s) => s.parts.figures.version === s.version);
   await t.open(files.binary);
   const bin = await t.findings('the findings of a 3 MB binary file');
   need(bin.findingsClass === 'errors' && bin.findings.some((f) => f.startsWith('error: not a settings file: it holds binary bytes')),
@@ -490,7 +490,8 @@ async function refusedRound(t, url) {
        `without workers the page says: "${s.threads}"`);
   need(s.figures.length >= 5 && s.figuresNote.includes('on evenings made for its situation'), `the figures note says: ${s.figuresNote}`);
   sameFiguresAsNative(s);
-  t.measured.times = s.times;
+  const drawn = await t.poll('the evening\'s report page on the page\'s own thread', (r) => r.reportHasPlot && r.parts.evening.version === r.version);
+  t.measured.times = drawn.times;
 }
 
 async function shortRound(t, url) {
@@ -542,25 +543,26 @@ function sameFiguresAsNative(s) {
   });
 }
 
-// wobblemere-sim --runs 20 with the same settings as the page's timed change, timed here.
+// wobblemere-sim --ini FILE --json, the figures the page measures after its timed change, timed
+// here with the same settings.
 function nativeSeconds() {
   if (!nativeSim || !existsSync(nativeSim)) return null;
   const ini = join(work, 'native.ini');
   writeFileSync(ini, expectedBytes([[lines.min, minNew], [lines.max, maxNew]]));
   const started = process.hrtime.bigint();
-  execFileSync(nativeSim, ['--ini', ini, '--runs', String(EVENINGS)], { stdio: 'ignore' });
+  execFileSync(nativeSim, ['--ini', ini, '--json'], { stdio: 'ignore' });
   return Number(process.hrtime.bigint() - started) / 1e9;
 }
 
 function report(engine, origin, t, native) {
   const m = t.measured;
-  const s = (ms) => `${(ms / 1000).toFixed(2)} s`;
-  const all = m.times.allEveningsMs;
-  const against = native ? ` (native --runs ${EVENINGS} ${native.toFixed(2)} s in this run: ${(all / 1000 / native).toFixed(2)} times)` : '';
+  const s = (ms) => (ms === undefined ? 'not timed' : `${(ms / 1000).toFixed(2)} s`);
+  const figures = m.times.figuresMs;
+  const against = native ? ` (native --json ${native.toFixed(2)} s in this run: ${(figures / 1000 / native).toFixed(2)} times)` : '';
   let line = `${engine.name} ${origin.name}: ` + (m.workers
-    ? `${m.workers} workers; "${FIGURE}" ${m.figure}; after the change: first evening ${s(m.times.firstEveningMs)}, ` +
-      `all ${EVENINGS} ${s(all)}${against}; opening a file to all shown ${s(m.openToDoneMs)}`
-    : `the page's own thread, said; the shipped file's first evening ${s(m.times.firstEveningMs)}, all ${EVENINGS} ${s(all)}`);
+    ? `${m.workers} workers; "${FIGURE}" ${m.figure}; after the change: the figures ${s(figures)}${against}, ` +
+      `the evening's page ${s(m.times.pageMs)}; opening a file to all shown ${s(m.openToDoneMs)}`
+    : `the page's own thread, said; the shipped file's figures ${s(figures)}, the evening's page ${s(m.times.pageMs)}`);
   if (m.size) line += `; screenshot ${m.size}`;
   if (m.keys) line += `; a keystroke to its frame while evenings run: median ${m.keys.median.toFixed(1)} ms, at most ${m.keys.max.toFixed(1)} ms over ${m.keys.count}`;
   if (m.heap) line += `; module heap around the 12 MB and 3 MB files ${m.heap}`;
