@@ -73,12 +73,21 @@ function nativeFind(targets) {
 
 // ---- The page ----
 
-// Before the page's scripts: Save hands its Blob here instead of downloading it.
+// Before the page's scripts: Save hands its Blob here instead of downloading it, and the Blob URLs
+// of scripts (the workers') still held are counted.
 function instrument() {
   const makeUrl = URL.createObjectURL;
+  const dropUrl = URL.revokeObjectURL;
+  window.scriptUrls = new Set();
   URL.createObjectURL = (blob) => {
     if (blob.type === 'application/octet-stream') window.savedBlob = blob;
-    return makeUrl(blob);
+    const url = makeUrl(blob);
+    if (blob.type === 'text/javascript') window.scriptUrls.add(url);
+    return url;
+  };
+  URL.revokeObjectURL = (url) => {
+    window.scriptUrls.delete(url);
+    return dropUrl(url);
   };
   document.addEventListener('click', (e) => {
     if (e.target instanceof HTMLAnchorElement && e.target.download) e.preventDefault();
@@ -230,6 +239,7 @@ async function check(browser) {
 
     // Progress, then Cancel: the search stops and nothing is proposed.
     await typeTarget(page, 'fall_walking_very_drunk', 'every 3:00');
+    const heldBefore = await page.evaluate(() => window.scriptUrls.size);
     await page.click('#find');
     const progress = await until('the search\'s progress', () => page.evaluate(() => {
       const p = document.getElementById('find-progress');
@@ -239,7 +249,23 @@ async function check(browser) {
     const cancelled = await page.evaluate(() => ({ status: document.getElementById('search-status').textContent,
       proposal: document.getElementById('proposal').textContent, find: !document.getElementById('find').disabled }));
     need(/cancelled/.test(cancelled.status) && cancelled.proposal === '' && cancelled.find, `after Cancel: ${JSON.stringify(cancelled)}`);
+    const heldAfter = await page.evaluate(() => window.scriptUrls.size);
+    need(heldAfter === heldBefore, `a cancelled search left ${heldAfter - heldBefore} Blob URL(s) of its worker held`);
     say(`the search showed its progress (${Math.round(progress * 100)}%) and stopped on Cancel`);
+
+    // A browser that refuses the search its worker: one line says so, and nothing is left running.
+    const refused = await page.evaluate(() => {
+      const Allowed = window.Worker;
+      window.Worker = class { constructor() { throw new DOMException('workers are refused here', 'SecurityError'); } };
+      const before = window.scriptUrls.size;
+      document.getElementById('find').click();
+      window.Worker = Allowed;
+      return { status: document.getElementById('search-status').textContent, find: !document.getElementById('find').disabled,
+        held: window.scriptUrls.size - before };
+    });
+    need(/needs a worker.*wobblemere-sim --find/.test(refused.status) && refused.find && refused.held === 0,
+         `with its worker refused the search: ${JSON.stringify(refused)}`);
+    say(`with its worker refused the search says: ${JSON.stringify(refused.status)}`);
 
     // The search through the page: the same bytes again.
     for (const [name, text] of Object.entries(targets)) await typeTarget(page, name, text);

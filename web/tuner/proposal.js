@@ -12,7 +12,7 @@
 
 const searchState = {
   tuner: null,     // the page's hooks (tuner.js), once it has its module
-  running: null,   // { worker, started, text }
+  running: null,   // { worker, started, text, end }: end() stops it and gives back what it holds
   proposal: null,  // the last answer, parsed, with the text it was made from
 };
 
@@ -77,17 +77,28 @@ function findSettings() {
   if (text === null) return;
   const req = searchRequest(text);
   const url = searchWorkerUrl();
-  const worker = new Worker(url);
-  searchState.running = { worker, started: performance.now(), text };
-  searchBusy(true);
-  $('find-progress').value = 0;
-  searchSay(`Searching for ${count} target${count === 1 ? '' : 's'}…`);
+  let worker;
+  try {
+    worker = new Worker(url);
+  } catch (e) {
+    URL.revokeObjectURL(url);
+    searchSay(`The search needs a worker, which this browser refused (${e.message}); your file is unchanged. ` +
+      'wobblemere-sim --find searches the same way.');
+    return;
+  }
+  // Messages already on their way when the search ends (a late progress) go nowhere.
   const end = () => {
+    worker.onmessage = null;
+    worker.onerror = null;
     worker.terminate();
     URL.revokeObjectURL(url);
     searchState.running = null;
     searchBusy(false);
   };
+  searchState.running = { worker, started: performance.now(), text, end };
+  searchBusy(true);
+  $('find-progress').value = 0;
+  searchSay(`Searching for ${count} target${count === 1 ? '' : 's'}…`);
   worker.onmessage = (e) => searchMessage(e.data, req, text, end);
   worker.onerror = (e) => {
     e.preventDefault();
@@ -116,9 +127,7 @@ function searchMessage(m, req, text, end) {
 
 function cancelSearch() {
   if (!searchState.running) return;
-  searchState.running.worker.terminate();
-  searchState.running = null;
-  searchBusy(false);
+  searchState.running.end();
   searchSay('Search cancelled; nothing was changed.');
 }
 
