@@ -81,7 +81,8 @@ class WorkerLane {
   }
 
   message(w, m) {
-    if (w !== this.worker) return;
+    // The runner runs no search: a progress message is not its jobs'.
+    if (w !== this.worker || m.progress !== undefined) return;
     if (m.ready) {
       this.ready = true;
       this.onReady(this);
@@ -195,8 +196,7 @@ class Runner {
 
 // Starts `count` workers; resolves once each has its module, or rejects when one cannot start.
 // A worker that cannot start again later leaves the runner; `lost` is told when none is left.
-function startWorkers(runner, code, count, timeoutMs, lost) {
-  const url = URL.createObjectURL(new Blob([workerSource(code.factory)], { type: 'text/javascript' }));
+function startWorkers(runner, url, count, timeoutMs, lost) {
   return new Promise((resolve, reject) => {
     let waiting = count;
     let started = false;
@@ -309,6 +309,7 @@ function keepLineEnds(value, old) {
 const state = {
   module: null,      // the page's own module instance: the table, reading, checking, editing
   compiled: null,    // the module's WebAssembly, compiled once
+  workerUrl: null,   // the Blob every worker starts from (the runner's and the search's)
   runner: null,
   table: null,       // sections and keys, from the settings table
   start: null,       // the file the player started from: { name, bytes, figures: its wm_figures answer, once measured }
@@ -762,7 +763,7 @@ $('save').addEventListener('click', () => {
 // ---- Start ----
 
 // Workers when the browser gives them; else the page's own thread, and one line that says so.
-async function startRunner(code) {
+async function startRunner() {
   const cores = Math.max(1, Math.min(navigator.hardwareConcurrency || 2, 8));
   const runner = new Runner();
   const lost = (e) => {
@@ -771,7 +772,7 @@ async function startRunner(code) {
     $('threads').textContent = `The workers stopped (${e.message}), so the evenings now run on the page itself.`;
   };
   try {
-    await startWorkers(runner, code, cores, 30000, lost);
+    await startWorkers(runner, state.workerUrl, cores, 30000, lost);
     $('threads').textContent = `Evenings run on ${cores} worker${cores === 1 ? '' : 's'}, away from the page.`;
   } catch (e) {
     for (const lane of runner.lanes) if (lane.worker) lane.worker.terminate();
@@ -827,13 +828,13 @@ function focusKey(section, key) {
   setTimeout(() => row.classList.remove('sought'), 1500);
 }
 
-function hooks(code) {
+function hooks() {
   return {
     call,
     targetsChanged,
     setValues,
     focusKey,
-    moduleFactory: () => code.factory,
+    workerUrl: () => state.workerUrl,
     compiled: () => state.compiled,
     encoding: () => state.encoding,
     // The text as it stands, typing taken in; null when no file is open.
@@ -844,6 +845,7 @@ function hooks(code) {
 async function init() {
   const code = moduleCode();
   state.compiled = await WebAssembly.compile(code.bytes);
+  state.workerUrl = URL.createObjectURL(new Blob([workerSource(code.factory)], { type: 'text/javascript' }));
   state.module = await newWobblemere(state.compiled);
   state.table = JSON.parse(call('wm_table', []));
   $('version').textContent = state.table.version;
@@ -852,10 +854,10 @@ async function init() {
   const shipped = JSON.parse(call('wm_read', [new TextEncoder().encode(DATA.files.shipped)]));
   state.shipped = new Map(shipped.keys.map((k) => [keyId(k.section, k.key), k.value]));
   buildForm();
-  TunerFigures.attach(hooks(code));
+  TunerFigures.attach(hooks());
   TunerFigures.listen($('figures-table'));
-  state.runner = await startRunner(code);
-  TunerSearch.attach(hooks(code));
+  state.runner = await startRunner();
+  TunerSearch.attach(hooks());
   // For the browser check: the page module's heap in use, which a large file must give back.
   window.tunerHeapInUse = () => Number(call('wm_heap', []));
   if (pending) startFrom(pending.name, pending.bytes);
