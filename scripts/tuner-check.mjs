@@ -31,7 +31,7 @@ import { dirname, extname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
-import puppeteer from 'puppeteer-core';
+import { bigFiles, captureSave, firstDifference, launch, until as waitUntil } from './browser-check.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const pageDir = resolve(process.argv[2] || join(root, 'build/wasm/tuner-page'));
@@ -43,8 +43,8 @@ const STEP_MS = 120000;
 const FIGURE = 'Falls walking very drunk';
 // WOBBLEMERE_TUNER_ENGINES=firefox (or chromium) checks in one engine only, when working on the page.
 const ENGINES = [
-  { name: 'chromium', browser: 'chrome', path: process.env.CHROMIUM || '/usr/bin/chromium', prefix: '' },
-  { name: 'firefox', browser: 'firefox', path: process.env.FIREFOX || '/usr/bin/firefox-esr', prefix: 'firefox-' },
+  { name: 'chromium', prefix: '' },
+  { name: 'firefox', prefix: 'firefox-' },
 ].filter((e) => (process.env.WOBBLEMERE_TUNER_ENGINES || 'chromium,firefox').split(',').includes(e.name));
 
 const say = (line) => console.log(`tuner-check: ${line}`);
@@ -90,15 +90,8 @@ const files = { ini: join(work, 'ini', 'Wobblemere.ini'), big: join(work, 'big',
 function writeFixtures() {
   for (const f of Object.values(files)) mkdirSync(dirname(f), { recursive: true });
   writeFileSync(files.ini, expectedBytes([]));
-  // The shipped settings padded with comment lines to 12 MB, and 3 MB of bytes that are no text
-  // (a fixed pattern, so that every run checks the same file).
-  const pad = '; a comment line that pads this settings file out to a size no settings file needs\r\n';
-  writeFileSync(files.big, Buffer.from(expectedBytes([]).toString('latin1') + pad.repeat(Math.ceil(12e6 / pad.length)), 'latin1'));
-  const binary = Buffer.alloc(3 * 1024 * 1024);
-  for (let i = 0, x = 2463534242; i < binary.length; ++i) {
-    x ^= x << 13; x ^= x >>> 17; x ^= x << 5;
-    binary[i] = x & 0xff;
-  }
+  const { padded, binary } = bigFiles(expectedBytes([]));
+  writeFileSync(files.big, padded);
   writeFileSync(files.binary, binary);
 }
 
@@ -121,25 +114,7 @@ const server = createServer((req, res) => {
 
 // ---- Waiting on the page ----
 
-// Resolves with the value of the first truthy poll, or fails naming what it waited for, also
-// when the page stops answering the polls.
-async function until(what, poll, ms = STEP_MS) {
-  const end = Date.now() + ms;
-  let timer;
-  const late = new Promise((_, no) => {
-    timer = setTimeout(() => no(new Error(`waited ${ms / 1000} s for ${what}`)), ms);
-  });
-  try {
-    for (;;) {
-      const v = await Promise.race([poll(), late]);
-      if (v) return v;
-      if (Date.now() > end) fail(`waited ${ms / 1000} s for ${what}`);
-      await sleep(100);
-    }
-  } finally {
-    clearTimeout(timer);
-  }
-}
+const until = (what, poll, ms = STEP_MS) => waitUntil(what, poll, ms);
 
 // What the page shows, read in the page.
 function readPage() {
@@ -176,25 +151,13 @@ function readPage() {
   };
 }
 
-// Before the page's own scripts: counts the workers it starts, and keeps what Save hands the
-// browser (the Blob and the name) instead of letting the browser download it.
-function instrument() {
+// Before the page's own scripts: counts the workers it starts (Save is captured by captureSave).
+function countWorkers() {
   const Started = window.Worker;
   window.workersStarted = 0;
   window.Worker = class extends Started {
     constructor(...args) { super(...args); ++window.workersStarted; }
   };
-  const makeUrl = URL.createObjectURL;
-  URL.createObjectURL = (blob) => {
-    if (blob.type === 'application/octet-stream') window.savedBlob = blob;
-    return makeUrl(blob);
-  };
-  document.addEventListener('click', (e) => {
-    if (e.target instanceof HTMLAnchorElement && e.target.download) {
-      window.savedName = e.target.download;
-      e.preventDefault();
-    }
-  }, true);
 }
 
 // A browser that refuses the page its workers, as a stricter browser may: every Worker throws.
@@ -296,12 +259,10 @@ class Session {
 function sameBytes(saved, changes, what) {
   const want = expectedBytes(changes);
   if (saved.equals(want)) return;
-  let at = 0;
-  while (at < saved.length && at < want.length && saved[at] === want[at]) ++at;
-  const around = (b) => JSON.stringify(b.subarray(Math.max(0, at - 30), at + 30).toString('latin1'));
+  const d = firstDifference(saved, want, 30);
   const lone = saved.toString('latin1').match(/(?<!\r)\n/g)?.length ?? 0;
   fail(`${what}: the saved file (${saved.length} bytes, ${lone} LF without CR) differs from the loaded one ` +
-       `with only the edited values changed (${want.length} bytes) at byte ${at}: saved ${around(saved)}, expected ${around(want)}`);
+       `with only the edited values changed (${want.length} bytes) at byte ${d.at}: saved ${d.a}, expected ${d.b}`);
 }
 
 const figureRow = (s) => s.figures.find((r) => r.cells[0] === FIGURE) ||
@@ -505,7 +466,8 @@ async function checkPage(browser, engine, origin, url, allowed) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport({ width: 1280, height: 900 });
-  await page.evaluateOnNewDocument(instrument);
+  await page.evaluateOnNewDocument(captureSave);
+  await page.evaluateOnNewDocument(countWorkers);
   if (origin.round === refusedRound) await page.evaluateOnNewDocument(refuseWorkers);
   const t = new Session(page, engine, origin);
   t.watch(allowed);
@@ -589,10 +551,7 @@ async function main() {
     console.error(`tuner-check: FAILED: ${what}`);
   };
   for (const engine of ENGINES) {
-    const browser = await puppeteer.launch({
-      browser: engine.browser, executablePath: engine.path, headless: true,
-      args: engine.browser === 'chrome' ? ['--no-sandbox', '--disable-gpu', '--hide-scrollbars', '--mute-audio'] : [],
-    });
+    const browser = await launch(engine.name);
     try {
       for (const origin of origins.filter((o) => !o.engines || o.engines.includes(engine.name))) {
         try {
