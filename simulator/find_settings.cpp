@@ -142,7 +142,7 @@ public:
             bool any = false;
             for (RowSearch& s : rows_) any = Next(s) || any;
             if (!any) break;
-            const FigureMeasurement m = Measure(TextWith(false), Asked(), {stepEvenings, req_.effort.minutes}, req_.searchSeed);
+            const FigureMeasurement m = Measure(TextWith(), Asked(), {stepEvenings, req_.effort.minutes}, req_.searchSeed);
             for (RowSearch& s : rows_) {
                 if (s.unreachable) continue;
                 const std::optional<double> v = FigureValue(m.figures[static_cast<size_t>(s.target.row)]);
@@ -173,7 +173,7 @@ public:
             p.evenings = evenings_;
             return p;
         }
-        p.proposedText = TextWith(true);
+        p.proposedText = TextWith();
         FigureMeasurement after = Measure(p.proposedText, AllRows, req_.effort, req_.verifySeed);
         p.after = after.figures;
         p.cancelled = Cancelled();
@@ -311,12 +311,12 @@ private:
         return static_cast<int>(std::count(needed.begin(), needed.end(), true)) * evenings;
     }
 
-    // The file's text with every row's keys at its scale (`final`: leaving out rows that cannot be
-    // reached, whose keys stay as they were).
-    std::string TextWith(bool final) const {
+    // The file's text with every row's keys at its scale, leaving out rows that cannot be reached:
+    // their keys stay as they were, in the steps after the row was given up as in the proposal.
+    std::string TextWith() const {
         std::vector<ValueChange> changes;
         for (const RowSearch& s : rows_) {
-            if (final && s.unreachable) continue;
+            if (s.unreachable) continue;
             for (const Pair& pair : s.pairs) {
                 const auto [lo, hi] = ValuesAt(pair, s.scale);
                 if (lo != pair.oldMin) changes.push_back({pair.min, lo});
