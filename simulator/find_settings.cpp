@@ -98,7 +98,7 @@ std::string FloorReason(TuningRowId row) {
         case R::FallRunningModeratelyDrunk:
         case R::FallRiding:
         case R::FallAtBar: return "a fall, the time down and getting up take at least that long, with the wait at its shortest";
-        case R::DownVeryDrunkOnFoot: return "that is the most of the time the player can spend down with these waits between falls";
+        case R::DownVeryDrunkOnFoot: return "that is the least of the time the player can spend down with these waits between falls";
         case R::VomitingVeryDrunk: return "a bout of vomiting and the shortest wait take that long";
         case R::DrunkSounds: return "a sound and the shortest pause take that long";
         default: return "a fall or a bout and the shortest wait take that long";
@@ -112,7 +112,7 @@ std::string CeilingReason(TuningRowId row, int minutes) {
         return "a bystander's first fall and first bout come within a dozen ticks of Wobblemere noticing it, whatever "
                "the keys, so a bystander about for " + std::to_string(minutes) +
                " minutes has one at once however long the wait after it is";
-    if (row == R::DownVeryDrunkOnFoot) return "the time down cannot shrink further with these waits between falls";
+    if (row == R::DownVeryDrunkOnFoot) return "the time down cannot grow further with these waits between falls";
     return "the figure no longer moves with its keys";
 }
 
