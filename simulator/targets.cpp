@@ -188,11 +188,11 @@ std::optional<PlayerTarget> ParseTarget(TuningRowId row, std::string_view text, 
         else return fail("does not say \"every\" or \"an hour\"");
     }
     const bool time = unit == Unit::Seconds || unit == Unit::Minutes || unit == Unit::Hours;
-    if (every != time && !(time && !every)) return fail("says \"every\" before a rate");
+    if (every && !time) return fail("says \"every\" before a rate");
     const std::optional<double> va = ToRowUnit(info.unit, unit, a->value);
     const std::optional<double> vb = b ? ToRowUnit(info.unit, unit, b->value) : va;
     if (!va || !vb) return fail(info.unit == TuningUnit::Percent ? "is not a share of the time" : "is a share, not how often");
-    if (*va <= 0 && Between(info.unit)) return fail("asks for no time between events");
+    if ((*va <= 0 || *vb <= 0) && Between(info.unit)) return fail("asks for no time between events");
     if (*va < 0 || *vb < 0) return fail("is negative");
     if (info.unit == TuningUnit::Percent && std::max(*va, *vb) > 100) return fail("is more than all of the time");
     double low = std::min(*va, *vb), high = std::max(*va, *vb);

@@ -78,6 +78,7 @@ TEST(TypedTargets, ABadTargetSaysWhatWorks) {
         {R::DownVeryDrunkOnFoot, "every 3:00"},  {R::DownVeryDrunkOnFoot, "150%"},
         {R::FallWalkingVeryDrunk, "every 0 s"},  {R::FallWalkingVeryDrunk, "every 3"
                                                                            " min to 4 s"},
+        {R::FallWalkingVeryDrunk, "every 3 to 0 min"}, {R::DrunkSounds, "every 0 to 60 s"},
     };
     for (const auto& [row, text] : bad) {
         std::string problem;
