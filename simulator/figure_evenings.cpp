@@ -185,6 +185,8 @@ FigureMeasurement MeasureFigures(const ProfileFile& settings, const std::string&
     m.evenings = static_cast<int>(sums->size());
     m.figures = TuningFigures(evenings, targets);
     m.seeds = std::move(evenings);
+    for (int s = 0; s < FigureSituationCount; ++s)
+        if (needed[static_cast<size_t>(s)]) m.minutes[static_cast<size_t>(s)] = minutes[static_cast<size_t>(s)];
     return m;
 }
 

@@ -77,6 +77,9 @@ struct FigureMeasurement {
     // Each seed's sums, its rows taken from their own situation's evening: what `figures` is made
     // of, so that the rows can be held to other targets without running the evenings again.
     std::vector<TuningSums> seeds;
+    // Each situation's evening length in minutes: the effort's, or longer where the keys' waits are
+    // (0 for a situation not measured).
+    std::array<int, FigureSituationCount> minutes{};
 };
 
 // One evening of a measurement, and a way to run many at once elsewhere (the command line runs

@@ -281,8 +281,9 @@ private:
             const auto [c0, g0] = s.tried[s.tried.size() - 3];
             if (c >= 2 * c0 && g < g0 * 1.05) {
                 s.unreachable = true;
-                int minutes = req_.effort.minutes;
-                (void)m;
+                // The bystander was about for as long as this step's evenings in its situation,
+                // which its keys' waits may have made longer than the effort's.
+                const int minutes = m.minutes[static_cast<size_t>(SituationOf(t.row))];
                 s.why = head + FigureWords(t.row, value) + " is the nearest: " + CeilingReason(t.row, minutes);
             }
         }

@@ -6,6 +6,7 @@
 
 #include "config/profile_reader.h"
 #include "simulator/evening.h"
+#include "simulator/figure_evenings.h"
 #include "simulator/scenario.h"
 #include "simulator/spread.h"
 #include "simulator/tuning.h"
@@ -108,6 +109,18 @@ TEST(SimTuning, AnEveningCountsTheTimeWhereTheTimersCount) {
         EXPECT_EQ(back.tuning[i].ms, f.tuning[i].ms) << TuningRowTable[i].name;
     }
     EXPECT_GT(f.tuning[static_cast<size_t>(TuningRowId::FallRiding)].amount, 0) << "three minutes riding at 0.95";
+}
+
+// A figure of waits longer than the effort's evening is measured on longer evenings (four mean
+// waits, up to six times the effort's), and the measurement says how long each situation's were:
+// what the search tells a player about how long a bystander was about.
+TEST(SimTuning, LongWaitsLengthenTheirSituationsEveningsAndTheMeasurementSaysBy) {
+    RowMask rows{};
+    rows[static_cast<size_t>(TuningRowId::FallRiding)] = true;
+    const FigureMeasurement m = MeasureFigures(ProfileFile::FromText("[ON_HORSE]\nMIN_TIME=3000\nMAX_TIME=3000\n"), rows,
+                                               TargetsOf(TargetSet::Shipped), MeasureEffort{1, 2}, FigureSeed);
+    EXPECT_EQ(m.minutes[static_cast<size_t>(FigureSituation::Riding)], 12);
+    EXPECT_EQ(m.minutes[static_cast<size_t>(FigureSituation::WalkingVeryDrunk)], 0) << "not measured";
 }
 
 }  // namespace
