@@ -132,10 +132,10 @@ struct OptionModes {
 constexpr unsigned Previews = In({Mode::Evening, Mode::Spread, Mode::Compare});
 constexpr OptionModes OptionTable[] = {
     {"scenario", Previews | In({Mode::OneEvening})},
-    {"--ini", In({Mode::Evening, Mode::Spread, Mode::OneEvening, Mode::Find, Mode::FigureEvening})},
+    {"--ini", In({Mode::Evening, Mode::Spread, Mode::OneEvening, Mode::Find, Mode::FigureEvening})},  // --compare names its two files
     {"--figure-evening", In({Mode::FigureEvening})},
     {"--find", In({Mode::Find})},
-    {"--out", In({Mode::Find})},  // --compare names its two files
+    {"--out", In({Mode::Find})},
     {"--check", In({Mode::Check})},
     {"--json", Previews | In({Mode::Check, Mode::Find})},
     {"--plot", In({Mode::Evening})},  // a plot, a timeline and --no-plot show one evening
