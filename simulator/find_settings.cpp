@@ -48,8 +48,6 @@ int Read(const ProfileFile& p, SettingId id) {
     return static_cast<int>(static_cast<int32_t>(p.GetInt(k.section, k.key, k.defaultValue)));
 }
 
-bool Between(TuningUnit u) { return u == TuningUnit::MinutesBetween || u == TuningUnit::SecondsBetween; }
-
 // A figure (in its row's unit) as a measure that rises with the keys' scale: the time between
 // for waits and for events an hour (minutes between), the share itself for the time down.
 double Rising(TuningRowId row, double value) {
@@ -74,18 +72,11 @@ std::pair<int, int> ValuesAt(const Pair& p, double scale) {
     return {lo, hi};
 }
 
+// A figure in a sentence: "every 2:23", "5.7% of the time", "3.3 an hour", "never".
 std::string FigureWords(TuningRowId row, double value) {
-    TuningFigure f;
-    f.id = row;
     const TuningUnit u = TuningInfo(row).unit;
     if (value >= OpenEnd) return "never";
-    switch (u) {
-        case TuningUnit::MinutesBetween: return "every " + Clock(std::llround(value * 60) * 1000);
-        case TuningUnit::SecondsBetween: return "every " + PlainNumber(std::round(value), 0) + " s";
-        case TuningUnit::Percent: return Fixed(value, 1) + "% of the time";
-        case TuningUnit::PerHour: return Fixed(value, 1) + " an hour";
-    }
-    return "";
+    return (Between(u) ? "every " : "") + ValueText(u, value) + (u == TuningUnit::Percent ? " of the time" : "");
 }
 
 // Why a figure cannot come as often as asked, by what its events take.
@@ -473,9 +464,9 @@ void WriteProposalText(std::ostream& out, const Proposal& p) {
         const TuningFigure &b = p.before[i], &a = p.after[i];
         std::string line = "  " + std::string(TuningInfo(a.id).label);
         line.resize(44, ' ');
-        std::string was = TuningText(b) + " (" + IntervalText(b) + ")";
+        std::string was = TuningText(b) + " (" + Interval90Text(b) + ")";
         was.resize(34, ' ');
-        out << line << was << "-> " << TuningText(a) << " (" << IntervalText(a) << ")\n";
+        out << line << was << "-> " << TuningText(a) << " (" << Interval90Text(a) << ")\n";
     }
     out << "\n" << p.evenings << " evenings simulated\n";
 }

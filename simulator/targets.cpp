@@ -124,18 +124,8 @@ std::optional<double> ToRowUnit(TuningUnit row, Unit unit, double v) {
     return std::nullopt;
 }
 
-bool Between(TuningUnit u) { return u == TuningUnit::MinutesBetween || u == TuningUnit::SecondsBetween; }
-
-std::string Value(TuningUnit unit, double v) {
-    if (v >= OpenEnd) return "never";
-    switch (unit) {
-        case TuningUnit::MinutesBetween: return Clock(std::llround(v * 60) * 1000);
-        case TuningUnit::SecondsBetween: return PlainNumber(std::round(v), 0) + " s";
-        case TuningUnit::Percent: return Fixed(v, 1) + "%";
-        case TuningUnit::PerHour: return Fixed(v, 1) + " an hour";
-    }
-    return "";
-}
+// An end of a target's range: "never" for an open end.
+std::string Value(TuningUnit unit, double v) { return v >= OpenEnd ? "never" : ValueText(unit, v); }
 
 }  // namespace
 

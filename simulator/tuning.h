@@ -129,6 +129,12 @@ struct TuningFigure {
 };
 // A rate (amount per millisecond) in a row's unit; none for a time between at a rate of 0.
 std::optional<double> ValueOfRate(TuningUnit unit, double rate);
+// Whether a unit counts the time between events (minutes or seconds), which runs the other way
+// from its rate.
+bool Between(TuningUnit unit);
+// A value in a unit, without "every": "2:23", "64 s", "5.7%", "3.3 an hour". Every view that
+// writes a figure, a target or a search's answer writes its values so.
+std::string ValueText(TuningUnit unit, double value, const Marks& marks = PlainMarks);
 std::vector<TuningFigure> TuningFigures(std::span<const TuningSums> evenings, TargetSet set);
 // The same, held to targets given row by row (a player's own, where they typed one).
 using TuningTargets = std::array<std::optional<TuningTarget>, TuningRowCount>;
@@ -141,7 +147,7 @@ std::string TuningText(const TuningFigure& f, const Marks& marks = PlainMarks);
 // Eight evenings in ten: "1:50-3:10"; empty for fewer than two evenings.
 std::string TuningRangeText(const TuningFigure& f, const Marks& marks = PlainMarks);
 // The 90% interval in the row's unit, "2:05-2:21" or "5.1%-6.3%"; empty without one.
-std::string IntervalText(const TuningFigure& f, const Marks& marks = PlainMarks);
+std::string Interval90Text(const TuningFigure& f, const Marks& marks = PlainMarks);
 // The interval's ends in the row's unit, the shorter wait or the lower share first; none without
 // one (an end of "never" is none too).
 struct IntervalValues {
