@@ -361,10 +361,8 @@ Proposal FindSettings(const FindRequest& request, const FindProgress& progress, 
         p.problem = "no targets: give at least one figure a target";
         return p;
     }
-    if (request.settingsText.size() >= 2 &&
-        ((request.settingsText[0] == '\xFF' && request.settingsText[1] == '\xFE') ||
-         (request.settingsText[0] == '\xFE' && request.settingsText[1] == '\xFF'))) {
-        p.problem = "the settings file is in UTF-16: save it as UTF-8 or ANSI to have the proposal written into it";
+    if (IsUtf16(request.settingsText)) {
+        p.problem = Utf16Refused;
         return p;
     }
     try {
