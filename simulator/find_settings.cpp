@@ -297,9 +297,7 @@ private:
     }
 
     static int CountEvenings(const RowMask& rows, int evenings) {
-        std::array<bool, FigureSituationCount> needed{};
-        for (const TuningRowInfo& info : TuningRowTable)
-            if (rows[static_cast<size_t>(info.id)]) needed[static_cast<size_t>(SituationOf(info.id))] = true;
+        const SituationMask needed = NeededSituations(rows);
         return static_cast<int>(std::count(needed.begin(), needed.end(), true)) * evenings;
     }
 
@@ -406,9 +404,9 @@ std::string FindSettingsJson(const std::string& requestJson, const FindProgress&
             if (in.contains("effort") && in["effort"].is_object()) {
                 const nlohmann::json& e = in["effort"];
                 if (e.contains("evenings") && e["evenings"].is_number_integer())
-                    req.effort.evenings = std::clamp(e["evenings"].get<int>(), 2, 100);
+                    req.effort.evenings = std::clamp(e["evenings"].get<int>(), FewestEvenings, MostEvenings);
                 if (e.contains("minutes") && e["minutes"].is_number_integer())
-                    req.effort.minutes = std::clamp(e["minutes"].get<int>(), 2, MaxEveningMinutes);
+                    req.effort.minutes = std::clamp(e["minutes"].get<int>(), ShortestEveningMinutes, MaxEveningMinutes);
             }
         }
         if (problems.empty() && req.targets.empty()) problems.push_back("no targets: give at least one figure a target");
