@@ -371,9 +371,32 @@ Proposal FindSettings(const FindRequest& request, const FindProgress& progress, 
     }
 }
 
+std::string ProposalJson(const Proposal& p, const MeasureEffort& effort) {
+    Json out;
+    if (!p.problem.empty()) {
+        out["ok"] = false;
+        out["problems"] = Json::array({p.problem});
+        return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    out["ok"] = true;
+    out["cancelled"] = p.cancelled;
+    out["changes"] = ChangesJson(p.changes);
+    Json answers = Json::array();
+    for (const TargetAnswer& a : p.answers)
+        answers.push_back({{"name", TuningInfo(a.target.row).name}, {"label", TuningInfo(a.target.row).label},
+                           {"target", a.target.text}, {"met_within", RangeText(a.target.row, a.target.range)},
+                           {"met", a.met}, {"reachable", a.reachable}, {"why", a.why}});
+    out["answers"] = std::move(answers);
+    out["before"] = TuningJson(p.before, TargetSet::Shipped);
+    out["after"] = TuningJson(p.after, TargetSet::Shipped);
+    out["proposed"] = p.proposedText;
+    out["evenings"] = p.evenings;
+    out["effort"] = {{"evenings", effort.evenings}, {"minutes", effort.minutes}};
+    return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 std::string FindSettingsJson(const std::string& requestJson, const FindProgress& progress, const std::atomic<bool>* cancel,
                              const EveningRunner& runner) {
-    Json out;
     try {
         const nlohmann::json in = nlohmann::json::parse(requestJson, nullptr, false);
         std::vector<std::string> problems;
@@ -384,23 +407,7 @@ std::string FindSettingsJson(const std::string& requestJson, const FindProgress&
             problems.push_back("the request must be {\"settings\": text, \"targets\": {figure: target, ...}}");
         } else {
             req.settingsText = in["settings"].get<std::string>();
-            for (auto it = in["targets"].begin(); it != in["targets"].end(); ++it) {
-                const std::optional<TuningRowId> row = TuningRowNamed(it.key());
-                if (!row) {
-                    problems.push_back("no figure is named \"" + it.key() + "\"");
-                    continue;
-                }
-                if (!it.value().is_string()) {
-                    problems.push_back(it.key() + ": the target must be text such as \"every 3:00\"");
-                    continue;
-                }
-                if (it.value().get<std::string>().find_first_not_of(" \t") == std::string::npos) continue;  // left alone
-                std::string problem;
-                const std::optional<PlayerTarget> t = ParseTarget(*row, it.value().get<std::string>(), problem);
-                if (t) req.targets.push_back(*t);
-                else problems.push_back(it.key() + ": " + problem);
-            }
-            std::sort(req.targets.begin(), req.targets.end(), [](const PlayerTarget& a, const PlayerTarget& b) { return a.row < b.row; });
+            req.targets = TargetsFromJson(in["targets"], problems);
             if (in.contains("effort") && in["effort"].is_object()) {
                 const nlohmann::json& e = in["effort"];
                 if (e.contains("evenings") && e["evenings"].is_number_integer())
@@ -411,31 +418,12 @@ std::string FindSettingsJson(const std::string& requestJson, const FindProgress&
         }
         if (problems.empty() && req.targets.empty()) problems.push_back("no targets: give at least one figure a target");
         if (!problems.empty()) {
+            Json out;
             out["ok"] = false;
             out["problems"] = problems;
             return out.dump();
         }
-        const Proposal p = FindSettings(req, progress, cancel);
-        if (!p.problem.empty()) {
-            out["ok"] = false;
-            out["problems"] = Json::array({p.problem});
-            return out.dump();
-        }
-        out["ok"] = true;
-        out["cancelled"] = p.cancelled;
-        out["changes"] = ChangesJson(p.changes);
-        Json answers = Json::array();
-        for (const TargetAnswer& a : p.answers)
-            answers.push_back({{"name", TuningInfo(a.target.row).name}, {"label", TuningInfo(a.target.row).label},
-                               {"target", a.target.text}, {"met_within", RangeText(a.target.row, a.target.range)},
-                               {"met", a.met}, {"reachable", a.reachable}, {"why", a.why}});
-        out["answers"] = std::move(answers);
-        out["before"] = TuningJson(p.before, TargetSet::Shipped);
-        out["after"] = TuningJson(p.after, TargetSet::Shipped);
-        out["proposed"] = p.proposedText;
-        out["evenings"] = p.evenings;
-        out["effort"] = {{"evenings", req.effort.evenings}, {"minutes", req.effort.minutes}};
-        return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return ProposalJson(FindSettings(req, progress, cancel), req.effort);
     } catch (const std::exception& e) {
         Json fail;
         fail["ok"] = false;
@@ -445,7 +433,6 @@ std::string FindSettingsJson(const std::string& requestJson, const FindProgress&
 }
 
 void WriteProposalText(std::ostream& out, const Proposal& p) {
-    out << "Targets\n";
     for (const TargetAnswer& a : p.answers) {
         out << "  " << TuningInfo(a.target.row).label << ": " << a.target.text << " ("
             << RangeText(a.target.row, a.target.range) << "): "
@@ -455,14 +442,16 @@ void WriteProposalText(std::ostream& out, const Proposal& p) {
     out << "\nChanged keys\n";
     if (p.changes.empty()) out << "  none\n";
     for (const KeyChange& c : p.changes) out << "  " << KeyText(c.key) << "  " << c.from << " -> " << c.to << "\n";
-    out << "\nFigures before (search seeds) and after (other seeds), each with its 90% interval\n";
+    out << "\nFigures to tune by, each on its own evenings: before (search seeds) and after (other seeds), with 90% intervals\n";
+    // Padded to their columns, never cut: a longer label or figure pushes the rest of its line on.
+    const auto padded = [](std::string text, size_t width) {
+        if (text.size() < width) text.resize(width, ' ');
+        return text;
+    };
     for (size_t i = 0; i < p.before.size() && i < p.after.size(); ++i) {
         const TuningFigure &b = p.before[i], &a = p.after[i];
-        std::string line = "  " + std::string(TuningInfo(a.id).label);
-        line.resize(44, ' ');
-        std::string was = TuningText(b) + " (" + Interval90Text(b) + ")";
-        was.resize(34, ' ');
-        out << line << was << "-> " << TuningText(a) << " (" << Interval90Text(a) << ")\n";
+        out << padded("  " + std::string(TuningInfo(a.id).label), 42) << padded(TuningText(b) + " (" + Interval90Text(b) + ")", 34)
+            << " -> " << TuningText(a) << " (" << Interval90Text(a) << ")\n";
     }
     out << "\n" << p.evenings << " evenings simulated\n";
 }

@@ -260,6 +260,29 @@ TargetsFile ParseTargetsFile(std::string_view text) {
     return file;
 }
 
+std::vector<PlayerTarget> TargetsFromJson(const nlohmann::json& targets, std::vector<std::string>& problems) {
+    std::vector<PlayerTarget> out;
+    if (!targets.is_object()) return out;
+    for (auto it = targets.begin(); it != targets.end(); ++it) {
+        const std::optional<TuningRowId> row = TuningRowNamed(it.key());
+        if (!row) {
+            problems.push_back("no figure is named \"" + it.key() + "\"");
+            continue;
+        }
+        if (!it.value().is_string()) {
+            problems.push_back(it.key() + ": the target must be text such as \"every 3:00\"");
+            continue;
+        }
+        const std::string& text = it.value().get_ref<const std::string&>();
+        if (text.find_first_not_of(" \t") == std::string::npos) continue;  // left alone
+        std::string problem;
+        if (const std::optional<PlayerTarget> t = ParseTarget(*row, text, problem)) out.push_back(*t);
+        else problems.push_back(it.key() + ": " + problem);
+    }
+    std::sort(out.begin(), out.end(), [](const PlayerTarget& a, const PlayerTarget& b) { return a.row < b.row; });
+    return out;
+}
+
 std::string RangeText(TuningRowId row, const TuningTarget& range) {
     const TuningUnit unit = TuningInfo(row).unit;
     const std::string prefix = Between(unit) ? "every " : "";

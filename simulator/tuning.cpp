@@ -373,8 +373,26 @@ TuningSums TuningSumsFromJson(const nlohmann::json& j) {
     return sums;
 }
 
+std::optional<TuningSums> ReadTuningSums(const nlohmann::json& j) {
+    if (!j.is_array()) return std::nullopt;
+    for (const auto& row : j) {
+        if (!row.is_object() || !row.contains("name") || !row["name"].is_string() || !row.contains("amount") ||
+            !row["amount"].is_number() || !row.contains("ms") || !row["ms"].is_number_integer())
+            return std::nullopt;
+        const std::string& name = row["name"].get_ref<const std::string&>();
+        if (std::none_of(TuningRowTable.begin(), TuningRowTable.end(), [&](const TuningRowInfo& i) { return i.name == name; }))
+            return std::nullopt;
+    }
+    return TuningSumsFromJson(j);  // checked above: it does not throw
+}
+
 bool TuningChangeBeyondSpread(const TuningFigure& a, const TuningFigure& b) {
     return TuningText(a) != TuningText(b) && BeyondSpread(a.rates, b.rates);
+}
+
+bool TuningChangeBeyondPrecision(const TuningFigure& a, const TuningFigure& b) {
+    if (!a.interval || !b.interval) return false;
+    return a.interval->high < b.interval->low || b.interval->high < a.interval->low;
 }
 
 namespace {

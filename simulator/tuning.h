@@ -165,10 +165,17 @@ nlohmann::ordered_json TuningJson(const std::vector<TuningFigure>& figures, Targ
 nlohmann::ordered_json TuningSumsJson(const TuningSums& sums);
 // Throws nlohmann::json::exception on anything malformed.
 TuningSums TuningSumsFromJson(const nlohmann::json& j);
+// The same without throwing, for callers that cannot catch (the WebAssembly build) or would rather
+// not: none for anything malformed.
+std::optional<TuningSums> ReadTuningSums(const nlohmann::json& j);
 
 // Whether a row moved by more than the spread between two files' evenings (each median rate
 // outside the other's range) and reads differently.
 bool TuningChangeBeyondSpread(const TuningFigure& a, const TuningFigure& b);
+// Whether a row moved beyond its precision: both figures have a 90% interval and the two do not
+// overlap (in rates), a move the evenings' own precision cannot explain. Without an interval on
+// either side (too little came) nothing is claimed.
+bool TuningChangeBeyondPrecision(const TuningFigure& a, const TuningFigure& b);
 // The rows of two files side by side, a change beyond the spread marked *.
 void WriteTuningCompare(std::ostream& out, const std::vector<TuningFigure>& a, const std::vector<TuningFigure>& b);
 
