@@ -19,7 +19,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import puppeteer from 'puppeteer-core';
+import { launch } from './browser-check.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const sim = resolve(process.argv[2] || join(root, 'build/dev/simulator/wobblemere-sim'));
@@ -30,7 +30,7 @@ const axeFile = join(root, 'node_modules/axe-core/axe.min.js');
 
 const TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
 const FAILING = new Set(['serious', 'critical']);
-// Each wait for the tuner page: 20 evenings on two slow, shared cores fit in it.
+// Each wait for the tuner page: the figures' evenings on two slow, shared cores fit in it.
 const STEP_MS = 180000;
 
 const say = (line) => console.log(`axe-check: ${line}`);
@@ -83,12 +83,7 @@ for (const [name, ini] of Object.entries(files)) {
 
 // ---- The browser ----
 
-const browser = await puppeteer.launch({
-  browser: 'chrome',
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--no-first-run'],
-});
+const browser = await launch();
 // A backstop only: every wait below has its own limit and says what it waited for.
 const deadline = setTimeout(() => {
   console.error('axe-check: FAILED: the whole check took over 20 minutes');

@@ -19,8 +19,9 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { runInThisContext } from 'node:vm';
 
-import puppeteer from 'puppeteer-core';
+import { captureSave, firstDifference as difference, launch, until as waitUntil } from './browser-check.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const args = process.argv.slice(2).filter((a) => a !== '--bench');
@@ -34,22 +35,11 @@ const STEP_MS = 240000;
 const say = (line) => console.log(`find-check: ${line}`);
 const fail = (what) => { throw new Error(what); };
 const need = (ok, what) => { if (!ok) fail(what); };
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function until(what, poll, ms = STEP_MS) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await poll();
-    if (v) return v;
-    if (Date.now() > end) fail(`waited ${ms / 1000} s for ${what}`);
-    await sleep(100);
-  }
-}
+const until = (what, poll, ms = STEP_MS) => waitUntil(what, poll, ms);
 
 function firstDifference(a, b) {
-  let at = 0;
-  while (at < a.length && a[at] === b[at]) ++at;
-  return `at byte ${at}: ${JSON.stringify(a.slice(Math.max(0, at - 50), at + 50))} against ${JSON.stringify(b.slice(Math.max(0, at - 50), at + 50))}`;
+  const d = difference(a, b);
+  return `at byte ${d.at}: ${d.a} against ${d.b}`;
 }
 
 const shipped = readFileSync(join(root, 'Wobblemere.ini'));
@@ -73,27 +63,37 @@ function nativeFind(targets) {
 
 // ---- The page ----
 
-// Before the page's scripts: Save hands its Blob here instead of downloading it.
-function instrument() {
+// Before the page's scripts (Save is captured by captureSave): the Blob URLs of scripts (the
+// workers') still held are counted.
+function countScriptUrls() {
   const makeUrl = URL.createObjectURL;
+  const dropUrl = URL.revokeObjectURL;
+  window.scriptUrls = new Set();
   URL.createObjectURL = (blob) => {
-    if (blob.type === 'application/octet-stream') window.savedBlob = blob;
-    return makeUrl(blob);
+    const url = makeUrl(blob);
+    if (blob.type === 'text/javascript') window.scriptUrls.add(url);
+    return url;
   };
-  document.addEventListener('click', (e) => {
-    if (e.target instanceof HTMLAnchorElement && e.target.download) e.preventDefault();
-  }, true);
+  URL.revokeObjectURL = (url) => {
+    window.scriptUrls.delete(url);
+    return dropUrl(url);
+  };
 }
 
+// The page opened from its folder under its own policy (the search's worker runs as a player's
+// does); it may ask for nothing but its own files, data: and blob: URLs.
 async function openPage(browser) {
   const page = await browser.newPage();
   const problems = [];
+  const dirUrl = pathToFileURL(pageDir).href + '/';
   page.on('pageerror', (e) => problems.push(`uncaught error: ${e.message ?? e}`));
   page.on('console', (m) => { if (m.type() === 'error') problems.push(`console error: ${m.text()}`); });
+  page.on('request', (r) => {
+    if (!/^(data|blob|about):/.test(r.url()) && !r.url().startsWith(dirUrl)) problems.push(`the page asked for ${r.url()}`);
+  });
   await page.setViewport({ width: 1280, height: 900 });
-  await page.evaluateOnNewDocument(instrument);
-  // axe-core goes into the page as a script of its own, which the page's policy would refuse.
-  await page.setBypassCSP(true);
+  await page.evaluateOnNewDocument(captureSave);
+  await page.evaluateOnNewDocument(countScriptUrls);
   await page.goto(pathToFileURL(join(pageDir, 'Wobblemere Tuner.html')).href);
   await settled(page, 'the shipped file\'s evenings');
   return { page, problems };
@@ -151,14 +151,13 @@ function onlyKeysChanged(before, after, changes) {
 }
 
 async function check(browser) {
-  // The module under node, as web-check.mjs loads it: the same request, the same bytes.
+  // The module under node, called through the page's own web/tuner/module-call.js as web-check.mjs
+  // does: the same request, the same bytes.
   const require = createRequire(import.meta.url);
   const M = await require(modulePath)({});
-  const moduleFind = (request) => {
-    M.answer = undefined;
-    M.ccall('wm_find', null, ['string'], [request]);
-    return M.answer;
-  };
+  const moduleCall = join(root, 'web', 'tuner', 'module-call.js');
+  const callWobblemere = runInThisContext(`${readFileSync(moduleCall, 'utf8')}\ncallWobblemere;`, { filename: moduleCall });
+  const moduleFind = (request) => callWobblemere(M, 'wm_find', [request]);
   // A player's goal, a fall about every 3 minutes walking very drunk, and one target no setting can
   // meet. (The search itself, the bystanders' targets among them, is the simulator's tests'.)
   const targets = {
@@ -230,6 +229,7 @@ async function check(browser) {
 
     // Progress, then Cancel: the search stops and nothing is proposed.
     await typeTarget(page, 'fall_walking_very_drunk', 'every 3:00');
+    const heldBefore = await page.evaluate(() => window.scriptUrls.size);
     await page.click('#find');
     const progress = await until('the search\'s progress', () => page.evaluate(() => {
       const p = document.getElementById('find-progress');
@@ -239,7 +239,23 @@ async function check(browser) {
     const cancelled = await page.evaluate(() => ({ status: document.getElementById('search-status').textContent,
       proposal: document.getElementById('proposal').textContent, find: !document.getElementById('find').disabled }));
     need(/cancelled/.test(cancelled.status) && cancelled.proposal === '' && cancelled.find, `after Cancel: ${JSON.stringify(cancelled)}`);
+    const heldAfter = await page.evaluate(() => window.scriptUrls.size);
+    need(heldAfter === heldBefore, `a cancelled search left ${heldAfter - heldBefore} Blob URL(s) of its worker held`);
     say(`the search showed its progress (${Math.round(progress * 100)}%) and stopped on Cancel`);
+
+    // A browser that refuses the search its worker: one line says so, and nothing is left running.
+    const refused = await page.evaluate(() => {
+      const Allowed = window.Worker;
+      window.Worker = class { constructor() { throw new DOMException('workers are refused here', 'SecurityError'); } };
+      const before = window.scriptUrls.size;
+      document.getElementById('find').click();
+      window.Worker = Allowed;
+      return { status: document.getElementById('search-status').textContent, find: !document.getElementById('find').disabled,
+        held: window.scriptUrls.size - before };
+    });
+    need(/needs a worker.*wobblemere-sim --find/.test(refused.status) && refused.find && refused.held === 0,
+         `with its worker refused the search: ${JSON.stringify(refused)}`);
+    say(`with its worker refused the search says: ${JSON.stringify(refused.status)}`);
 
     // The search through the page: the same bytes again.
     for (const [name, text] of Object.entries(targets)) await typeTarget(page, name, text);
@@ -280,7 +296,9 @@ async function check(browser) {
 
     // WCAG 2.1 AA in the panel (the figures and their targets, the search and its proposal, what
     // changed), as it stands with a proposal and its changes shown.
-    await page.addScriptTag({ path: createRequire(import.meta.url).resolve('axe-core/axe.min.js') });
+    // axe-core goes in as source evaluated in the page (as axe-check does), not as a script tag,
+    // which the page's own policy refuses.
+    await page.evaluate(readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8'));
     const axe = await page.evaluate(async () => {
       const r = await window.axe.run({ include: [['#panel']] }, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] } });
       return r.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).slice(0, 3).join(', ')})`);
@@ -322,10 +340,7 @@ async function benchmark(browser) {
 }
 
 mkdirSync(shotDir, { recursive: true });
-const browser = await puppeteer.launch({
-  browser: 'chrome', executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--no-first-run', '--hide-scrollbars'],
-});
+const browser = await launch();
 let code = 0;
 try {
   await (bench ? benchmark(browser) : check(browser));

@@ -9,7 +9,7 @@
 import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import puppeteer from 'puppeteer-core';
+import { launch } from './browser-check.mjs';
 
 const [pagePath, shotPath, ...expected] = process.argv.slice(2);
 if (!pagePath || !shotPath) {
@@ -104,10 +104,7 @@ function judge(r) {
 }
 
 async function main() {
-  const browser = await puppeteer.launch({
-    browser: 'chrome', executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--hide-scrollbars', '--mute-audio'],
-  });
+  const browser = await launch();
   try {
     const page = await browser.newPage();
     watch(page);

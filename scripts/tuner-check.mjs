@@ -13,15 +13,16 @@
 // marked as such, the page may fetch nothing but its own files, and any uncaught error or console
 // error fails the check.
 //
-// It prints the times the page measured (the first evening after a change, all 20, a keystroke
-// until it shows) beside the native `wobblemere-sim --runs 20` timed in the same run, and leaves
+// It prints the times the page measured (from a change settling to its figures shown and to its
+// evening's report page shown, a keystroke until it shows) beside the native
+// `wobblemere-sim --ini FILE --json` (the same figures) timed in the same run, and leaves
 // screenshots of each page (file.png, http.png, firefox-file.png, firefox-http.png, and each in
 // screen-sized pieces).
 //
 // usage: node scripts/tuner-check.mjs PAGE_FOLDER SCREENSHOT_FOLDER [NATIVE_SIM]
 //   PAGE_FOLDER        the built page (build/wasm/tuner-page)
 //   SCREENSHOT_FOLDER  where the screenshots go (build/wasm/tuner-check)
-//   NATIVE_SIM         wobblemere-sim to time 20 evenings with (build/dev/simulator/wobblemere-sim)
+//   NATIVE_SIM         wobblemere-sim to time the figures with (build/dev/simulator/wobblemere-sim)
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -30,21 +31,20 @@ import { dirname, extname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
-import puppeteer from 'puppeteer-core';
+import { bigFiles, captureSave, firstDifference, launch, until as waitUntil } from './browser-check.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const pageDir = resolve(process.argv[2] || join(root, 'build/wasm/tuner-page'));
 const shotDir = resolve(process.argv[3] || join(root, 'build/wasm/tuner-check'));
 const nativeSim = process.argv[4] ? resolve(process.argv[4]) : null;
 const pageFile = join(pageDir, 'Wobblemere Tuner.html');
-// Each wait for the page: two slow cores running 40 evenings fit in it.
+// Each wait for the page: two slow cores measuring two files' figures fit in it.
 const STEP_MS = 120000;
-const EVENINGS = 20;
 const FIGURE = 'Falls walking very drunk';
 // WOBBLEMERE_TUNER_ENGINES=firefox (or chromium) checks in one engine only, when working on the page.
 const ENGINES = [
-  { name: 'chromium', browser: 'chrome', path: process.env.CHROMIUM || '/usr/bin/chromium', prefix: '' },
-  { name: 'firefox', browser: 'firefox', path: process.env.FIREFOX || '/usr/bin/firefox-esr', prefix: 'firefox-' },
+  { name: 'chromium', prefix: '' },
+  { name: 'firefox', prefix: 'firefox-' },
 ].filter((e) => (process.env.WOBBLEMERE_TUNER_ENGINES || 'chromium,firefox').split(',').includes(e.name));
 
 const say = (line) => console.log(`tuner-check: ${line}`);
@@ -90,15 +90,8 @@ const files = { ini: join(work, 'ini', 'Wobblemere.ini'), big: join(work, 'big',
 function writeFixtures() {
   for (const f of Object.values(files)) mkdirSync(dirname(f), { recursive: true });
   writeFileSync(files.ini, expectedBytes([]));
-  // The shipped settings padded with comment lines to 12 MB, and 3 MB of bytes that are no text
-  // (a fixed pattern, so that every run checks the same file).
-  const pad = '; a comment line that pads this settings file out to a size no settings file needs\r\n';
-  writeFileSync(files.big, Buffer.from(expectedBytes([]).toString('latin1') + pad.repeat(Math.ceil(12e6 / pad.length)), 'latin1'));
-  const binary = Buffer.alloc(3 * 1024 * 1024);
-  for (let i = 0, x = 2463534242; i < binary.length; ++i) {
-    x ^= x << 13; x ^= x >>> 17; x ^= x << 5;
-    binary[i] = x & 0xff;
-  }
+  const { padded, binary } = bigFiles(expectedBytes([]));
+  writeFileSync(files.big, padded);
   writeFileSync(files.binary, binary);
 }
 
@@ -121,25 +114,7 @@ const server = createServer((req, res) => {
 
 // ---- Waiting on the page ----
 
-// Resolves with the value of the first truthy poll, or fails naming what it waited for, also
-// when the page stops answering the polls.
-async function until(what, poll, ms = STEP_MS) {
-  const end = Date.now() + ms;
-  let timer;
-  const late = new Promise((_, no) => {
-    timer = setTimeout(() => no(new Error(`waited ${ms / 1000} s for ${what}`)), ms);
-  });
-  try {
-    for (;;) {
-      const v = await Promise.race([poll(), late]);
-      if (v) return v;
-      if (Date.now() > end) fail(`waited ${ms / 1000} s for ${what}`);
-      await sleep(100);
-    }
-  } finally {
-    clearTimeout(timer);
-  }
-}
+const until = (what, poll, ms = STEP_MS) => waitUntil(what, poll, ms);
 
 // What the page shows, read in the page.
 function readPage() {
@@ -176,25 +151,13 @@ function readPage() {
   };
 }
 
-// Before the page's own scripts: counts the workers it starts, and keeps what Save hands the
-// browser (the Blob and the name) instead of letting the browser download it.
-function instrument() {
+// Before the page's own scripts: counts the workers it starts (Save is captured by captureSave).
+function countWorkers() {
   const Started = window.Worker;
   window.workersStarted = 0;
   window.Worker = class extends Started {
     constructor(...args) { super(...args); ++window.workersStarted; }
   };
-  const makeUrl = URL.createObjectURL;
-  URL.createObjectURL = (blob) => {
-    if (blob.type === 'application/octet-stream') window.savedBlob = blob;
-    return makeUrl(blob);
-  };
-  document.addEventListener('click', (e) => {
-    if (e.target instanceof HTMLAnchorElement && e.target.download) {
-      window.savedName = e.target.download;
-      e.preventDefault();
-    }
-  }, true);
 }
 
 // A browser that refuses the page its workers, as a stricter browser may: every Worker throws.
@@ -296,12 +259,10 @@ class Session {
 function sameBytes(saved, changes, what) {
   const want = expectedBytes(changes);
   if (saved.equals(want)) return;
-  let at = 0;
-  while (at < saved.length && at < want.length && saved[at] === want[at]) ++at;
-  const around = (b) => JSON.stringify(b.subarray(Math.max(0, at - 30), at + 30).toString('latin1'));
+  const d = firstDifference(saved, want, 30);
   const lone = saved.toString('latin1').match(/(?<!\r)\n/g)?.length ?? 0;
   fail(`${what}: the saved file (${saved.length} bytes, ${lone} LF without CR) differs from the loaded one ` +
-       `with only the edited values changed (${want.length} bytes) at byte ${at}: saved ${around(saved)}, expected ${around(want)}`);
+       `with only the edited values changed (${want.length} bytes) at byte ${d.at}: saved ${d.a}, expected ${d.b}`);
 }
 
 const figureRow = (s) => s.figures.find((r) => r.cells[0] === FIGURE) ||
@@ -361,7 +322,6 @@ async function stepWrongRange(t) {
 async function stepChangeFalls(t, before) {
   await t.typeValue(VD, 'MAX_TIME', maxNew);
   const s = await t.settled('the figures after the change');
-  t.measured.times = s.times;
   const text = s.text.split('\n');
   need(text[lines.min] === `MIN_TIME=${minNew}` && text[lines.max] === `MAX_TIME=${maxNew}`,
        `the text box did not follow the form: "${text[lines.min]}", "${text[lines.max]}"`);
@@ -374,8 +334,9 @@ async function stepChangeFalls(t, before) {
   need(moved && moved.cells[1] === old && moved.cells[2] === now,
        `"what changed" should list ${FIGURE}: ${old} -> ${now}; it lists ${JSON.stringify(s.changes.map((r) => r.cells))}`);
   const wants = [`[${VD}] MIN_TIME ${minNew} ${was.min} ${FIGURE}`, `[${VD}] MAX_TIME ${maxNew} ${was.max} ${FIGURE}`];
-  await t.poll(`the evening's report page for the changed file (its settings listing ${wants.join(', ')})`,
-               (r) => r.reportHasPlot && r.parts.evening.version === r.version && wants.every((w) => r.reportSettings.includes(w)));
+  const drawn = await t.poll(`the evening's report page for the changed file (its settings listing ${wants.join(', ')})`,
+    (r) => r.reportHasPlot && r.parts.evening.version === r.version && wants.every((w) => r.reportSettings.includes(w)));
+  t.measured.times = drawn.times;
   need(s.pageWidth <= s.viewWidth, `the page is ${s.pageWidth} px wide in a ${s.viewWidth} px window`);
   t.measured.figure = `${old} -> ${now}`;
   sameBytes(await t.save(), [[lines.min, minNew], [lines.max, maxNew]], 'after editing in the form');
@@ -440,7 +401,7 @@ async function stepLargeFiles(t) {
   need(bigFound.findingsClass === 'clean', `the padded file's findings read: ${bigFound.findingsText}`);
   need(/^12,\d{3},\d{3} bytes$/.test(await t.page.evaluate(() => document.getElementById('file-detail').textContent)),
        'the page does not give the padded file\'s size');
-  await t.poll('the first evening of the 12 MB file', (s) => s.parts.figures.version === s.version);
+  await t.poll('the figures of the 12 MB file', (s) => s.parts.figures.version === s.version);
   await t.open(files.binary);
   const bin = await t.findings('the findings of a 3 MB binary file');
   need(bin.findingsClass === 'errors' && bin.findings.some((f) => f.startsWith('error: not a settings file: it holds binary bytes')),
@@ -490,7 +451,8 @@ async function refusedRound(t, url) {
        `without workers the page says: "${s.threads}"`);
   need(s.figures.length >= 5 && s.figuresNote.includes('on evenings made for its situation'), `the figures note says: ${s.figuresNote}`);
   sameFiguresAsNative(s);
-  t.measured.times = s.times;
+  const drawn = await t.poll('the evening\'s report page on the page\'s own thread', (r) => r.reportHasPlot && r.parts.evening.version === r.version);
+  t.measured.times = drawn.times;
 }
 
 async function shortRound(t, url) {
@@ -504,7 +466,8 @@ async function checkPage(browser, engine, origin, url, allowed) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   await page.setViewport({ width: 1280, height: 900 });
-  await page.evaluateOnNewDocument(instrument);
+  await page.evaluateOnNewDocument(captureSave);
+  await page.evaluateOnNewDocument(countWorkers);
   if (origin.round === refusedRound) await page.evaluateOnNewDocument(refuseWorkers);
   const t = new Session(page, engine, origin);
   t.watch(allowed);
@@ -542,25 +505,26 @@ function sameFiguresAsNative(s) {
   });
 }
 
-// wobblemere-sim --runs 20 with the same settings as the page's timed change, timed here.
+// wobblemere-sim --ini FILE --json, the figures the page measures after its timed change, timed
+// here with the same settings.
 function nativeSeconds() {
   if (!nativeSim || !existsSync(nativeSim)) return null;
   const ini = join(work, 'native.ini');
   writeFileSync(ini, expectedBytes([[lines.min, minNew], [lines.max, maxNew]]));
   const started = process.hrtime.bigint();
-  execFileSync(nativeSim, ['--ini', ini, '--runs', String(EVENINGS)], { stdio: 'ignore' });
+  execFileSync(nativeSim, ['--ini', ini, '--json'], { stdio: 'ignore' });
   return Number(process.hrtime.bigint() - started) / 1e9;
 }
 
 function report(engine, origin, t, native) {
   const m = t.measured;
-  const s = (ms) => `${(ms / 1000).toFixed(2)} s`;
-  const all = m.times.allEveningsMs;
-  const against = native ? ` (native --runs ${EVENINGS} ${native.toFixed(2)} s in this run: ${(all / 1000 / native).toFixed(2)} times)` : '';
+  const s = (ms) => (ms === undefined ? 'not timed' : `${(ms / 1000).toFixed(2)} s`);
+  const figures = m.times.figuresMs;
+  const against = native ? ` (native --json ${native.toFixed(2)} s in this run: ${(figures / 1000 / native).toFixed(2)} times)` : '';
   let line = `${engine.name} ${origin.name}: ` + (m.workers
-    ? `${m.workers} workers; "${FIGURE}" ${m.figure}; after the change: first evening ${s(m.times.firstEveningMs)}, ` +
-      `all ${EVENINGS} ${s(all)}${against}; opening a file to all shown ${s(m.openToDoneMs)}`
-    : `the page's own thread, said; the shipped file's first evening ${s(m.times.firstEveningMs)}, all ${EVENINGS} ${s(all)}`);
+    ? `${m.workers} workers; "${FIGURE}" ${m.figure}; after the change: the figures ${s(figures)}${against}, ` +
+      `the evening's page ${s(m.times.pageMs)}; opening a file to all shown ${s(m.openToDoneMs)}`
+    : `the page's own thread, said; the shipped file's figures ${s(figures)}, the evening's page ${s(m.times.pageMs)}`);
   if (m.size) line += `; screenshot ${m.size}`;
   if (m.keys) line += `; a keystroke to its frame while evenings run: median ${m.keys.median.toFixed(1)} ms, at most ${m.keys.max.toFixed(1)} ms over ${m.keys.count}`;
   if (m.heap) line += `; module heap around the 12 MB and 3 MB files ${m.heap}`;
@@ -587,10 +551,7 @@ async function main() {
     console.error(`tuner-check: FAILED: ${what}`);
   };
   for (const engine of ENGINES) {
-    const browser = await puppeteer.launch({
-      browser: engine.browser, executablePath: engine.path, headless: true,
-      args: engine.browser === 'chrome' ? ['--no-sandbox', '--disable-gpu', '--hide-scrollbars', '--mute-audio'] : [],
-    });
+    const browser = await launch(engine.name);
     try {
       for (const origin of origins.filter((o) => !o.engines || o.engines.includes(engine.name))) {
         try {

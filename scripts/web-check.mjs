@@ -15,6 +15,8 @@ import { basename, dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { runInThisContext } from 'node:vm';
 
+import { bigFiles, firstDifference } from './browser-check.mjs';
+
 const [modulePath, nativeSim, runsArg] = process.argv.slice(2);
 if (!modulePath || !nativeSim) {
   console.error('usage: node scripts/web-check.mjs MODULE.js NATIVE_SIM [RUNS]');
@@ -55,22 +57,15 @@ function same(what, a, b) {
   ++compared;
   if (a === b) return;
   ++failed;
-  let at = 0;
-  while (at < a.length && a[at] === b[at]) ++at;
-  console.error(`web-check: FAILED: ${what} differs from the native build at byte ${at}:`);
-  console.error(`  native: ${JSON.stringify(a.slice(Math.max(0, at - 60), at + 60))}`);
-  console.error(`  wasm:   ${JSON.stringify(b.slice(Math.max(0, at - 60), at + 60))}`);
+  const d = firstDifference(a, b, 60);
+  console.error(`web-check: FAILED: ${what} differs from the native build at byte ${d.at}:`);
+  console.error(`  native: ${d.a}`);
+  console.error(`  wasm:   ${d.b}`);
 }
 
 // Files no player means to open, which the checker must read all the same: the shipped settings
 // padded with comments to 12 MB, and 3 MB of bytes that are no text.
-const pad = '; a comment line that pads this settings file out to a size no settings file needs\r\n';
-const padded = Buffer.concat([shipped, Buffer.from(pad.repeat(Math.ceil(12e6 / pad.length)))]);
-const binary = Buffer.alloc(3 * 1024 * 1024);
-for (let i = 0, x = 2463534242; i < binary.length; ++i) {
-  x ^= x << 13; x ^= x >>> 17; x ^= x << 5;
-  binary[i] = x & 0xff;
-}
+const { padded, binary } = bigFiles(shipped);
 for (const [name, bytes] of [['padded.ini', padded], ['binary.asi', binary]]) {
   writeFileSync(join(work, name), bytes);
   same(`--check ${name} --json`, nativeStatus(['--check', name, '--json']), call('wm_check', [name, new Uint8Array(bytes)]));

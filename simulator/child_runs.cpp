@@ -112,6 +112,8 @@ int RunAndWait(const std::string& exe, const std::vector<std::string>& args, std
 }
 #endif
 
+}  // namespace
+
 // A folder of our own under the system's temporary folder.
 std::optional<fs::path> MakeTempFolder(std::string& why) {
     std::error_code ec;
@@ -133,8 +135,6 @@ std::optional<fs::path> MakeTempFolder(std::string& why) {
     why = "no free name for a temporary folder in " + Utf8Path(base);
     return std::nullopt;
 }
-
-}  // namespace
 
 std::string SelfExecutable(const char* argv0) {
 #ifdef _WIN32

@@ -6,6 +6,7 @@
 // posix_spawn of /proc/self/exe; on Windows _wspawnv of the program's own path.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@ std::optional<std::vector<std::string>> RunChildren(const std::string& exe,
                                                     const std::vector<std::vector<std::string>>& argLists,
                                                     unsigned parallel, const std::function<void(size_t)>& progress,
                                                     std::string& problem);
+
+// A new folder of this process's own in the temporary folder (its name holds the process id and a
+// random tag, tried again while taken); none, with `why`, when none can be made. The caller removes it.
+std::optional<std::filesystem::path> MakeTempFolder(std::string& why);
 
 // This program's own executable, for RunChildren; empty when it cannot be told.
 std::string SelfExecutable(const char* argv0);

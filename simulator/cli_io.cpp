@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "config/settings_check.h"
+
 namespace wm::sim {
 
 namespace fs = std::filesystem;
@@ -64,6 +66,12 @@ std::optional<SettingsFile> LoadSettingsFile(const std::string& path, bool named
         return std::nullopt;
     }
     return SettingsFile::FromText(path, std::move(text));
+}
+
+std::vector<Finding> CheckSettingsFile(const std::string& path) {
+    std::string why;
+    const std::optional<std::string> text = ReadFile(path, why);
+    return text ? CheckSettingsText(*text) : CheckUnreadableSettingsFile(why);
 }
 
 bool WriteWhole(const std::string& path, const std::string& text, std::string& why) {

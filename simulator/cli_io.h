@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "simulator/preview.h"
 
@@ -25,6 +26,10 @@ std::optional<std::string> ReadFile(const std::string& path, std::string& why);
 // when it was named (`named`), otherwise the built-in defaults stand in for it. None, with the one
 // line that says why in `problem`, when the file cannot be read or is a scenario.
 std::optional<SettingsFile> LoadSettingsFile(const std::string& path, bool named, std::string& problem);
+
+// The checker's findings of the file at `path`, as --check and a double-click list them: a file
+// that cannot be read is one of the findings (the game then leaves every setting at its default).
+std::vector<Finding> CheckSettingsFile(const std::string& path);
 
 // Writes a whole file or nothing: the text goes to a neighbour first and takes the name at the
 // end, so a failure leaves no half-written plot behind.

@@ -52,10 +52,7 @@ namespace {
 // The checker's findings of the file, listed as --check lists them; whether there is an error. A
 // file that cannot be read is one of the findings.
 bool CheckFile(const std::string& settingsPath, std::ostream& out) {
-    std::string why;
-    const std::optional<std::string> text = ReadFile(settingsPath, why);
-    const std::vector<Finding> findings = text ? CheckSettingsText(*text) : CheckUnreadableSettingsFile(why);
-    return PrintFindings(out, settingsPath, findings) != 0;
+    return PrintFindings(out, settingsPath, CheckSettingsFile(settingsPath)) != 0;
 }
 
 // The preview of the built-in evening written to `page`: the page --report writes for the file.

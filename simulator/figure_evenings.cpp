@@ -64,6 +64,9 @@ FigureSituation SituationOf(TuningRowId id) {
 
 const char* SituationText(FigureSituation s) { return Situations[static_cast<size_t>(s)].text; }
 
+namespace {
+
+// The plan of one evening in a situation, on this seed.
 EveningPlan SituationPlan(FigureSituation s, int minutes, uint32_t seed) {
     const SituationInfo& info = Situations[static_cast<size_t>(s)];
     EveningPlan plan;
@@ -102,17 +105,26 @@ EveningPlan SituationPlan(FigureSituation s, int minutes, uint32_t seed) {
     return plan;
 }
 
+}  // namespace
+
 MeasureEffort PreviewEffort() {
     const char* text = std::getenv("WOBBLEMERE_FIGURE_EFFORT");
     if (!text) return DefaultEffort;
     int evenings = 0, minutes = 0;
     char x = 0;
     if (std::sscanf(text, "%d%c%d", &evenings, &x, &minutes) != 3 || x != 'x') return DefaultEffort;
-    return {std::clamp(evenings, 2, 100), std::clamp(minutes, 2, MaxEveningMinutes)};
+    return {std::clamp(evenings, FewestEvenings, MostEvenings), std::clamp(minutes, ShortestEveningMinutes, MaxEveningMinutes)};
 }
 
 TuningSums RunSituationEvening(const ProfileFile& settings, const SituationEvening& e) {
     return TuningSumsOf(RunEvening(SituationPlan(e.situation, e.minutes, e.seed), settings, true));
+}
+
+SituationMask NeededSituations(const RowMask& rows) {
+    SituationMask needed{};
+    for (const TuningRowInfo& info : TuningRowTable)
+        if (rows[static_cast<size_t>(info.id)]) needed[static_cast<size_t>(SituationOf(info.id))] = true;
+    return needed;
 }
 
 FigureMeasurement MeasureFigures(const ProfileFile& settings, const RowMask& rows, const TuningTargets& targets,
@@ -124,9 +136,7 @@ FigureMeasurement MeasureFigures(const ProfileFile& settings, const RowMask& row
 FigureMeasurement MeasureFigures(const ProfileFile& settings, const std::string& settingsText, const EveningRunner& runner,
                                  const RowMask& rows, const TuningTargets& targets, MeasureEffort effort, uint32_t firstSeed,
                                  const EveningDone& done, const std::atomic<bool>* cancel) {
-    std::array<bool, FigureSituationCount> needed{};
-    for (const TuningRowInfo& info : TuningRowTable)
-        if (rows[static_cast<size_t>(info.id)]) needed[static_cast<size_t>(SituationOf(info.id))] = true;
+    const SituationMask needed = NeededSituations(rows);
 
     // An evening holds at least four of the longest mean wait its rows' keys set (a tick is about a
     // second), so that a figure of waits longer than the default evening is not cut short by it.
@@ -185,6 +195,8 @@ FigureMeasurement MeasureFigures(const ProfileFile& settings, const std::string&
     m.evenings = static_cast<int>(sums->size());
     m.figures = TuningFigures(evenings, targets);
     m.seeds = std::move(evenings);
+    for (int s = 0; s < FigureSituationCount; ++s)
+        if (needed[static_cast<size_t>(s)]) m.minutes[static_cast<size_t>(s)] = minutes[static_cast<size_t>(s)];
     return m;
 }
 

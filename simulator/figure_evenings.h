@@ -48,6 +48,8 @@ struct MeasureEffort {
 };
 // The longest evening a situation gets, however long its keys make the waits.
 inline constexpr int MaxEveningMinutes = 120;
+// The bounds of an effort asked for (from the environment or a search's request).
+inline constexpr int FewestEvenings = 2, MostEvenings = 100, ShortestEveningMinutes = 2;
 // What the command line and the tuner measure with unless told otherwise.
 inline constexpr MeasureEffort DefaultEffort{6, 20};
 
@@ -56,9 +58,6 @@ inline constexpr MeasureEffort DefaultEffort{6, 20};
 // to keep their run time within the test command's.
 MeasureEffort PreviewEffort();
 
-// The plan of one evening in a situation, on this seed.
-EveningPlan SituationPlan(FigureSituation s, int minutes, uint32_t seed);
-
 // Which rows to measure: by row index, true to measure.
 using RowMask = std::array<bool, TuningRowCount>;
 inline constexpr RowMask AllRows = [] {
@@ -66,6 +65,10 @@ inline constexpr RowMask AllRows = [] {
     for (bool& b : m) b = true;
     return m;
 }();
+
+// The situations whose evenings the rows of `rows` are measured on.
+using SituationMask = std::array<bool, FigureSituationCount>;
+SituationMask NeededSituations(const RowMask& rows);
 
 // Called after each evening with the evenings done so far and the number to do.
 using EveningDone = std::function<void(int done, int total)>;
@@ -77,6 +80,9 @@ struct FigureMeasurement {
     // Each seed's sums, its rows taken from their own situation's evening: what `figures` is made
     // of, so that the rows can be held to other targets without running the evenings again.
     std::vector<TuningSums> seeds;
+    // Each situation's evening length in minutes: the effort's, or longer where the keys' waits are
+    // (0 for a situation not measured).
+    std::array<int, FigureSituationCount> minutes{};
 };
 
 // One evening of a measurement, and a way to run many at once elsewhere (the command line runs

@@ -48,8 +48,6 @@ int Read(const ProfileFile& p, SettingId id) {
     return static_cast<int>(static_cast<int32_t>(p.GetInt(k.section, k.key, k.defaultValue)));
 }
 
-bool Between(TuningUnit u) { return u == TuningUnit::MinutesBetween || u == TuningUnit::SecondsBetween; }
-
 // A figure (in its row's unit) as a measure that rises with the keys' scale: the time between
 // for waits and for events an hour (minutes between), the share itself for the time down.
 double Rising(TuningRowId row, double value) {
@@ -74,18 +72,11 @@ std::pair<int, int> ValuesAt(const Pair& p, double scale) {
     return {lo, hi};
 }
 
+// A figure in a sentence: "every 2:23", "5.7% of the time", "3.3 an hour", "never".
 std::string FigureWords(TuningRowId row, double value) {
-    TuningFigure f;
-    f.id = row;
     const TuningUnit u = TuningInfo(row).unit;
     if (value >= OpenEnd) return "never";
-    switch (u) {
-        case TuningUnit::MinutesBetween: return "every " + Clock(std::llround(value * 60) * 1000);
-        case TuningUnit::SecondsBetween: return "every " + PlainNumber(std::round(value), 0) + " s";
-        case TuningUnit::Percent: return Fixed(value, 1) + "% of the time";
-        case TuningUnit::PerHour: return Fixed(value, 1) + " an hour";
-    }
-    return "";
+    return (Between(u) ? "every " : "") + ValueText(u, value) + (u == TuningUnit::Percent ? " of the time" : "");
 }
 
 // Why a figure cannot come as often as asked, by what its events take.
@@ -98,7 +89,7 @@ std::string FloorReason(TuningRowId row) {
         case R::FallRunningModeratelyDrunk:
         case R::FallRiding:
         case R::FallAtBar: return "a fall, the time down and getting up take at least that long, with the wait at its shortest";
-        case R::DownVeryDrunkOnFoot: return "that is the most of the time the player can spend down with these waits between falls";
+        case R::DownVeryDrunkOnFoot: return "that is the least of the time the player can spend down with these waits between falls";
         case R::VomitingVeryDrunk: return "a bout of vomiting and the shortest wait take that long";
         case R::DrunkSounds: return "a sound and the shortest pause take that long";
         default: return "a fall or a bout and the shortest wait take that long";
@@ -112,7 +103,7 @@ std::string CeilingReason(TuningRowId row, int minutes) {
         return "a bystander's first fall and first bout come within a dozen ticks of Wobblemere noticing it, whatever "
                "the keys, so a bystander about for " + std::to_string(minutes) +
                " minutes has one at once however long the wait after it is";
-    if (row == R::DownVeryDrunkOnFoot) return "the time down cannot shrink further with these waits between falls";
+    if (row == R::DownVeryDrunkOnFoot) return "the time down cannot grow further with these waits between falls";
     return "the figure no longer moves with its keys";
 }
 
@@ -142,7 +133,7 @@ public:
             bool any = false;
             for (RowSearch& s : rows_) any = Next(s) || any;
             if (!any) break;
-            const FigureMeasurement m = Measure(TextWith(false), Asked(), {stepEvenings, req_.effort.minutes}, req_.searchSeed);
+            const FigureMeasurement m = Measure(TextWith(), Asked(), {stepEvenings, req_.effort.minutes}, req_.searchSeed);
             for (RowSearch& s : rows_) {
                 if (s.unreachable) continue;
                 const std::optional<double> v = FigureValue(m.figures[static_cast<size_t>(s.target.row)]);
@@ -173,7 +164,7 @@ public:
             p.evenings = evenings_;
             return p;
         }
-        p.proposedText = TextWith(true);
+        p.proposedText = TextWith();
         FigureMeasurement after = Measure(p.proposedText, AllRows, req_.effort, req_.verifySeed);
         p.after = after.figures;
         p.cancelled = Cancelled();
@@ -281,8 +272,9 @@ private:
             const auto [c0, g0] = s.tried[s.tried.size() - 3];
             if (c >= 2 * c0 && g < g0 * 1.05) {
                 s.unreachable = true;
-                int minutes = req_.effort.minutes;
-                (void)m;
+                // The bystander was about for as long as this step's evenings in its situation,
+                // which its keys' waits may have made longer than the effort's.
+                const int minutes = m.minutes[static_cast<size_t>(SituationOf(t.row))];
                 s.why = head + FigureWords(t.row, value) + " is the nearest: " + CeilingReason(t.row, minutes);
             }
         }
@@ -305,18 +297,16 @@ private:
     }
 
     static int CountEvenings(const RowMask& rows, int evenings) {
-        std::array<bool, FigureSituationCount> needed{};
-        for (const TuningRowInfo& info : TuningRowTable)
-            if (rows[static_cast<size_t>(info.id)]) needed[static_cast<size_t>(SituationOf(info.id))] = true;
+        const SituationMask needed = NeededSituations(rows);
         return static_cast<int>(std::count(needed.begin(), needed.end(), true)) * evenings;
     }
 
-    // The file's text with every row's keys at its scale (`final`: leaving out rows that cannot be
-    // reached, whose keys stay as they were).
-    std::string TextWith(bool final) const {
+    // The file's text with every row's keys at its scale, leaving out rows that cannot be reached:
+    // their keys stay as they were, in the steps after the row was given up as in the proposal.
+    std::string TextWith() const {
         std::vector<ValueChange> changes;
         for (const RowSearch& s : rows_) {
-            if (final && s.unreachable) continue;
+            if (s.unreachable) continue;
             for (const Pair& pair : s.pairs) {
                 const auto [lo, hi] = ValuesAt(pair, s.scale);
                 if (lo != pair.oldMin) changes.push_back({pair.min, lo});
@@ -369,10 +359,8 @@ Proposal FindSettings(const FindRequest& request, const FindProgress& progress, 
         p.problem = "no targets: give at least one figure a target";
         return p;
     }
-    if (request.settingsText.size() >= 2 &&
-        ((request.settingsText[0] == '\xFF' && request.settingsText[1] == '\xFE') ||
-         (request.settingsText[0] == '\xFE' && request.settingsText[1] == '\xFF'))) {
-        p.problem = "the settings file is in UTF-16: save it as UTF-8 or ANSI to have the proposal written into it";
+    if (IsUtf16(request.settingsText)) {
+        p.problem = Utf16Refused;
         return p;
     }
     try {
@@ -383,9 +371,32 @@ Proposal FindSettings(const FindRequest& request, const FindProgress& progress, 
     }
 }
 
+std::string ProposalJson(const Proposal& p, const MeasureEffort& effort) {
+    Json out;
+    if (!p.problem.empty()) {
+        out["ok"] = false;
+        out["problems"] = Json::array({p.problem});
+        return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    out["ok"] = true;
+    out["cancelled"] = p.cancelled;
+    out["changes"] = ChangesJson(p.changes);
+    Json answers = Json::array();
+    for (const TargetAnswer& a : p.answers)
+        answers.push_back({{"name", TuningInfo(a.target.row).name}, {"label", TuningInfo(a.target.row).label},
+                           {"target", a.target.text}, {"met_within", RangeText(a.target.row, a.target.range)},
+                           {"met", a.met}, {"reachable", a.reachable}, {"why", a.why}});
+    out["answers"] = std::move(answers);
+    out["before"] = TuningJson(p.before, TargetSet::Shipped);
+    out["after"] = TuningJson(p.after, TargetSet::Shipped);
+    out["proposed"] = p.proposedText;
+    out["evenings"] = p.evenings;
+    out["effort"] = {{"evenings", effort.evenings}, {"minutes", effort.minutes}};
+    return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 std::string FindSettingsJson(const std::string& requestJson, const FindProgress& progress, const std::atomic<bool>* cancel,
                              const EveningRunner& runner) {
-    Json out;
     try {
         const nlohmann::json in = nlohmann::json::parse(requestJson, nullptr, false);
         std::vector<std::string> problems;
@@ -396,58 +407,23 @@ std::string FindSettingsJson(const std::string& requestJson, const FindProgress&
             problems.push_back("the request must be {\"settings\": text, \"targets\": {figure: target, ...}}");
         } else {
             req.settingsText = in["settings"].get<std::string>();
-            for (auto it = in["targets"].begin(); it != in["targets"].end(); ++it) {
-                const std::optional<TuningRowId> row = TuningRowNamed(it.key());
-                if (!row) {
-                    problems.push_back("no figure is named \"" + it.key() + "\"");
-                    continue;
-                }
-                if (!it.value().is_string()) {
-                    problems.push_back(it.key() + ": the target must be text such as \"every 3:00\"");
-                    continue;
-                }
-                if (it.value().get<std::string>().find_first_not_of(" \t") == std::string::npos) continue;  // left alone
-                std::string problem;
-                const std::optional<PlayerTarget> t = ParseTarget(*row, it.value().get<std::string>(), problem);
-                if (t) req.targets.push_back(*t);
-                else problems.push_back(it.key() + ": " + problem);
-            }
-            std::sort(req.targets.begin(), req.targets.end(), [](const PlayerTarget& a, const PlayerTarget& b) { return a.row < b.row; });
+            req.targets = TargetsFromJson(in["targets"], problems);
             if (in.contains("effort") && in["effort"].is_object()) {
                 const nlohmann::json& e = in["effort"];
                 if (e.contains("evenings") && e["evenings"].is_number_integer())
-                    req.effort.evenings = std::clamp(e["evenings"].get<int>(), 2, 100);
+                    req.effort.evenings = std::clamp(e["evenings"].get<int>(), FewestEvenings, MostEvenings);
                 if (e.contains("minutes") && e["minutes"].is_number_integer())
-                    req.effort.minutes = std::clamp(e["minutes"].get<int>(), 2, MaxEveningMinutes);
+                    req.effort.minutes = std::clamp(e["minutes"].get<int>(), ShortestEveningMinutes, MaxEveningMinutes);
             }
         }
         if (problems.empty() && req.targets.empty()) problems.push_back("no targets: give at least one figure a target");
         if (!problems.empty()) {
+            Json out;
             out["ok"] = false;
             out["problems"] = problems;
             return out.dump();
         }
-        const Proposal p = FindSettings(req, progress, cancel);
-        if (!p.problem.empty()) {
-            out["ok"] = false;
-            out["problems"] = Json::array({p.problem});
-            return out.dump();
-        }
-        out["ok"] = true;
-        out["cancelled"] = p.cancelled;
-        out["changes"] = ChangesJson(p.changes);
-        Json answers = Json::array();
-        for (const TargetAnswer& a : p.answers)
-            answers.push_back({{"name", TuningInfo(a.target.row).name}, {"label", TuningInfo(a.target.row).label},
-                               {"target", a.target.text}, {"met_within", RangeText(a.target.row, a.target.range)},
-                               {"met", a.met}, {"reachable", a.reachable}, {"why", a.why}});
-        out["answers"] = std::move(answers);
-        out["before"] = TuningJson(p.before, TargetSet::Shipped);
-        out["after"] = TuningJson(p.after, TargetSet::Shipped);
-        out["proposed"] = p.proposedText;
-        out["evenings"] = p.evenings;
-        out["effort"] = {{"evenings", req.effort.evenings}, {"minutes", req.effort.minutes}};
-        return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return ProposalJson(FindSettings(req, progress, cancel), req.effort);
     } catch (const std::exception& e) {
         Json fail;
         fail["ok"] = false;
@@ -457,7 +433,6 @@ std::string FindSettingsJson(const std::string& requestJson, const FindProgress&
 }
 
 void WriteProposalText(std::ostream& out, const Proposal& p) {
-    out << "Targets\n";
     for (const TargetAnswer& a : p.answers) {
         out << "  " << TuningInfo(a.target.row).label << ": " << a.target.text << " ("
             << RangeText(a.target.row, a.target.range) << "): "
@@ -467,14 +442,16 @@ void WriteProposalText(std::ostream& out, const Proposal& p) {
     out << "\nChanged keys\n";
     if (p.changes.empty()) out << "  none\n";
     for (const KeyChange& c : p.changes) out << "  " << KeyText(c.key) << "  " << c.from << " -> " << c.to << "\n";
-    out << "\nFigures before (search seeds) and after (other seeds), each with its 90% interval\n";
+    out << "\nFigures to tune by, each on its own evenings: before (search seeds) and after (other seeds), with 90% intervals\n";
+    // Padded to their columns, never cut: a longer label or figure pushes the rest of its line on.
+    const auto padded = [](std::string text, size_t width) {
+        if (text.size() < width) text.resize(width, ' ');
+        return text;
+    };
     for (size_t i = 0; i < p.before.size() && i < p.after.size(); ++i) {
         const TuningFigure &b = p.before[i], &a = p.after[i];
-        std::string line = "  " + std::string(TuningInfo(a.id).label);
-        line.resize(44, ' ');
-        std::string was = TuningText(b) + " (" + IntervalText(b) + ")";
-        was.resize(34, ' ');
-        out << line << was << "-> " << TuningText(a) << " (" << IntervalText(a) << ")\n";
+        out << padded("  " + std::string(TuningInfo(a.id).label), 42) << padded(TuningText(b) + " (" + Interval90Text(b) + ")", 34)
+            << " -> " << TuningText(a) << " (" << Interval90Text(a) << ")\n";
     }
     out << "\n" << p.evenings << " evenings simulated\n";
 }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,7 +71,12 @@ Proposal FindSettings(const FindRequest& request, const FindProgress& progress =
 std::string FindSettingsJson(const std::string& requestJson, const FindProgress& progress = {},
                              const std::atomic<bool>* cancel = nullptr, const EveningRunner& runner = {});
 
-// The proposal in words, for the command line.
+// A proposal as FindSettingsJson answers it, `effort` the request's: {"ok": false, "problems": [...]}
+// for one with a problem.
+std::string ProposalJson(const Proposal& p, const MeasureEffort& effort);
+
+// The proposal in words, for the command line: each target's answer, the changed keys, the figures
+// before and after, and the evenings simulated.
 void WriteProposalText(std::ostream& out, const Proposal& p);
 
 }  // namespace wm::sim

@@ -213,7 +213,7 @@ void Tuning(std::string& out, const ReportPage& p) {
         out += f.outside ? "<tr class=\"outside\">" : (f.Measured() ? "<tr>" : "<tr class=\"none\">");
         out += "<td>" + HtmlText(TuningInfo(f.id).label) + "</td><td class=\"num\">" + TuningText(f, HtmlMarks) + "</td>";
         if (many) out += "<td class=\"spread\">" + TuningRangeText(f, HtmlMarks) + "</td>";
-        if (own) out += "<td class=\"spread\">" + IntervalText(f, HtmlMarks) + "</td>";
+        if (own) out += "<td class=\"spread\">" + Interval90Text(f, HtmlMarks) + "</td>";
         out += "<td class=\"target\">" + (f.target ? HtmlText(TargetText(f.id, *f.target)) : std::string()) +
                (f.outside ? " <strong>outside</strong>" : "") + "</td><td class=\"key\">" + HtmlText(KeysText(f.id)) + "</td>";
         Line(out, "</tr>");

@@ -122,9 +122,13 @@ std::optional<std::string> WithSettingValue(std::string_view text, std::string_v
     return InsertedAt(text, lines[after - 1].end, eol, keyLine);
 }
 
+bool IsUtf16(std::string_view text) {
+    return text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'));
+}
+
 std::optional<std::string> WithValues(std::string_view text, const std::vector<ValueChange>& changes, std::string& problem) {
-    if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'))) {
-        problem = "the file is in UTF-16: save it as UTF-8 or ANSI to have the proposal written into it";
+    if (IsUtf16(text)) {
+        problem = Utf16Refused;
         return std::nullopt;
     }
     std::string current(text);

@@ -36,4 +36,9 @@ struct ValueChange {
 };
 std::optional<std::string> WithValues(std::string_view text, const std::vector<ValueChange>& changes, std::string& problem);
 
+// Whether bytes start with a UTF-16 byte-order mark (either order), and what a player is told then.
+bool IsUtf16(std::string_view text);
+inline constexpr std::string_view Utf16Refused =
+    "the settings file is in UTF-16: save it as UTF-8 or ANSI to have the proposal written into it";
+
 }  // namespace wm::sim

@@ -132,10 +132,10 @@ struct OptionModes {
 constexpr unsigned Previews = In({Mode::Evening, Mode::Spread, Mode::Compare});
 constexpr OptionModes OptionTable[] = {
     {"scenario", Previews | In({Mode::OneEvening})},
-    {"--ini", In({Mode::Evening, Mode::Spread, Mode::OneEvening, Mode::Find, Mode::FigureEvening})},
+    {"--ini", In({Mode::Evening, Mode::Spread, Mode::OneEvening, Mode::Find, Mode::FigureEvening})},  // --compare names its two files
     {"--figure-evening", In({Mode::FigureEvening})},
     {"--find", In({Mode::Find})},
-    {"--out", In({Mode::Find})},  // --compare names its two files
+    {"--out", In({Mode::Find})},
     {"--check", In({Mode::Check})},
     {"--json", Previews | In({Mode::Check, Mode::Find})},
     {"--plot", In({Mode::Evening})},  // a plot, a timeline and --no-plot show one evening
@@ -501,18 +501,26 @@ int FigureEveningMode(const Options& o, std::ostream& err) {
 }
 
 // The evenings of a measurement in child processes of this program, one a core: the settings'
-// bytes go to a temporary file each child reads. None when the program cannot run itself.
-EveningRunner ChildRunner(const SimEnvironment& env) {
+// bytes go to a file in a temporary folder of this process's own, which each child reads. None when
+// the program cannot run itself. When the children cannot run, `err` hears why before the evenings
+// run in this process instead.
+EveningRunner ChildRunner(const SimEnvironment& env, std::ostream& err) {
     if (env.selfPath.empty() || env.cores < 2) return {};
-    return [&env](const std::string& text, const std::vector<SituationEvening>& evenings,
-                  const std::function<void(int)>& done) -> std::optional<std::vector<TuningSums>> {
-        std::error_code ec;
-        static int serial = 0;
-        static const unsigned tag = std::random_device{}() % 1000000;
-        const std::filesystem::path file = std::filesystem::temp_directory_path(ec) /
-                                           ("wobblemere-find-" + std::to_string(tag) + "-" + std::to_string(++serial) + ".ini");
+    return [&env, &err](const std::string& text, const std::vector<SituationEvening>& evenings,
+                        const std::function<void(int)>& done) -> std::optional<std::vector<TuningSums>> {
+        const auto fail = [&err](const std::string& why) -> std::optional<std::vector<TuningSums>> {
+            err << "note: the evenings run in this process, one after another: " << why << "\n";
+            return std::nullopt;
+        };
         std::string why;
-        if (ec || !WriteWhole(Utf8Path(file), text, why)) return std::nullopt;
+        const std::optional<std::filesystem::path> folder = MakeTempFolder(why);
+        if (!folder) return fail("no temporary folder for the settings: " + why);
+        const std::filesystem::path file = *folder / "settings.ini";
+        std::error_code ec;
+        if (!WriteWhole(Utf8Path(file), text, why)) {
+            std::filesystem::remove_all(*folder, ec);
+            return fail(Utf8Path(file) + ": " + why);
+        }
         std::vector<std::vector<std::string>> args;
         for (const SituationEvening& e : evenings)
             args.push_back({"-i", Utf8Path(file), "--figure-evening", std::to_string(static_cast<int>(e.situation)),
@@ -520,13 +528,14 @@ EveningRunner ChildRunner(const SimEnvironment& env) {
         std::string problem;
         const std::optional<std::vector<std::string>> answers =
             RunChildren(env.selfPath, args, env.cores, [&](size_t n) { done(static_cast<int>(n)); }, problem);
-        std::filesystem::remove(file, ec);
-        if (!answers) return std::nullopt;
+        std::filesystem::remove_all(*folder, ec);
+        if (!answers) return fail(problem);
         std::vector<TuningSums> sums;
-        try {
-            for (const std::string& a : *answers) sums.push_back(TuningSumsFromJson(nlohmann::json::parse(a)));
-        } catch (const nlohmann::json::exception&) {
-            return std::nullopt;
+        for (const std::string& a : *answers) {
+            const nlohmann::json j = nlohmann::json::parse(a, nullptr, false);
+            std::optional<TuningSums> s = ReadTuningSums(j);
+            if (!s) return fail("a child's answer does not read as an evening's sums");
+            sums.push_back(*s);
         }
         return sums;
     };
@@ -550,57 +559,31 @@ int FindMode(const Options& o, std::ostream& out, std::ostream& err, const SimEn
         err << "note: " << o.iniPath << " not found; starting from no settings file (every timing 0)\n";
     }
     if (!o.outPath.empty() && !CanWrite(o.outPath, why)) return Bad(err, o.outPath + ": cannot write the proposal (--out): " + why);
-    nlohmann::ordered_json request;
-    request["settings"] = *settingsText;
-    request["targets"] = nlohmann::ordered_json::object();
-    for (const PlayerTarget& t : targets.targets) request["targets"][std::string(TuningInfo(t.row).name)] = t.text;
+    FindRequest request;
+    request.settingsText = std::move(*settingsText);
+    request.targets = targets.targets;
+    request.runner = ChildRunner(env, err);
     ProgressBar bar(env.errIsTerminal ? &err : nullptr, err, false);
-    const std::string answer = FindSettingsJson(request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                                                [&](double s) { bar.Show(s); }, nullptr, ChildRunner(env));
+    const Proposal p = FindSettings(request, [&](double s) { bar.Show(s); });
     bar.Clear();
-    const nlohmann::json a = nlohmann::json::parse(answer);
-    if (!a.value("ok", false)) {
-        for (const auto& p : a["problems"]) err << "wobblemere-sim: " << p.get<std::string>() << "\n";
-        return 2;
-    }
-    if (!o.outPath.empty() && !WriteWhole(o.outPath, a["proposed"].get<std::string>(), why))
+    if (!p.problem.empty()) return Bad(err, p.problem);
+    if (!o.outPath.empty() && !WriteWhole(o.outPath, p.proposedText, why))
         return Bad(err, o.outPath + ": cannot write the proposal: " + why);
     if (o.json) {
-        out << answer << "\n";
+        out << ProposalJson(p, request.effort) << "\n";
     } else {
         out << "Search from " << o.iniPath << " for the targets in " << o.findPath << "\n\n";
-        for (const auto& r : a["answers"]) {
-            out << "  " << r["label"].get<std::string>() << ": " << r["target"].get<std::string>() << " ("
-                << r["met_within"].get<std::string>() << "): "
-                << (r["met"].get<bool>() ? "met" : r["reachable"].get<bool>() ? "not met" : "cannot be reached") << "\n";
-            if (!r["why"].get<std::string>().empty()) out << "    " << r["why"].get<std::string>() << "\n";
-        }
-        out << "\nChanged keys\n";
-        if (a["changes"].empty()) out << "  none\n";
-        for (const auto& c : a["changes"])
-            out << "  " << c["key"].get<std::string>() << "  " << c["from"].get<int>() << " -> " << c["to"].get<int>() << "\n";
-        out << "\nFigures to tune by, each on its own evenings: before (search seeds) and after (other seeds), with 90% intervals\n";
-        for (size_t i = 0; i < a["before"].size() && i < a["after"].size(); ++i) {
-            const auto &b = a["before"][i], &f = a["after"][i];
-            std::string line = "  " + f["label"].get<std::string>();
-            line.resize(42, ' ');
-            std::string was = b["text"].get<std::string>() + " (" + b["interval_text"].get<std::string>() + ")";
-            if (was.size() < 34) was.resize(34, ' ');
-            out << line << was << " -> " << f["text"].get<std::string>() << " (" << f["interval_text"].get<std::string>() << ")\n";
-        }
-        out << "\n" << a["evenings"].get<int>() << " evenings simulated\n";
+        WriteProposalText(out, p);
         if (!o.outPath.empty()) out << "Proposed settings: " << o.outPath << "\n";
     }
-    for (const auto& r : a["answers"])
-        if (!r["met"].get<bool>()) return 1;
+    for (const TargetAnswer& a : p.answers)
+        if (!a.met) return 1;
     return 0;
 }
 
 int CheckMode(const Options& o, std::ostream& out) {
     // A file the game cannot read is a finding like any other: it leaves every setting at its default.
-    std::string why;
-    const std::optional<std::string> text = ReadFile(o.checkPath, why);
-    const std::vector<Finding> findings = text ? CheckSettingsText(*text) : CheckUnreadableSettingsFile(why);
+    const std::vector<Finding> findings = CheckSettingsFile(o.checkPath);
     if (o.json) {
         PrintFindingsJson(out, o.checkPath, findings);
         return CheckStatus(findings);
@@ -789,7 +772,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     };
     if (*mode == Mode::Evening) {
         Report report =
-            PreviewEvening(in->plan, o.scenarioPath, in->files.front(), [&](double s) { bar.Show(s); }, true, ChildRunner(env));
+            PreviewEvening(in->plan, o.scenarioPath, in->files.front(), [&](double s) { bar.Show(s); }, true, ChildRunner(env, err));
         bar.Clear();
         return done(PrintEvening(o, report, in->files.front(), out, err));
     }
@@ -799,7 +782,7 @@ int SimMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (!evenings) return Bad(err, problem);
     // The page's plot and timeline show the first seed's evening; its table, the spread.
     std::optional<Report> first;
-    if (!o.reportPath.empty()) first = PreviewEvening(in->plan, o.scenarioPath, in->files.front(), {}, true, ChildRunner(env));
+    if (!o.reportPath.empty()) first = PreviewEvening(in->plan, o.scenarioPath, in->files.front(), {}, true, ChildRunner(env, err));
     return done(PrintSpread(o, *mode, *in, runs, *evenings, first, out, err));
 }
 

@@ -124,18 +124,8 @@ std::optional<double> ToRowUnit(TuningUnit row, Unit unit, double v) {
     return std::nullopt;
 }
 
-bool Between(TuningUnit u) { return u == TuningUnit::MinutesBetween || u == TuningUnit::SecondsBetween; }
-
-std::string Value(TuningUnit unit, double v) {
-    if (v >= OpenEnd) return "never";
-    switch (unit) {
-        case TuningUnit::MinutesBetween: return Clock(std::llround(v * 60) * 1000);
-        case TuningUnit::SecondsBetween: return PlainNumber(std::round(v), 0) + " s";
-        case TuningUnit::Percent: return Fixed(v, 1) + "%";
-        case TuningUnit::PerHour: return Fixed(v, 1) + " an hour";
-    }
-    return "";
-}
+// An end of a target's range: "never" for an open end.
+std::string Value(TuningUnit unit, double v) { return v >= OpenEnd ? "never" : ValueText(unit, v); }
 
 }  // namespace
 
@@ -188,11 +178,11 @@ std::optional<PlayerTarget> ParseTarget(TuningRowId row, std::string_view text, 
         else return fail("does not say \"every\" or \"an hour\"");
     }
     const bool time = unit == Unit::Seconds || unit == Unit::Minutes || unit == Unit::Hours;
-    if (every != time && !(time && !every)) return fail("says \"every\" before a rate");
+    if (every && !time) return fail("says \"every\" before a rate");
     const std::optional<double> va = ToRowUnit(info.unit, unit, a->value);
     const std::optional<double> vb = b ? ToRowUnit(info.unit, unit, b->value) : va;
     if (!va || !vb) return fail(info.unit == TuningUnit::Percent ? "is not a share of the time" : "is a share, not how often");
-    if (*va <= 0 && Between(info.unit)) return fail("asks for no time between events");
+    if ((*va <= 0 || *vb <= 0) && Between(info.unit)) return fail("asks for no time between events");
     if (*va < 0 || *vb < 0) return fail("is negative");
     if (info.unit == TuningUnit::Percent && std::max(*va, *vb) > 100) return fail("is more than all of the time");
     double low = std::min(*va, *vb), high = std::max(*va, *vb);
@@ -268,6 +258,29 @@ TargetsFile ParseTargetsFile(std::string_view text) {
     if (!file.problems.empty()) file.targets.clear();
     std::sort(file.targets.begin(), file.targets.end(), [](const PlayerTarget& a, const PlayerTarget& b) { return a.row < b.row; });
     return file;
+}
+
+std::vector<PlayerTarget> TargetsFromJson(const nlohmann::json& targets, std::vector<std::string>& problems) {
+    std::vector<PlayerTarget> out;
+    if (!targets.is_object()) return out;
+    for (auto it = targets.begin(); it != targets.end(); ++it) {
+        const std::optional<TuningRowId> row = TuningRowNamed(it.key());
+        if (!row) {
+            problems.push_back("no figure is named \"" + it.key() + "\"");
+            continue;
+        }
+        if (!it.value().is_string()) {
+            problems.push_back(it.key() + ": the target must be text such as \"every 3:00\"");
+            continue;
+        }
+        const std::string& text = it.value().get_ref<const std::string&>();
+        if (text.find_first_not_of(" \t") == std::string::npos) continue;  // left alone
+        std::string problem;
+        if (const std::optional<PlayerTarget> t = ParseTarget(*row, text, problem)) out.push_back(*t);
+        else problems.push_back(it.key() + ": " + problem);
+    }
+    std::sort(out.begin(), out.end(), [](const PlayerTarget& a, const PlayerTarget& b) { return a.row < b.row; });
+    return out;
 }
 
 std::string RangeText(TuningRowId row, const TuningTarget& range) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "simulator/tuning.h"
 
 namespace wm::sim {
@@ -43,6 +45,12 @@ struct TargetsFile {
     std::vector<std::string> problems;  // "line 3: ...", in line order
 };
 TargetsFile ParseTargetsFile(std::string_view text);
+
+// The targets of {"fall_walking_very_drunk": "every 3:00", ...}, as a search's request and the
+// tuner page's figures table write them, in table order. A blank target is left alone; a name that
+// is no figure's, a target that is not text or one that does not read is a problem ("drunk_sounds:
+// ..."), and left out. Anything but an object reads as no targets. Throws nothing.
+std::vector<PlayerTarget> TargetsFromJson(const nlohmann::json& targets, std::vector<std::string>& problems);
 
 // "every 2:42 to 3:18" and the like: the range a target is met in, in the row's unit.
 std::string RangeText(TuningRowId row, const TuningTarget& range);

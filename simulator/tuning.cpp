@@ -45,7 +45,28 @@ std::string Seconds(double seconds, const Marks& marks) {
     return PlainNumber(std::round(seconds), 0) + std::string(marks.space) + "s";
 }
 
-// A figure's value in words, without "every": "2:23", "64 s", "5.7%", "3.3 an hour".
+// The end of a range as a value, "never" for a time between at a rate of 0.
+std::string EndText(TuningUnit unit, double rate, const Marks& marks) {
+    const std::optional<double> v = ValueOfRate(unit, rate);
+    return v ? ValueText(unit, *v, marks) : "never";
+}
+
+// A range of rates in a unit, the shorter wait or the lower share first: "1:50-3:10", "5.1%-6.3%",
+// "2.1-3.3 an hour"; one value where both ends read the same.
+std::string RateRangeText(TuningUnit unit, double lowRate, double highRate, const Marks& marks) {
+    // A time between runs the other way from its rate: the low rate is the long wait.
+    const double first = Between(unit) ? highRate : lowRate;
+    const double last = Between(unit) ? lowRate : highRate;
+    const std::string a = EndText(unit, first, marks), b = EndText(unit, last, marks);
+    if (a == b) return a;
+    if (unit == TuningUnit::PerHour) return Fixed(*ValueOfRate(unit, first), 1) + std::string(marks.to) + b;
+    return a + std::string(marks.to) + b;
+}
+
+}  // namespace
+
+bool Between(TuningUnit unit) { return unit == TuningUnit::MinutesBetween || unit == TuningUnit::SecondsBetween; }
+
 std::string ValueText(TuningUnit unit, double value, const Marks& marks) {
     switch (unit) {
         case TuningUnit::MinutesBetween: return Minutes(value);
@@ -55,16 +76,6 @@ std::string ValueText(TuningUnit unit, double value, const Marks& marks) {
     }
     return "?";
 }
-
-bool Between(TuningUnit unit) { return unit == TuningUnit::MinutesBetween || unit == TuningUnit::SecondsBetween; }
-
-// The end of a range as a value, "never" for a time between at a rate of 0.
-std::string EndText(TuningUnit unit, double rate, const Marks& marks) {
-    const std::optional<double> v = ValueOfRate(unit, rate);
-    return v ? ValueText(unit, *v, marks) : "never";
-}
-
-}  // namespace
 
 TargetSet TargetSetFor(std::string_view path) {
     const size_t slash = path.find_last_of("/\\");
@@ -246,14 +257,7 @@ std::string TuningText(const TuningFigure& f, const Marks& marks) {
 
 std::string TuningRangeText(const TuningFigure& f, const Marks& marks) {
     if (f.rates.n < 2) return "";
-    const TuningUnit unit = TuningInfo(f.id).unit;
-    // A time between runs the other way from its rate: the low rate is the long wait.
-    const double first = Between(unit) ? f.rates.high : f.rates.low;
-    const double last = Between(unit) ? f.rates.low : f.rates.high;
-    const std::string to = EndText(unit, last, marks);
-    if (EndText(unit, first, marks) == to) return to;
-    if (unit == TuningUnit::PerHour) return Fixed(*ValueOfRate(unit, first), 1) + std::string(marks.to) + to;
-    return EndText(unit, first, marks) + std::string(marks.to) + to;
+    return RateRangeText(TuningInfo(f.id).unit, f.rates.low, f.rates.high, marks);
 }
 
 std::optional<IntervalValues> IntervalInUnit(const TuningFigure& f) {
@@ -263,15 +267,9 @@ std::optional<IntervalValues> IntervalInUnit(const TuningFigure& f) {
     return IntervalValues{ValueOfRate(unit, f.interval->low), ValueOfRate(unit, f.interval->high)};
 }
 
-std::string IntervalText(const TuningFigure& f, const Marks& marks) {
+std::string Interval90Text(const TuningFigure& f, const Marks& marks) {
     if (!f.interval) return "";
-    const TuningUnit unit = TuningInfo(f.id).unit;
-    const double first = Between(unit) ? f.interval->high : f.interval->low;
-    const double last = Between(unit) ? f.interval->low : f.interval->high;
-    const std::string a = EndText(unit, first, marks), b = EndText(unit, last, marks);
-    if (a == b) return a;
-    if (unit == TuningUnit::PerHour) return Fixed(*ValueOfRate(unit, first), 1) + std::string(marks.to) + b;
-    return a + std::string(marks.to) + b;
+    return RateRangeText(TuningInfo(f.id).unit, f.interval->low, f.interval->high, marks);
 }
 
 std::string TargetText(TuningRowId id, const TuningTarget& t) {
@@ -330,7 +328,7 @@ Json TuningJson(const std::vector<TuningFigure>& figures, TargetSet set) {
         } else {
             j["interval"] = nullptr;
         }
-        j["interval_text"] = IntervalText(f);
+        j["interval_text"] = Interval90Text(f);
         j["evenings"] = f.rates.n;
         if (f.target) {
             j["target"] = {{"low", f.target->low}, {"high", f.target->high}, {"of", TargetSetName(set)}};
@@ -375,8 +373,26 @@ TuningSums TuningSumsFromJson(const nlohmann::json& j) {
     return sums;
 }
 
+std::optional<TuningSums> ReadTuningSums(const nlohmann::json& j) {
+    if (!j.is_array()) return std::nullopt;
+    for (const auto& row : j) {
+        if (!row.is_object() || !row.contains("name") || !row["name"].is_string() || !row.contains("amount") ||
+            !row["amount"].is_number() || !row.contains("ms") || !row["ms"].is_number_integer())
+            return std::nullopt;
+        const std::string& name = row["name"].get_ref<const std::string&>();
+        if (std::none_of(TuningRowTable.begin(), TuningRowTable.end(), [&](const TuningRowInfo& i) { return i.name == name; }))
+            return std::nullopt;
+    }
+    return TuningSumsFromJson(j);  // checked above: it does not throw
+}
+
 bool TuningChangeBeyondSpread(const TuningFigure& a, const TuningFigure& b) {
     return TuningText(a) != TuningText(b) && BeyondSpread(a.rates, b.rates);
+}
+
+bool TuningChangeBeyondPrecision(const TuningFigure& a, const TuningFigure& b) {
+    if (!a.interval || !b.interval) return false;
+    return a.interval->high < b.interval->low || b.interval->high < a.interval->low;
 }
 
 namespace {
@@ -405,7 +421,7 @@ void WriteTuningText(std::ostream& out, const std::vector<TuningFigure>& figures
             << "with a 90% interval for the true figure.\n";
         out << TableLine(OwnEveningsColumns, {"", "figure", "90% interval", "target", "", "set by"});
         for (const TuningFigure& f : figures)
-            out << TableLine(OwnEveningsColumns, {TuningInfo(f.id).label, TuningText(f), IntervalText(f),
+            out << TableLine(OwnEveningsColumns, {TuningInfo(f.id).label, TuningText(f), Interval90Text(f),
                                                   f.target ? TargetText(f.id, *f.target) : "", f.outside ? "outside" : "",
                                                   KeysText(f.id)});
     } else if (evenings > 1) {

@@ -129,6 +129,12 @@ struct TuningFigure {
 };
 // A rate (amount per millisecond) in a row's unit; none for a time between at a rate of 0.
 std::optional<double> ValueOfRate(TuningUnit unit, double rate);
+// Whether a unit counts the time between events (minutes or seconds), which runs the other way
+// from its rate.
+bool Between(TuningUnit unit);
+// A value in a unit, without "every": "2:23", "64 s", "5.7%", "3.3 an hour". Every view that
+// writes a figure, a target or a search's answer writes its values so.
+std::string ValueText(TuningUnit unit, double value, const Marks& marks = PlainMarks);
 std::vector<TuningFigure> TuningFigures(std::span<const TuningSums> evenings, TargetSet set);
 // The same, held to targets given row by row (a player's own, where they typed one).
 using TuningTargets = std::array<std::optional<TuningTarget>, TuningRowCount>;
@@ -141,7 +147,7 @@ std::string TuningText(const TuningFigure& f, const Marks& marks = PlainMarks);
 // Eight evenings in ten: "1:50-3:10"; empty for fewer than two evenings.
 std::string TuningRangeText(const TuningFigure& f, const Marks& marks = PlainMarks);
 // The 90% interval in the row's unit, "2:05-2:21" or "5.1%-6.3%"; empty without one.
-std::string IntervalText(const TuningFigure& f, const Marks& marks = PlainMarks);
+std::string Interval90Text(const TuningFigure& f, const Marks& marks = PlainMarks);
 // The interval's ends in the row's unit, the shorter wait or the lower share first; none without
 // one (an end of "never" is none too).
 struct IntervalValues {
@@ -159,10 +165,17 @@ nlohmann::ordered_json TuningJson(const std::vector<TuningFigure>& figures, Targ
 nlohmann::ordered_json TuningSumsJson(const TuningSums& sums);
 // Throws nlohmann::json::exception on anything malformed.
 TuningSums TuningSumsFromJson(const nlohmann::json& j);
+// The same without throwing, for callers that cannot catch (the WebAssembly build) or would rather
+// not: none for anything malformed.
+std::optional<TuningSums> ReadTuningSums(const nlohmann::json& j);
 
 // Whether a row moved by more than the spread between two files' evenings (each median rate
 // outside the other's range) and reads differently.
 bool TuningChangeBeyondSpread(const TuningFigure& a, const TuningFigure& b);
+// Whether a row moved beyond its precision: both figures have a 90% interval and the two do not
+// overlap (in rates), a move the evenings' own precision cannot explain. Without an interval on
+// either side (too little came) nothing is claimed.
+bool TuningChangeBeyondPrecision(const TuningFigure& a, const TuningFigure& b);
 // The rows of two files side by side, a change beyond the spread marked *.
 void WriteTuningCompare(std::ostream& out, const std::vector<TuningFigure>& a, const std::vector<TuningFigure>& b);
 

@@ -90,4 +90,20 @@ TEST(SettingEdit, OverTheCorpusTheGameReadsTheNewValueAndNothingElseMoves) {
     EXPECT_GT(files, 40);
 }
 
+// Several keys at once, as the search's proposal is saved: only their values change, a key the
+// file lacks goes into its section (or a new one), and UTF-16 bytes are refused, not rewritten.
+TEST(SettingEdit, SeveralKeysChangeOnlyTheirValuesKeepingCommentsAndLineEnds) {
+    using wm::SettingId;
+    const std::string text = "; my file\r\n[VERY_DRUNK]\r\nMIN_TIME = 90 ; walking\r\nMAX_TIME=160\r\n\r\n[ON_HORSE]\r\nMIN_TIME=90\r\n";
+    std::string problem;
+    const std::optional<std::string> out = wm::sim::WithValues(
+        text, {{SettingId::VERY_DRUNK_MIN_TIME, 120}, {SettingId::VERY_DRUNK_MAX_TIME_RUNNING, 70}, {SettingId::AI_VERY_DRUNK_MIN_TIME, 5}},
+        problem);
+    ASSERT_TRUE(out) << problem;
+    EXPECT_EQ(*out,
+              "; my file\r\n[VERY_DRUNK]\r\nMIN_TIME = 120\r\nMAX_TIME=160\r\nMAX_TIME_RUNNING=70\r\n\r\n[ON_HORSE]\r\nMIN_TIME=90\r\n"
+              "[AI_VERY_DRUNK]\r\nMIN_TIME=5\r\n");
+    EXPECT_FALSE(wm::sim::WithValues(std::string("\xFF\xFE[", 3), {{SettingId::VERY_DRUNK_MIN_TIME, 1}}, problem));
+}
+
 }  // namespace

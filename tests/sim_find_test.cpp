@@ -3,7 +3,6 @@
 // with a reduced measuring effort (the command line's default is larger); every one is seeded.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -78,6 +77,7 @@ TEST(TypedTargets, ABadTargetSaysWhatWorks) {
         {R::DownVeryDrunkOnFoot, "every 3:00"},  {R::DownVeryDrunkOnFoot, "150%"},
         {R::FallWalkingVeryDrunk, "every 0 s"},  {R::FallWalkingVeryDrunk, "every 3"
                                                                            " min to 4 s"},
+        {R::FallWalkingVeryDrunk, "every 3 to 0 min"}, {R::DrunkSounds, "every 0 to 60 s"},
     };
     for (const auto& [row, text] : bad) {
         std::string problem;
@@ -101,21 +101,6 @@ TEST(TargetsFile, NamesTheLineOfEachProblem) {
     EXPECT_EQ(bad.problems[2].rfind("line 5: ", 0), 0u) << bad.problems[2];
     EXPECT_EQ(bad.problems[3].rfind("line 6: ", 0), 0u) << bad.problems[3];
     EXPECT_TRUE(bad.targets.empty());
-}
-
-// ---- The file rewritten ----
-
-TEST(SettingsEdit, ChangesOnlyTheValuesKeepingCommentsAndLineEnds) {
-    const std::string text = "; my file\r\n[VERY_DRUNK]\r\nMIN_TIME = 90 ; walking\r\nMAX_TIME=160\r\n\r\n[ON_HORSE]\r\nMIN_TIME=90\r\n";
-    std::string problem;
-    const std::optional<std::string> out = WithValues(
-        text, {{SettingId::VERY_DRUNK_MIN_TIME, 120}, {SettingId::VERY_DRUNK_MAX_TIME_RUNNING, 70}, {SettingId::AI_VERY_DRUNK_MIN_TIME, 5}},
-        problem);
-    ASSERT_TRUE(out) << problem;
-    EXPECT_EQ(*out,
-              "; my file\r\n[VERY_DRUNK]\r\nMIN_TIME = 120\r\nMAX_TIME=160\r\nMAX_TIME_RUNNING=70\r\n\r\n[ON_HORSE]\r\nMIN_TIME=90\r\n"
-              "[AI_VERY_DRUNK]\r\nMIN_TIME=5\r\n");
-    EXPECT_FALSE(WithValues(std::string("\xFF\xFE[", 3), {{SettingId::VERY_DRUNK_MIN_TIME, 1}}, problem));
 }
 
 // ---- The search ----

@@ -6,6 +6,7 @@
 
 #include "config/profile_reader.h"
 #include "simulator/evening.h"
+#include "simulator/figure_evenings.h"
 #include "simulator/scenario.h"
 #include "simulator/spread.h"
 #include "simulator/tuning.h"
@@ -108,6 +109,35 @@ TEST(SimTuning, AnEveningCountsTheTimeWhereTheTimersCount) {
         EXPECT_EQ(back.tuning[i].ms, f.tuning[i].ms) << TuningRowTable[i].name;
     }
     EXPECT_GT(f.tuning[static_cast<size_t>(TuningRowId::FallRiding)].amount, 0) << "three minutes riding at 0.95";
+}
+
+// The exact Poisson interval stands in for few events: two-sided 90% (each tail 5%), its ends the
+// textbook limits for n events (Garwood): 0 events up to 2.996, 10 events 5.425 to 16.962.
+TEST(SimTuning, FewEventsGetTheTextbookPoissonInterval) {
+    struct Case {
+        double events, low, high;
+    } cases[] = {{0, 0, 2.996}, {1, 0.0513, 4.744}, {3, 0.818, 7.754}, {10, 5.425, 16.962}};
+    for (const Case& c : cases) {
+        // Three evenings (too few to judge by their spread) of 4 hours in all.
+        const std::optional<RateInterval> iv = RateInterval90({c.events, 0, 0}, {1, 1, 2}, true);
+        ASSERT_TRUE(iv) << c.events;
+        EXPECT_EQ(iv->method, IntervalMethod::Poisson);
+        EXPECT_NEAR(iv->low * 4, c.low, 0.001) << c.events;
+        EXPECT_NEAR(iv->high * 4, c.high, 0.001) << c.events;
+        EXPECT_NEAR(GammaQuantile(c.events + 1, 0.95), c.high, 0.001) << c.events;
+    }
+}
+
+// A figure of waits longer than the effort's evening is measured on longer evenings (four mean
+// waits, up to six times the effort's), and the measurement says how long each situation's were:
+// what the search tells a player about how long a bystander was about.
+TEST(SimTuning, LongWaitsLengthenTheirSituationsEveningsAndTheMeasurementSaysBy) {
+    RowMask rows{};
+    rows[static_cast<size_t>(TuningRowId::FallRiding)] = true;
+    const FigureMeasurement m = MeasureFigures(ProfileFile::FromText("[ON_HORSE]\nMIN_TIME=3000\nMAX_TIME=3000\n"), rows,
+                                               TargetsOf(TargetSet::Shipped), MeasureEffort{1, 2}, FigureSeed);
+    EXPECT_EQ(m.minutes[static_cast<size_t>(FigureSituation::Riding)], 12);
+    EXPECT_EQ(m.minutes[static_cast<size_t>(FigureSituation::WalkingVeryDrunk)], 0) << "not measured";
 }
 
 }  // namespace

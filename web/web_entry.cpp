@@ -13,8 +13,8 @@
 //
 // Nothing here may throw across the module's edge: this build cannot catch exceptions, so a throw
 // would end the module. Every input is the player's bytes or the page's own JSON, which the
-// simulator turns into findings rather than failures; the one parse of the page's JSON is told not
-// to throw.
+// simulator turns into findings rather than failures; every parse of the page's JSON is told not to
+// throw, and what it gives is checked before it is read (ReadTuningSums, TargetsFromJson).
 #include <emscripten/emscripten.h>
 
 #include <malloc.h>
@@ -82,84 +82,53 @@ std::vector<EveningFigures> FiguresArray(const char* json) {
     return evenings;
 }
 
-// The targets the player typed in the figures table, {"fall_walking_very_drunk": "every 3:00", ...},
-// over the ones a file is held to: a row left empty, or one whose target does not read, keeps its
-// stated target (the page shows the problem beside the box).
-TuningTargets WithPlayerTargets(TuningTargets targets, const char* json) {
-    const nlohmann::json parsed = nlohmann::json::parse(json ? json : "", nullptr, false);
-    if (!parsed.is_object()) return targets;
-    for (auto it = parsed.begin(); it != parsed.end(); ++it) {
-        const std::optional<TuningRowId> row = TuningRowNamed(it.key());
-        if (!row || !it.value().is_string()) continue;
-        std::string problem;
-        if (const std::optional<PlayerTarget> t = ParseTarget(*row, it.value().get<std::string>(), problem))
-            targets[static_cast<size_t>(*row)] = t->range;
-    }
-    return targets;
-}
-
-bool Typed(const char* json, std::string_view name) {
-    const nlohmann::json parsed = nlohmann::json::parse(json ? json : "", nullptr, false);
-    if (!parsed.is_object() || !parsed.contains(name) || !parsed[std::string(name)].is_string()) return false;
-    std::string problem;
-    const std::optional<TuningRowId> row = TuningRowNamed(name);
-    return row && ParseTarget(*row, parsed[std::string(name)].get<std::string>(), problem).has_value();
-}
-
-// The figures to tune by over these evenings, held to the file's targets with the player's over
-// them; a row held to the player's own says so ("of": "yours").
+// The figures to tune by over these evenings, held to the file's targets with the ones the player
+// typed in the figures table ({"fall_walking_very_drunk": "every 3:00", ...}, see TargetsFromJson)
+// over them; a row held to the player's own says so ("of": "yours"). A row left empty, or one whose
+// target does not read, keeps its stated target (the page shows the problem beside the box).
 nlohmann::ordered_json FiguresHeldTo(const std::vector<TuningSums>& sums, const char* name, const char* targets) {
     const TargetSet set = TargetSetFor(name ? name : "");
-    nlohmann::ordered_json rows = TuningJson(TuningFigures(sums, WithPlayerTargets(TargetsOf(set), targets)), set);
-    for (nlohmann::ordered_json& r : rows)
-        if (Typed(targets, r["name"].get<std::string>()) && r["target"].is_object()) r["target"]["of"] = "yours";
+    std::vector<std::string> unread;  // the page shows them itself, by wm_target
+    const std::vector<PlayerTarget> typed =
+        TargetsFromJson(nlohmann::json::parse(targets ? targets : "", nullptr, false), unread);
+    TuningTargets held = TargetsOf(set);
+    for (const PlayerTarget& t : typed) held[static_cast<size_t>(t.row)] = t.range;
+    nlohmann::ordered_json rows = TuningJson(TuningFigures(sums, held), set);
+    for (const PlayerTarget& t : typed) {
+        nlohmann::ordered_json& r = rows[static_cast<size_t>(t.row)];
+        if (r["target"].is_object()) r["target"]["of"] = "yours";
+    }
     return rows;
-}
-
-nlohmann::ordered_json FiguresHeldTo(const std::vector<EveningFigures>& evenings, const char* name, const char* targets) {
-    std::vector<TuningSums> sums;
-    for (const EveningFigures& e : evenings) sums.push_back(e.tuning);
-    return FiguresHeldTo(sums, name, targets);
 }
 
 // wm_figures' "seeds" as the page hands them back; anything else reads as none.
 std::vector<TuningSums> SeedsArray(const char* json) {
     std::vector<TuningSums> sums;
     const nlohmann::json parsed = nlohmann::json::parse(json ? json : "", nullptr, false);
-    try {
-        if (parsed.is_array())
-            for (const nlohmann::json& j : parsed) sums.push_back(TuningSumsFromJson(j));
-    } catch (const nlohmann::json::exception&) {
-        sums.clear();
+    if (!parsed.is_array()) return sums;
+    for (const nlohmann::json& j : parsed) {
+        const std::optional<TuningSums> s = ReadTuningSums(j);
+        if (!s) return {};
+        sums.push_back(*s);
     }
     return sums;
 }
 
-// Whether two figures' 90% intervals lie apart: a move the evenings' own precision cannot explain.
-// Without an interval on either side (too little came) nothing is claimed.
-bool BeyondPrecision(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b) {
-    if (!a["interval"].is_object() || !b["interval"].is_object()) return false;
-    const auto end = [](const nlohmann::ordered_json& iv, const char* which) {
-        return iv[which].is_number() ? iv[which].get<double>() : OpenEnd;  // an end of "never"
-    };
-    const double aFrom = end(a["interval"], "from"), aTo = end(a["interval"], "to");
-    const double bFrom = end(b["interval"], "from"), bTo = end(b["interval"], "to");
-    return aTo < bFrom || bTo < aFrom;
-}
-
-// Two files' figures row by row for "What changed": each side's words and interval, and whether
-// the figure moved beyond that precision.
-std::string ChangesJson(const char* nameA, const char* nameB, const nlohmann::ordered_json& a, const nlohmann::ordered_json& b) {
+// Two files' figures row by row for "What changed": each side's words and 90% interval, and whether
+// the figure moved beyond that precision (TuningChangeBeyondPrecision).
+std::string ChangesJson(const char* nameA, const char* nameB, const std::vector<TuningFigure>& a,
+                        const std::vector<TuningFigure>& b) {
     nlohmann::ordered_json rows = nlohmann::ordered_json::array();
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const TuningRowInfo& info = TuningInfo(b[i].id);
         nlohmann::ordered_json r;
-        r["name"] = b[i]["name"];
-        r["label"] = b[i]["label"];
-        r["a_text"] = a[i]["text"];
-        r["a_interval_text"] = a[i]["interval_text"];
-        r["b_text"] = b[i]["text"];
-        r["b_interval_text"] = b[i]["interval_text"];
-        r["beyond_precision"] = BeyondPrecision(a[i], b[i]);
+        r["name"] = info.name;
+        r["label"] = info.label;
+        r["a_text"] = TuningText(a[i]);
+        r["a_interval_text"] = Interval90Text(a[i]);
+        r["b_text"] = TuningText(b[i]);
+        r["b_interval_text"] = Interval90Text(b[i]);
+        r["beyond_precision"] = TuningChangeBeyondPrecision(a[i], b[i]);
         rows.push_back(std::move(r));
     }
     nlohmann::ordered_json out;
@@ -234,7 +203,8 @@ EMSCRIPTEN_KEEPALIVE void wm_check(const char* name, const uint8_t* bytes, int32
     Answer(out.str());
 }
 
-// One evening's figures on this seed, as one of --runs's evenings gives them.
+// One evening's figures on this seed, as one of --runs's evenings gives them. For
+// scripts/web-check.mjs and scripts/web-bench.mjs, which hold the module to the command line.
 EMSCRIPTEN_KEEPALIVE void wm_evening(const char* name, const uint8_t* bytes, int32_t size, uint32_t seed) {
     EveningPlan plan = DefaultEveningPlan();
     plan.world.seed = seed;
@@ -242,43 +212,25 @@ EMSCRIPTEN_KEEPALIVE void wm_evening(const char* name, const uint8_t* bytes, int
     Answer(one.empty() ? std::string("null") : FiguresJson(one.front()).dump());
 }
 
-// The spread over evenings (a JSON array of wm_evening answers, in seed order), as --runs --json;
-// with the player's targets (a JSON object, see WithPlayerTargets), its figures to tune by are held
-// to those where typed.
-EMSCRIPTEN_KEEPALIVE void wm_spread(const char* name, const char* figures, const char* targets) {
+// The spread over evenings (a JSON array of wm_evening answers, in seed order), as --runs --json.
+// For scripts/web-check.mjs, which holds the module to the command line byte for byte.
+EMSCRIPTEN_KEEPALIVE void wm_spread(const char* name, const char* figures) {
     const std::vector<EveningFigures> evenings = FiguresArray(figures);
     EveningPlan plan = DefaultEveningPlan();
     if (!evenings.empty()) plan.world.seed = evenings.front().seed;
     std::ostringstream out;
     WriteSpreadJson(out, HeaderOf(plan, "", name ? name : "Wobblemere.ini", true, static_cast<int>(evenings.size())),
                     evenings);
-    if (!targets || !*targets) {
-        Answer(out.str());
-        return;
-    }
-    nlohmann::ordered_json doc = nlohmann::ordered_json::parse(out.str(), nullptr, false);
-    if (doc.is_discarded()) {
-        Answer(out.str());
-        return;
-    }
-    doc["tuning"] = FiguresHeldTo(evenings, name, targets);
-    Answer(doc.dump());
+    Answer(out.str());
 }
 
 // What changed between the file the player started from and this one, for the page's "What
-// changed": every figure to tune by on both sides with its 90% interval, and whether it moved
-// beyond that precision (the two intervals lie apart). The same evenings' seeds on both sides.
-EMSCRIPTEN_KEEPALIVE void wm_changes(const char* nameA, const char* nameB, const char* figuresA, const char* figuresB,
-                                     const char* targets) {
-    Answer(ChangesJson(nameA, nameB, FiguresHeldTo(FiguresArray(figuresA), nameB, targets),
-                       FiguresHeldTo(FiguresArray(figuresB), nameB, targets)));
-}
-
-// The same over the figures' own evenings: wm_figures' "seeds" for each file (see wm_figures_held).
-EMSCRIPTEN_KEEPALIVE void wm_figure_changes(const char* nameA, const char* nameB, const char* seedsA, const char* seedsB,
-                                            const char* targets) {
-    Answer(ChangesJson(nameA, nameB, FiguresHeldTo(SeedsArray(seedsA), nameB, targets),
-                       FiguresHeldTo(SeedsArray(seedsB), nameB, targets)));
+// changed": wm_figures' "seeds" for each file, every figure to tune by on both sides with its 90%
+// interval, and whether it moved beyond that precision (the two intervals lie apart). Both sides
+// are held to the shipped file's targets: the changes do not depend on targets.
+EMSCRIPTEN_KEEPALIVE void wm_figure_changes(const char* nameA, const char* nameB, const char* seedsA, const char* seedsB) {
+    Answer(ChangesJson(nameA, nameB, TuningFigures(SeedsArray(seedsA), TargetSet::Shipped),
+                       TuningFigures(SeedsArray(seedsB), TargetSet::Shipped)));
 }
 
 // A target as the player typed it for one figure (its JSON name), read by the same parser as the
@@ -295,30 +247,19 @@ EMSCRIPTEN_KEEPALIVE void wm_target(const char* row, const char* text) {
     Answer(out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-// Two files' evenings side by side, as --compare --json.
-EMSCRIPTEN_KEEPALIVE void wm_compare(const char* nameA, const char* nameB, const char* figuresA, const char* figuresB) {
-    const std::vector<EveningFigures> a = FiguresArray(figuresA);
-    const std::vector<EveningFigures> b = FiguresArray(figuresB);
-    EveningPlan plan = DefaultEveningPlan();
-    if (!a.empty()) plan.world.seed = a.front().seed;
-    std::ostringstream out;
-    WriteCompareJson(out, HeaderOf(plan, "", nameA ? nameA : "A", true, static_cast<int>(a.size())), a,
-                     HeaderOf(plan, "", nameB ? nameB : "B", true, static_cast<int>(b.size())), b);
-    Answer(out.str());
-}
-
 // The preview page of one evening on this seed (plot and timeline), as --report writes it; with
-// `ownTableOnly` (the tuner's frame) without its table of figures to tune by, since the page beside
-// it shows its own over many evenings and a second one would only differ.
-EMSCRIPTEN_KEEPALIVE void wm_page(const char* name, const uint8_t* bytes, int32_t size, uint32_t seed, int32_t ownTableOnly) {
+// `withoutTuningTable` 1 (the tuner's frame) without its table of figures to tune by, since the page
+// beside it shows its own over many evenings and a second one would only differ.
+EMSCRIPTEN_KEEPALIVE void wm_page(const char* name, const uint8_t* bytes, int32_t size, uint32_t seed,
+                                  int32_t withoutTuningTable) {
     EveningPlan plan = DefaultEveningPlan();
     plan.world.seed = seed;
     const SettingsFile settings = Settings(name, bytes, size);
     // The table shows the figures on their own evenings, as --report does; the tuner's frame leaves
     // it out (the page's own table is beside it), so it does not measure them.
-    const Report report = PreviewEvening(plan, "", settings, {}, ownTableOnly == 0);
+    const Report report = PreviewEvening(plan, "", settings, {}, withoutTuningTable == 0);
     ReportPage page = PageOfRun(report, settings, Version);
-    page.tuningShown = ownTableOnly == 0;
+    page.tuningShown = withoutTuningTable == 0;
     Answer(RenderReportPage(page));
 }
 
@@ -349,9 +290,9 @@ EMSCRIPTEN_KEEPALIVE void wm_figures(const char* name, const uint8_t* bytes, int
     Answer(out.dump());
 }
 
-// wm_figures' rows again from its "seeds", held to the player's targets (see WithPlayerTargets)
-// over the file's: a target typed judges the figures in hand, without running their evenings
-// again. {"tuning": [...]}, or {"tuning": []} for seeds that do not read.
+// wm_figures' rows again from its "seeds", held to the player's targets (see FiguresHeldTo) over
+// the file's: a target typed judges the figures in hand, without running their evenings again.
+// {"tuning": [...]}, or {"tuning": []} for seeds that do not read (checked, never thrown over).
 EMSCRIPTEN_KEEPALIVE void wm_figures_held(const char* name, const char* seeds, const char* targets) {
     const std::vector<TuningSums> sums = SeedsArray(seeds);
     nlohmann::ordered_json out;

@@ -12,35 +12,9 @@
 
 const searchState = {
   tuner: null,     // the page's hooks (tuner.js), once it has its module
-  running: null,   // { worker, started, text }
+  running: null,   // { worker, started, text, end }: end() stops it and gives back what it holds
   proposal: null,  // the last answer, parsed, with the text it was made from
 };
-
-// The worker's loop: one search, its progress passed on as it comes.
-function searchWorker() {
-  onmessage = (e) => {
-    const { compiled, request } = e.data;
-    newWobblemere(compiled).then((M) => {
-      M.onFindProgress = (share) => postMessage({ progress: share });
-      try {
-        postMessage({ answer: callWobblemere(M, 'wm_find', [request]) });
-      } catch (err) {
-        postMessage({ error: String((err && err.message) || err) });
-      }
-    }, (err) => postMessage({ error: String((err && err.message) || err) }));
-  };
-}
-
-function searchWorkerUrl() {
-  const source = [
-    'var _scriptDir = undefined;',
-    `var WobblemereSim = ${searchState.tuner.moduleFactory()};`,
-    callWobblemere.toString(),
-    newWobblemere.toString(),
-    `(${searchWorker.toString()})();`,
-  ].join('\n');
-  return URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-}
 
 function searchSay(text) { $('search-status').textContent = text; }
 
@@ -76,29 +50,44 @@ function findSettings() {
   const text = searchState.tuner.currentText();
   if (text === null) return;
   const req = searchRequest(text);
-  const url = searchWorkerUrl();
-  const worker = new Worker(url);
-  searchState.running = { worker, started: performance.now(), text };
-  searchBusy(true);
-  $('find-progress').value = 0;
-  searchSay(`Searching for ${count} target${count === 1 ? '' : 's'}…`);
+  // A worker as the evening runner's are (worker.js), from the page's one Blob: its module made
+  // from the page's compiled WebAssembly, then the search as its one job.
+  let worker;
+  try {
+    worker = new Worker(searchState.tuner.workerUrl());
+  } catch (e) {
+    searchSay(`The search needs a worker, which this browser refused (${e.message}); your file is unchanged. ` +
+      'wobblemere-sim --find searches the same way.');
+    return;
+  }
+  // Messages already on their way when the search ends (a late progress) go nowhere.
   const end = () => {
+    worker.onmessage = null;
+    worker.onerror = null;
     worker.terminate();
-    URL.revokeObjectURL(url);
     searchState.running = null;
     searchBusy(false);
   };
-  worker.onmessage = (e) => searchMessage(e.data, req, text, end);
+  searchState.running = { worker, started: performance.now(), text, end };
+  searchBusy(true);
+  $('find-progress').value = 0;
+  searchSay(`Searching for ${count} target${count === 1 ? '' : 's'}…`);
+  worker.onmessage = (e) => searchMessage(worker, e.data, req, text, end);
   worker.onerror = (e) => {
     e.preventDefault();
     end();
     searchSay(`The search stopped (${e.message || 'its worker failed'}). Your file is unchanged.`);
   };
-  worker.postMessage({ compiled: searchState.tuner.compiled(), request: req });
+  worker.postMessage({ compiled: searchState.tuner.compiled() });
 }
 
-// One message from the search's worker: progress, or its answer (which ends the worker).
-function searchMessage(m, req, text, end) {
+// One message from the search's worker: its module ready (the search is handed to it), progress,
+// or its answer (which ends the worker).
+function searchMessage(worker, m, req, text, end) {
+  if (m.ready) {
+    worker.postMessage({ fn: 'wm_find', args: [req] });
+    return;
+  }
   if (m.progress !== undefined) {
     $('find-progress').value = m.progress;
     searchSay(`Searching: ${Math.round(100 * m.progress)}% after ${((performance.now() - searchState.running.started) / 1000).toFixed(0)} s…`);
@@ -106,8 +95,8 @@ function searchMessage(m, req, text, end) {
   }
   const ms = performance.now() - searchState.running.started;
   end();
-  if (m.error) {
-    searchSay(`The search failed (${m.error}). Your file is unchanged; try again, or run wobblemere-sim --find.`);
+  if (m.error || m.failed) {
+    searchSay(`The search failed (${m.error || m.failed}). Your file is unchanged; try again, or run wobblemere-sim --find.`);
     return;
   }
   window.tunerSearch = { ms, json: m.answer, request: req };
@@ -116,9 +105,7 @@ function searchMessage(m, req, text, end) {
 
 function cancelSearch() {
   if (!searchState.running) return;
-  searchState.running.worker.terminate();
-  searchState.running = null;
-  searchBusy(false);
+  searchState.running.end();
   searchSay('Search cancelled; nothing was changed.');
 }
 

@@ -5,8 +5,8 @@
 //
 // The page has no reading of its own for a target: each one goes to the simulator's parser (the
 // module's wm_target, the one the command line's targets file is read by), and the judgement
-// "outside" is the simulator's too (wm_spread with the targets typed). The rows are kept across the
-// updates that come with every evening, so a box being typed in keeps its focus and its text.
+// "outside" is the simulator's too (wm_figures_held with the targets typed). The rows are kept across
+// the updates that come with every change, so a box being typed in keeps its focus and its text.
 //
 // The page's scripts share one scope, so this file's names all say they are the figures table's;
 // tuner.js and proposal.js reach it through TunerFigures at the end.
@@ -26,7 +26,7 @@ function el(tag, props = {}, ...children) {
   return e;
 }
 
-// The targets that read, for wm_spread, wm_changes and the search: {name: text}.
+// The targets that read, for wm_figures_held and the search: {name: text}.
 function figureTargets() {
   const out = {};
   for (const [name, text] of figuresState.typed) if (text && !figuresState.problems.has(name)) out[name] = text;

@@ -17,9 +17,8 @@
 
 const $ = (id) => document.getElementById(id);
 const DATA = window.WOBBLEMERE_TUNER_DATA;
-const EVENINGS = 20;
+// The seed of the evening the report frame shows.
 const FIRST_SEED = 1;
-const SEEDS = Array.from({ length: EVENINGS }, (_, i) => FIRST_SEED + i);
 // A value settles on Enter, on leaving its box, or after this long without a keystroke.
 const SETTLE_MS = 400;
 const ADVICE = 'Open another settings file, or start from the shipped file.';
@@ -82,7 +81,8 @@ class WorkerLane {
   }
 
   message(w, m) {
-    if (w !== this.worker) return;
+    // The runner runs no search: a progress message is not its jobs'.
+    if (w !== this.worker || m.progress !== undefined) return;
     if (m.ready) {
       this.ready = true;
       this.onReady(this);
@@ -196,8 +196,7 @@ class Runner {
 
 // Starts `count` workers; resolves once each has its module, or rejects when one cannot start.
 // A worker that cannot start again later leaves the runner; `lost` is told when none is left.
-function startWorkers(runner, code, count, timeoutMs, lost) {
-  const url = URL.createObjectURL(new Blob([workerSource(code.factory)], { type: 'text/javascript' }));
+function startWorkers(runner, url, count, timeoutMs, lost) {
   return new Promise((resolve, reject) => {
     let waiting = count;
     let started = false;
@@ -310,9 +309,11 @@ function keepLineEnds(value, old) {
 const state = {
   module: null,      // the page's own module instance: the table, reading, checking, editing
   compiled: null,    // the module's WebAssembly, compiled once
+  workerUrl: null,   // the Blob every worker starts from (the runner's and the search's)
   runner: null,
   table: null,       // sections and keys, from the settings table
-  start: null,       // the file the player started from: { name, bytes, seeds: its wm_figures seeds, once measured }
+  start: null,       // the file the player started from: { name, bytes, figures: its wm_figures answer, once measured }
+  shown: null,       // the figures in the table: { name, seeds, evenings, version }, judged again when a target changes
   name: 'Wobblemere.ini',
   encoding: 'utf8',
   text: '',
@@ -558,12 +559,14 @@ function showFigures(measured) {
 }
 
 // This text's figures, measured off the page's thread as one job of the runner (so a newer edit
-// cancels it with the evenings); null when it was cancelled.
-function currentFigures(run) {
+// cancels it with the report page); null when it was cancelled. The start file's figures, once
+// measured, are taken as they are: the same bytes give the same figures.
+function currentFigures(run, known) {
   $('figures-note').textContent = `Measuring each figure with ${run.name} on evenings made for its situation…`;
-  return state.runner.submit('wm_figures', [run.name, run.bytes]).then((a) => {
-    if (a === null || run.version !== state.version) return null;
-    const answer = JSON.parse(a);
+  const measured = known ? Promise.resolve(known)
+    : state.runner.submit('wm_figures', [run.name, run.bytes]).then((a) => (a === null ? null : JSON.parse(a)));
+  return measured.then((answer) => {
+    if (answer === null || run.version !== state.version) return null;
     state.shown = { name: run.name, seeds: JSON.stringify(answer.seeds), evenings: answer.evenings, version: run.version };
     showFigures(state.shown);
     window.tunerTimes.figuresMs = performance.now() - run.started;
@@ -575,9 +578,8 @@ function currentFigures(run) {
 // figure with its 90% interval on the figures' own evenings (wm_figures' seeds for both files, the
 // same seeds on both sides); marked only when it moved beyond that precision (targets.js).
 function showChanges(before, all, run) {
-  state.compared = { before, all, run };
   if (!state.start.read) state.start.read = JSON.parse(call('wm_read', [state.start.bytes]));
-  const answer = JSON.parse(call('wm_figure_changes', [state.start.name, run.name, before, all, TunerFigures.targetsJson()]));
+  const answer = JSON.parse(call('wm_figure_changes', [state.start.name, run.name, before, all]));
   TunerFigures.showChanges($('changes-table'), $('changes-note'), answer,
     TunerFigures.keysChanged(state.start.read, JSON.parse(call('wm_read', [run.bytes]))), state.start.name);
   describe('changes', run.version);
@@ -585,26 +587,14 @@ function showChanges(before, all, run) {
 
 // ---- Runs of evenings ----
 
-// This text's built-in evenings, timed for the page's checks and benchmarks; null when a newer
-// change cancelled them.
-function currentEvenings(run) {
-  let first = true;
-  return Promise.all(SEEDS.map((seed) => state.runner.submit('wm_evening', [run.name, run.bytes, seed]).then((a) => {
-    if (a === null || run.version !== state.version) return null;
-    if (first) window.tunerTimes.firstEveningMs = performance.now() - run.started;
-    first = false;
-    return JSON.parse(a);
-  })));
-}
-
 // The start file's figures (wm_figures' seeds), kept once measured.
 function startFigures() {
   const start = state.start;
-  if (start.seeds) return Promise.resolve(start.seeds);
+  if (start.figures) return Promise.resolve(JSON.stringify(start.figures.seeds));
   return state.runner.submit('wm_figures', [start.name, start.bytes]).then((a) => {
     if (a === null) return null;
-    start.seeds = JSON.stringify(JSON.parse(a).seeds);
-    return start.seeds;
+    start.figures = JSON.parse(a);
+    return JSON.stringify(start.figures.seeds);
   });
 }
 
@@ -614,9 +604,10 @@ function sameBytes(a, b) {
   return true;
 }
 
-// The figures of the current text, its built-in evenings, the evening's report page, and the start
-// file's figures when they are not this text's and not yet in hand, in that order of the runner's
-// queue.
+// The figures of the current text, the evening's report page, and the start file's figures when
+// they are not this text's and not yet in hand, in that order of the runner's queue. The page's
+// checks and benchmarks read the times in window.tunerTimes: from the change settling to the
+// figures shown (figuresMs) and to the report page shown (pageMs).
 async function runEvenings() {
   state.runner.cancel();
   const run = { version: state.version, name: state.name, bytes: bytesNow(), started: performance.now() };
@@ -624,29 +615,24 @@ async function runEvenings() {
   const isStart = sameBytes(run.bytes, state.start.bytes);
   showStatus('Simulating the evening…');
   window.tunerTimes = {};
-  const figures = currentFigures(run);
-  // Awaited only once the evenings are in; a failure before that is shown then.
-  figures.catch(() => {});
-  const mine = currentEvenings(run);
+  const figures = currentFigures(run, isStart ? state.start.figures : null);
   state.runner.submit('wm_page', [run.name, run.bytes, FIRST_SEED, 1 /* without its own figures table */]).then((page) => {
     if (page === null || !fresh()) return;
     $('report').srcdoc = page;
+    window.tunerTimes.pageMs = performance.now() - run.started;
     describe('evening', run.version);
   }).catch((e) => fresh() && showFailure(`The simulator could not draw the evening with ${run.name}`, e, true));
   const theirs = isStart ? null : startFigures();
   // Awaited only while this run is the latest; a failure after that is no one's to show.
   if (theirs) theirs.catch(() => {});
-  const evenings = await mine;
-  if (!fresh() || evenings.includes(null)) return;
-  window.tunerTimes.allEveningsMs = performance.now() - run.started;
   const measured = await figures;
   if (!fresh() || measured === null) return;
   const all = JSON.stringify(measured.seeds);
-  if (isStart) state.start.seeds = all;
+  if (isStart) state.start.figures = measured;
   const before = isStart ? all : await theirs;
   if (!fresh() || before === null) return;
   showChanges(before, all, run);
-  showStatus(`Done: the figures on ${measured.evenings} evenings made for them and ${EVENINGS} built-in evenings in ` +
+  showStatus(`Done: the figures on ${measured.evenings} evenings made for them in ` +
     `${((performance.now() - run.started) / 1000).toFixed(1)} s.`);
   document.body.dataset.settled = String(run.version);
 }
@@ -720,7 +706,7 @@ function startFrom(name, bytes) {
   state.text = doc.text;
   state.textTyped = false;
   state.edited.clear();
-  state.start = { name, bytes, seeds: null };
+  state.start = { name, bytes, figures: null };
   showName(`${bytes.length.toLocaleString('en')} bytes`);
   setEditable(true);
   $('text').value = state.text;
@@ -777,7 +763,7 @@ $('save').addEventListener('click', () => {
 // ---- Start ----
 
 // Workers when the browser gives them; else the page's own thread, and one line that says so.
-async function startRunner(code) {
+async function startRunner() {
   const cores = Math.max(1, Math.min(navigator.hardwareConcurrency || 2, 8));
   const runner = new Runner();
   const lost = (e) => {
@@ -786,7 +772,7 @@ async function startRunner(code) {
     $('threads').textContent = `The workers stopped (${e.message}), so the evenings now run on the page itself.`;
   };
   try {
-    await startWorkers(runner, code, cores, 30000, lost);
+    await startWorkers(runner, state.workerUrl, cores, 30000, lost);
     $('threads').textContent = `Evenings run on ${cores} worker${cores === 1 ? '' : 's'}, away from the page.`;
   } catch (e) {
     for (const lane of runner.lanes) if (lane.worker) lane.worker.terminate();
@@ -799,13 +785,12 @@ async function startRunner(code) {
 
 // ---- For targets.js and proposal.js (the Target column, "What changed", Find settings) ----
 
-// A target typed or cleared: the figures in hand judged again, nothing run again.
+// A target typed or cleared: the figures in hand judged again, nothing run again. "What changed"
+// does not depend on the targets, so it stays as it is.
 function targetsChanged() {
   try {
     const shown = state.shown;
     if (shown && !state.failed && $('figures').dataset.version === String(shown.version)) showFigures(shown);
-    const c = state.compared;
-    if (c && !state.failed && $('changes').dataset.version === String(c.run.version)) showChanges(c.before, c.all, c.run);
   } catch (e) {
     pageModuleFailed(e);
   }
@@ -843,13 +828,13 @@ function focusKey(section, key) {
   setTimeout(() => row.classList.remove('sought'), 1500);
 }
 
-function hooks(code) {
+function hooks() {
   return {
     call,
     targetsChanged,
     setValues,
     focusKey,
-    moduleFactory: () => code.factory,
+    workerUrl: () => state.workerUrl,
     compiled: () => state.compiled,
     encoding: () => state.encoding,
     // The text as it stands, typing taken in; null when no file is open.
@@ -860,6 +845,7 @@ function hooks(code) {
 async function init() {
   const code = moduleCode();
   state.compiled = await WebAssembly.compile(code.bytes);
+  state.workerUrl = URL.createObjectURL(new Blob([workerSource(code.factory)], { type: 'text/javascript' }));
   state.module = await newWobblemere(state.compiled);
   state.table = JSON.parse(call('wm_table', []));
   $('version').textContent = state.table.version;
@@ -868,10 +854,10 @@ async function init() {
   const shipped = JSON.parse(call('wm_read', [new TextEncoder().encode(DATA.files.shipped)]));
   state.shipped = new Map(shipped.keys.map((k) => [keyId(k.section, k.key), k.value]));
   buildForm();
-  TunerFigures.attach(hooks(code));
+  TunerFigures.attach(hooks());
   TunerFigures.listen($('figures-table'));
-  state.runner = await startRunner(code);
-  TunerSearch.attach(hooks(code));
+  state.runner = await startRunner();
+  TunerSearch.attach(hooks());
   // For the browser check: the page module's heap in use, which a large file must give back.
   window.tunerHeapInUse = () => Number(call('wm_heap', []));
   if (pending) startFrom(pending.name, pending.bytes);
