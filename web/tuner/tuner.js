@@ -213,6 +213,11 @@ class Runner {
     });
   }
 
+  // Lanes resting since a cancel made ready for work about to come.
+  wake() {
+    for (const lane of this.lanes) lane.wake();
+  }
+
   cancel() {
     for (const job of this.queue.splice(0)) job.resolve(null);
     for (const lane of this.lanes) {
@@ -776,6 +781,9 @@ function settleNow() {
   takeTyping();
   if (state.failed || state.settled === state.version) return;
   state.settled = state.version;
+  // Workers ended by the edit start again now, while the page checks the text, rather than once
+  // their first evening is handed to them.
+  state.runner.wake();
   const bytes = bytesNow();
   try {
     state.read = JSON.parse(call('wm_read', [bytes]));
