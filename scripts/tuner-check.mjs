@@ -441,9 +441,12 @@ async function stepKeystrokes(t) {
 }
 
 // A 12 MB settings file and a 3 MB binary file: the page checks each as the native checker does,
-// names it, and shows nothing of the file before; back on a small file, the page's module holds
-// no more memory than before them.
+// names it, and shows nothing of the file before; back on the small file, the page's module holds
+// no more memory than on the same file before them. (The module keeps the reading of the last
+// file whose figures it planned, so the heap is compared on the same file both times.)
 async function stepLargeFiles(t) {
+  await t.open(files.ini);
+  await t.findings('the small file\'s findings before the large files');
   const heapBefore = await t.page.evaluate(() => window.tunerHeapInUse());
   const big = await t.open(files.big);
   const bigFound = await t.findings('the findings of a 12 MB settings file');

@@ -863,7 +863,13 @@ function openBytes(name, read) {
 }
 
 const openFile = (file) => openBytes(file.name, file.arrayBuffer().then((b) => new Uint8Array(b)));
-$('file').addEventListener('change', (e) => { if (e.target.files[0]) openFile(e.target.files[0]); });
+// The chooser is emptied once a file is taken from it, so that choosing the same file again (to
+// start over from it) opens it again rather than changing nothing.
+$('file').addEventListener('change', (e) => {
+  const file = e.target.files[0];
+  e.target.value = '';
+  if (file) openFile(file);
+});
 document.addEventListener('dragover', (e) => e.preventDefault());
 document.addEventListener('drop', (e) => {
   e.preventDefault();
