@@ -111,17 +111,20 @@ function showFigureRows(table, rows) {
   }
 }
 
-// A row still being measured ({done, of} evenings of its situation) says so beside its figure.
-function figureText(r) {
+// A row still being measured ({done, of} evenings of its situation) says so beneath its figure,
+// on a line of its own so that the column keeps its width as the evenings come.
+function showFigureText(cell, r) {
   const m = r.measuring;
-  if (!m) return r.text;
-  return m.done === 0 ? `measuring (0 of ${m.of} evenings)` : `${r.text} so far (${m.done} of ${m.of} evenings)`;
+  cell.textContent = m && m.done === 0 ? '' : r.text;
+  if (!m) return;
+  const words = m.done === 0 ? 'measuring' : ' so far';
+  cell.append(el('span', { className: 'so-far', textContent: `${words} (${m.done} of ${m.of} evenings)` }));
 }
 
 function showFigureRow(row, r) {
   row.classList.toggle('outside', !!r.outside);
   row.classList.toggle('measuring', !!r.measuring);
-  row.cells[1].textContent = figureText(r);
+  showFigureText(row.cells[1], r);
   row.cells[2].textContent = r.interval_text || '';
   row.cells[2].title = r.range_text ? `8 evenings in 10: ${r.range_text}` : '';
   const box = row.querySelector('input.target');
