@@ -13,8 +13,12 @@
 // marked as such, the page may fetch nothing but its own files, and any uncaught error or console
 // error fails the check.
 //
-// It prints the times the page measured (from a change settling to its figures shown and to its
-// evening's report page shown, a keystroke until it shows) beside the native
+// The figures come evening by evening: every table shown before the last must say which of its
+// figures are not final (a figure shown without those words must be the final one).
+//
+// It prints the times the page measured (from a change settling to the first evening's figures
+// shown, to all its figures shown and to its evening's report page shown, a keystroke until it
+// shows) beside the native
 // `wobblemere-sim --ini FILE --json` (the same figures) timed in the same run, and leaves
 // screenshots of each page (file.png, http.png, firefox-file.png, firefox-http.png, and each in
 // screen-sized pieces).
@@ -303,6 +307,45 @@ async function stepOpenFile(t, start) {
   return s;
 }
 
+// In the page: every state of the figures table kept as it is shown (a MutationObserver's batch
+// comes after the page's whole update), with the text version it describes.
+function watchFigures() {
+  const table = document.getElementById('figures-table');
+  window.figureStates = [];
+  if (window.figureWatch) window.figureWatch.disconnect();
+  window.figureWatch = new MutationObserver(() => {
+    window.figureStates.push({
+      version: document.getElementById('figures').dataset.version,
+      note: document.getElementById('figures-note').textContent,
+      rows: [...table.querySelectorAll('tbody tr')].map((r) => [r.cells[0].textContent, r.cells[1].textContent, r.cells[2].textContent]),
+    });
+  });
+  window.figureWatch.observe(table, { subtree: true, childList: true, characterData: true });
+}
+
+// In the page, once the evenings of the text's last version are all shown: the figures shown on
+// the way must have said which were not final. Every row of an earlier table of that version reads
+// as in the final one, or says on how many of its situation's evenings it stands so far.
+function provisionalFigures() {
+  window.figureWatch.disconnect();
+  const version = document.body.dataset.version;
+  const states = window.figureStates.filter((st) => st.version === version);
+  const last = states[states.length - 1];
+  const wrong = [];
+  let provisional = 0;
+  for (const st of states.slice(0, -1)) {
+    if (!/^Measuring each figure .*: \d+ of \d+ evenings done/.test(st.note)) continue;
+    ++provisional;
+    st.rows.forEach((row, i) => {
+      const measuring = /(so far|^measuring) \(\d+ of \d+ evenings\)$/.test(row[1]);
+      if (!measuring && (row[1] !== last.rows[i][1] || row[2] !== last.rows[i][2]))
+        wrong.push(`"${row[0]}: ${row[1]} (${row[2]})" shown as final, then "${last.rows[i][1]} (${last.rows[i][2]})"`);
+    });
+  }
+  const finalMeasuring = last ? last.rows.filter((row) => /evenings\)$/.test(row[1])).map((row) => row[0]) : ['no table'];
+  return { tables: provisional, wrong, finalMeasuring };
+}
+
 // A range the wrong way round: the checker says so on the line of MIN_TIME; put right, it is quiet.
 async function stepWrongRange(t) {
   await t.typeValue(VD, 'MIN_TIME', minWrong);
@@ -320,8 +363,10 @@ async function stepWrongRange(t) {
 // Walking falls made three times as frequent: the figure moves, is marked outside its target,
 // and "what changed" and the evening's page say so. The page's times are taken here.
 async function stepChangeFalls(t, before) {
+  await t.page.evaluate(watchFigures);
   await t.typeValue(VD, 'MAX_TIME', maxNew);
   const s = await t.settled('the figures after the change');
+  t.measured.provisional = await t.page.evaluate(provisionalFigures);
   const text = s.text.split('\n');
   need(text[lines.min] === `MIN_TIME=${minNew}` && text[lines.max] === `MAX_TIME=${maxNew}`,
        `the text box did not follow the form: "${text[lines.min]}", "${text[lines.max]}"`);
@@ -339,6 +384,10 @@ async function stepChangeFalls(t, before) {
   t.measured.times = drawn.times;
   need(s.pageWidth <= s.viewWidth, `the page is ${s.pageWidth} px wide in a ${s.viewWidth} px window`);
   t.measured.figure = `${old} -> ${now}`;
+  const p = t.measured.provisional;
+  need(p.wrong.length === 0, `figures so far passed for final ones: ${p.wrong.slice(0, 3).join('; ')}`);
+  need(p.finalMeasuring.length === 0, `with every evening done the table still says ${p.finalMeasuring.join(', ')} are being measured`);
+  need(p.tables > 0, 'the figures came all at once: no table was shown while their evenings ran');
   sameBytes(await t.save(), [[lines.min, minNew], [lines.max, maxNew]], 'after editing in the form');
 }
 
@@ -521,10 +570,12 @@ function report(engine, origin, t, native) {
   const s = (ms) => (ms === undefined ? 'not timed' : `${(ms / 1000).toFixed(2)} s`);
   const figures = m.times.figuresMs;
   const against = native ? ` (native --json ${native.toFixed(2)} s in this run: ${(figures / 1000 / native).toFixed(2)} times)` : '';
+  const tables = m.provisional ? ` (${m.provisional.tables} tables shown on the way)` : '';
   let line = `${engine.name} ${origin.name}: ` + (m.workers
-    ? `${m.workers} workers; "${FIGURE}" ${m.figure}; after the change: the figures ${s(figures)}${against}, ` +
-      `the evening's page ${s(m.times.pageMs)}; opening a file to all shown ${s(m.openToDoneMs)}`
-    : `the page's own thread, said; the shipped file's figures ${s(figures)}, the evening's page ${s(m.times.pageMs)}`);
+    ? `${m.workers} workers; "${FIGURE}" ${m.figure}; after the change: the first evening's figures ${s(m.times.firstFiguresMs)}, ` +
+      `all figures ${s(figures)}${against}${tables}, the evening's page ${s(m.times.pageMs)}; opening a file to all shown ${s(m.openToDoneMs)}`
+    : `the page's own thread, said; the shipped file's first evening's figures ${s(m.times.firstFiguresMs)}, all figures ${s(figures)}, ` +
+      `the evening's page ${s(m.times.pageMs)}`);
   if (m.size) line += `; screenshot ${m.size}`;
   if (m.keys) line += `; a keystroke to its frame while evenings run: median ${m.keys.median.toFixed(1)} ms, at most ${m.keys.max.toFixed(1)} ms over ${m.keys.count}`;
   if (m.heap) line += `; module heap around the 12 MB and 3 MB files ${m.heap}`;

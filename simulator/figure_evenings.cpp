@@ -133,13 +133,11 @@ FigureMeasurement MeasureFigures(const ProfileFile& settings, const RowMask& row
     return MeasureFigures(settings, std::string(), EveningRunner(), rows, targets, effort, firstSeed, done, cancel);
 }
 
-FigureMeasurement MeasureFigures(const ProfileFile& settings, const std::string& settingsText, const EveningRunner& runner,
-                                 const RowMask& rows, const TuningTargets& targets, MeasureEffort effort, uint32_t firstSeed,
-                                 const EveningDone& done, const std::atomic<bool>* cancel) {
+FigurePlan PlanFigureEvenings(const ProfileFile& settings, const RowMask& rows, MeasureEffort effort, uint32_t firstSeed) {
+    FigurePlan plan;
+    plan.firstSeed = firstSeed;
+    plan.evenings = std::max(0, effort.evenings);
     const SituationMask needed = NeededSituations(rows);
-
-    // An evening holds at least four of the longest mean wait its rows' keys set (a tick is about a
-    // second), so that a figure of waits longer than the default evening is not cut short by it.
     std::array<int, FigureSituationCount> minutes{};
     minutes.fill(effort.minutes);
     for (const TuningRowInfo& info : TuningRowTable) {
@@ -149,54 +147,82 @@ FigureMeasurement MeasureFigures(const ProfileFile& settings, const std::string&
             const SettingKey& k = KeyOf(id);
             return static_cast<double>(std::max<int32_t>(0, static_cast<int32_t>(settings.GetInt(k.section, k.key, k.defaultValue))));
         };
+        // A tick is about a second.
         const double meanSeconds = (value(keys[0]) + value(keys[1])) / 2;
         int& m = minutes[static_cast<size_t>(SituationOf(info.id))];
         // Up to six times the effort's own length (120 minutes at the default).
         const int longest = std::max(effort.minutes, std::min(MaxEveningMinutes, 6 * effort.minutes));
         m = std::clamp(static_cast<int>(std::ceil(4 * meanSeconds / 60)), m, longest);
     }
+    for (int s = 0; s < FigureSituationCount; ++s) {
+        if (!needed[static_cast<size_t>(s)]) continue;
+        plan.minutes[static_cast<size_t>(s)] = minutes[static_cast<size_t>(s)];
+        for (int k = 0; k < plan.evenings; ++k)
+            plan.jobs.push_back({static_cast<FigureSituation>(s), minutes[static_cast<size_t>(s)], firstSeed + static_cast<uint32_t>(k)});
+    }
+    return plan;
+}
 
-    std::vector<SituationEvening> jobs;
-    for (int s = 0; s < FigureSituationCount; ++s)
-        if (needed[static_cast<size_t>(s)])
-            for (int k = 0; k < effort.evenings; ++k)
-                jobs.push_back({static_cast<FigureSituation>(s), minutes[static_cast<size_t>(s)], firstSeed + static_cast<uint32_t>(k)});
-    const int total = static_cast<int>(jobs.size());
-
+FigureMeasurement FiguresFromEvenings(const FigurePlan& plan, const RowMask& rows, const TuningTargets& targets,
+                                      std::span<const std::optional<TuningSums>> sums) {
     FigureMeasurement m;
-    std::optional<std::vector<TuningSums>> sums;
-    if (runner && !(cancel && cancel->load())) {
-        sums = runner(settingsText, jobs, [&](int n) {
-            if (done) done(n, total);
-        });
-        if (sums && sums->size() != jobs.size()) sums.reset();
-    }
-    if (!sums) {
-        sums.emplace();
-        for (const SituationEvening& e : jobs) {
-            if (cancel && cancel->load()) {
-                m.cancelled = true;
-                break;
-            }
-            sums->push_back(RunSituationEvening(settings, e));
-            if (done) done(static_cast<int>(sums->size()), total);
-        }
-    }
-    // Each evening's sums, keeping only the rows whose own situation it is.
-    std::vector<TuningSums> evenings(static_cast<size_t>(std::max(0, effort.evenings)), TuningSums{});
-    for (size_t j = 0; j < sums->size(); ++j) {
-        const SituationEvening& e = jobs[j];
-        const size_t k = e.seed - firstSeed;
+    m.minutes = plan.minutes;
+    m.figures = TuningFigures(std::span<const TuningSums>(), targets);
+    m.seeds.assign(static_cast<size_t>(plan.evenings), TuningSums{});
+    const size_t done = std::min(sums.size(), plan.jobs.size());
+    for (int s = 0; s < FigureSituationCount; ++s) {
+        if (plan.minutes[static_cast<size_t>(s)] == 0) continue;
+        // This situation's evenings that are done, in seed order.
+        std::vector<size_t> mine;
+        for (size_t j = 0; j < done; ++j)
+            if (sums[j] && static_cast<int>(plan.jobs[j].situation) == s) mine.push_back(j);
+        std::stable_sort(mine.begin(), mine.end(), [&](size_t a, size_t b) { return plan.jobs[a].seed < plan.jobs[b].seed; });
+        std::vector<TuningSums> evenings;
+        for (size_t j : mine) evenings.push_back(*sums[j]);
+        const std::vector<TuningFigure> figures = TuningFigures(evenings, targets);
         for (const TuningRowInfo& info : TuningRowTable) {
             const size_t r = static_cast<size_t>(info.id);
-            if (rows[r] && SituationOf(info.id) == e.situation) evenings[k][r] = (*sums)[j][r];
+            if (!rows[r] || static_cast<int>(SituationOf(info.id)) != s) continue;
+            m.figures[r] = figures[r];
+            for (size_t j : mine) {
+                const size_t k = plan.jobs[j].seed - plan.firstSeed;
+                if (k < m.seeds.size()) m.seeds[k][r] = (*sums[j])[r];
+            }
+        }
+        m.evenings += static_cast<int>(mine.size());
+    }
+    return m;
+}
+
+FigureMeasurement MeasureFigures(const ProfileFile& settings, const std::string& settingsText, const EveningRunner& runner,
+                                 const RowMask& rows, const TuningTargets& targets, MeasureEffort effort, uint32_t firstSeed,
+                                 const EveningDone& done, const std::atomic<bool>* cancel) {
+    const FigurePlan plan = PlanFigureEvenings(settings, rows, effort, firstSeed);
+    const int total = static_cast<int>(plan.jobs.size());
+    std::vector<std::optional<TuningSums>> sums(plan.jobs.size());
+    bool ran = false;
+    if (runner && !(cancel && cancel->load())) {
+        const std::optional<std::vector<TuningSums>> all = runner(settingsText, plan.jobs, [&](int n) {
+            if (done) done(n, total);
+        });
+        if (all && all->size() == plan.jobs.size()) {
+            std::copy(all->begin(), all->end(), sums.begin());
+            ran = true;
         }
     }
-    m.evenings = static_cast<int>(sums->size());
-    m.figures = TuningFigures(evenings, targets);
-    m.seeds = std::move(evenings);
-    for (int s = 0; s < FigureSituationCount; ++s)
-        if (needed[static_cast<size_t>(s)]) m.minutes[static_cast<size_t>(s)] = minutes[static_cast<size_t>(s)];
+    bool cancelled = false;
+    if (!ran) {
+        for (size_t j = 0; j < plan.jobs.size(); ++j) {
+            if (cancel && cancel->load()) {
+                cancelled = true;
+                break;
+            }
+            sums[j] = RunSituationEvening(settings, plan.jobs[j]);
+            if (done) done(static_cast<int>(j + 1), total);
+        }
+    }
+    FigureMeasurement m = FiguresFromEvenings(plan, rows, targets, sums);
+    m.cancelled = cancelled;
     return m;
 }
 

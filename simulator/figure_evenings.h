@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -73,18 +74,6 @@ SituationMask NeededSituations(const RowMask& rows);
 // Called after each evening with the evenings done so far and the number to do.
 using EveningDone = std::function<void(int done, int total)>;
 
-struct FigureMeasurement {
-    std::vector<TuningFigure> figures;  // every row, in table order; a row not measured has no time
-    int evenings = 0;                   // evenings simulated
-    bool cancelled = false;
-    // Each seed's sums, its rows taken from their own situation's evening: what `figures` is made
-    // of, so that the rows can be held to other targets without running the evenings again.
-    std::vector<TuningSums> seeds;
-    // Each situation's evening length in minutes: the effort's, or longer where the keys' waits are
-    // (0 for a situation not measured).
-    std::array<int, FigureSituationCount> minutes{};
-};
-
 // One evening of a measurement, and a way to run many at once elsewhere (the command line runs
 // them in child processes, one a core): given the settings file's bytes and the evenings, each
 // evening's sums in the same order, calling `done` with the number finished; none when they could
@@ -98,6 +87,48 @@ TuningSums RunSituationEvening(const ProfileFile& settings, const SituationEveni
 using EveningRunner = std::function<std::optional<std::vector<TuningSums>>(
     const std::string& settingsText, const std::vector<SituationEvening>& evenings, const std::function<void(int)>& done)>;
 
+struct FigureMeasurement {
+    std::vector<TuningFigure> figures;  // every row, in table order; a row not measured has no time
+    int evenings = 0;                   // evenings simulated
+    bool cancelled = false;
+    // Each seed's sums, its rows taken from their own situation's evening: what `figures` is made
+    // of, so that the rows can be held to other targets without running the evenings again.
+    std::vector<TuningSums> seeds;
+    // Each situation's evening length in minutes: the effort's, or longer where the keys' waits are
+    // (0 for a situation not measured).
+    std::array<int, FigureSituationCount> minutes{};
+};
+
+// The seed the figures' evenings start from in every preview.
+inline constexpr uint32_t FigureSeed = 1;
+
+// A measurement in two halves, so that its evenings can run anywhere and in any order (the command
+// line's child processes, the page's workers) and the figures be shown as they arrive. Every
+// measurement goes through these two: the command line's, the search's and the page's.
+//
+// The plan: every evening to run, situation by situation and seed by seed (seeds firstSeed,
+// firstSeed + 1, ...), and each situation's evening length. A situation's evenings hold at least
+// four of the longest mean wait its rows' keys set, so that a figure of waits longer than the
+// effort's evening is not cut short by it.
+struct FigurePlan {
+    std::vector<SituationEvening> jobs;
+    // Each situation's evening length in minutes; 0 for a situation not measured.
+    std::array<int, FigureSituationCount> minutes{};
+    uint32_t firstSeed = FigureSeed;
+    int evenings = 0;  // a situation's evenings: the effort's
+};
+FigurePlan PlanFigureEvenings(const ProfileFile& settings, const RowMask& rows, MeasureEffort effort, uint32_t firstSeed);
+
+// The rows of `rows` from the plan's evenings that are done: `sums` holds the sums of each of
+// plan.jobs in turn, none for an evening not run (yet); the jobs may stand in any order, as each
+// situation's evenings are taken in seed order. Each row stands on the evenings of its own
+// situation that are done, in seed order, and on no others: a row whose situation has none done
+// is not measured. With every evening done this is the whole measurement. The `seeds` it gives
+// hold no time for an evening not run, which TuningFigures reads as no evening at all, so that
+// the rows judged again from them are these.
+FigureMeasurement FiguresFromEvenings(const FigurePlan& plan, const RowMask& rows, const TuningTargets& targets,
+                                      std::span<const std::optional<TuningSums>> sums);
+
 // The rows of `rows`, each on its situation's evenings (seeds firstSeed, firstSeed + 1, ...), with
 // these settings, held to `targets`. Stops between two evenings once `cancel` is set.
 FigureMeasurement MeasureFigures(const ProfileFile& settings, const RowMask& rows, const TuningTargets& targets,
@@ -107,8 +138,5 @@ FigureMeasurement MeasureFigures(const ProfileFile& settings, const RowMask& row
 FigureMeasurement MeasureFigures(const ProfileFile& settings, const std::string& settingsText, const EveningRunner& runner,
                                  const RowMask& rows, const TuningTargets& targets, MeasureEffort effort, uint32_t firstSeed,
                                  const EveningDone& done = {}, const std::atomic<bool>* cancel = nullptr);
-
-// The seed the figures' evenings start from in every preview.
-inline constexpr uint32_t FigureSeed = 1;
 
 }  // namespace wm::sim

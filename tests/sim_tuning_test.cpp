@@ -2,7 +2,9 @@
 // where the evening could show it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "config/profile_reader.h"
 #include "simulator/evening.h"
@@ -138,6 +140,62 @@ TEST(SimTuning, LongWaitsLengthenTheirSituationsEveningsAndTheMeasurementSaysBy)
                                                TargetsOf(TargetSet::Shipped), MeasureEffort{1, 2}, FigureSeed);
     EXPECT_EQ(m.minutes[static_cast<size_t>(FigureSituation::Riding)], 12);
     EXPECT_EQ(m.minutes[static_cast<size_t>(FigureSituation::WalkingVeryDrunk)], 0) << "not measured";
+}
+
+// The figures from evenings that are done: each row stands on its own situation's evenings done
+// and on nothing else, so a measurement half run reads as one made of just those evenings, and
+// one all run is the whole measurement whatever order its evenings came in. The seeds it hands
+// on judge again to the same rows.
+TEST(SimTuning, FiguresFromTheEveningsDoneAreAMeasurementOfJustThose) {
+    RowMask rows{};
+    for (TuningRowId id : {TuningRowId::FallWalkingVeryDrunk, TuningRowId::VomitingVeryDrunk, TuningRowId::FallRiding})
+        rows[static_cast<size_t>(id)] = true;
+    const ProfileFile file = ProfileFile::FromText("");
+    const TuningTargets targets = TargetsOf(TargetSet::Shipped);
+    const MeasureEffort effort{4, 3};
+    const FigurePlan plan = PlanFigureEvenings(file, rows, effort, 1);
+    ASSERT_EQ(plan.jobs.size(), 8u);
+    std::vector<std::optional<TuningSums>> all;
+    for (const SituationEvening& e : plan.jobs) all.push_back(RunSituationEvening(file, e));
+    const auto json = [](const std::vector<TuningFigure>& f) { return TuningJson(f, TargetSet::Shipped).dump(); };
+    const auto rowJson = [&](const std::vector<TuningFigure>& f, TuningRowId id) { return json({Row(f, id)}); };
+
+    const FigureMeasurement whole = MeasureFigures(file, rows, targets, effort, 1);
+    const FigureMeasurement fromAll = FiguresFromEvenings(plan, rows, targets, all);
+    EXPECT_EQ(json(fromAll.figures), json(whole.figures));
+    EXPECT_EQ(fromAll.evenings, whole.evenings);
+    ASSERT_EQ(fromAll.seeds.size(), whole.seeds.size());
+    EXPECT_EQ(json(TuningFigures(fromAll.seeds, targets)), json(whole.figures));
+
+    // Seed-major, as the page runs them.
+    FigurePlan shuffled = plan;
+    std::vector<std::optional<TuningSums>> shuffledSums;
+    std::vector<size_t> order{0, 4, 1, 5, 2, 6, 3, 7};
+    shuffled.jobs.clear();
+    for (size_t j : order) {
+        shuffled.jobs.push_back(plan.jobs[j]);
+        shuffledSums.push_back(all[j]);
+    }
+    EXPECT_EQ(json(FiguresFromEvenings(shuffled, rows, targets, shuffledSums).figures), json(whole.figures));
+
+    // Walking's seeds 2 and 3 done, riding's all four: walking reads as two evenings from seed 2.
+    std::vector<std::optional<TuningSums>> some = all;
+    some[0].reset();
+    some[3].reset();
+    const FigureMeasurement part = FiguresFromEvenings(plan, rows, targets, some);
+    const FigureMeasurement twoFrom2 = MeasureFigures(file, rows, targets, MeasureEffort{2, 3}, 2);
+    for (TuningRowId id : {TuningRowId::FallWalkingVeryDrunk, TuningRowId::VomitingVeryDrunk})
+        EXPECT_EQ(rowJson(part.figures, id), rowJson(twoFrom2.figures, id));
+    EXPECT_EQ(rowJson(part.figures, TuningRowId::FallRiding), rowJson(whole.figures, TuningRowId::FallRiding));
+    EXPECT_EQ(part.evenings, 6);
+    EXPECT_EQ(json(TuningFigures(part.seeds, targets)), json(part.figures));
+
+    // Nothing done yet: every row unmeasured, none judged.
+    const FigureMeasurement none = FiguresFromEvenings(plan, rows, targets, std::vector<std::optional<TuningSums>>(8));
+    for (const TuningFigure& f : none.figures) {
+        EXPECT_FALSE(f.Measured());
+        EXPECT_FALSE(f.judged);
+    }
 }
 
 }  // namespace

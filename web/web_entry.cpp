@@ -19,6 +19,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <sstream>
@@ -31,6 +32,7 @@
 #include "config/profile_reader.h"
 #include "config/settings.h"
 #include "simulator/check_report.h"
+#include "simulator/figure_evenings.h"
 #include "simulator/find_settings.h"
 #include "simulator/preview.h"
 #include "simulator/report_html.h"
@@ -107,7 +109,7 @@ nlohmann::ordered_json FiguresHeldTo(const std::vector<TuningSums>& sums, const 
     return rows;
 }
 
-// wm_figures' "seeds" as the page hands them back; anything else reads as none.
+// wm_figures_from's "seeds" as the page hands them back; anything else reads as none.
 std::vector<TuningSums> SeedsArray(const char* json) {
     std::vector<TuningSums> sums;
     const nlohmann::json parsed = nlohmann::json::parse(json ? json : "", nullptr, false);
@@ -142,6 +144,28 @@ std::string ChangesJson(const char* nameA, const char* nameB, const std::vector<
     out["b"] = nameB ? nameB : "B";
     out["tuning_changes"] = std::move(rows);
     return out.dump();
+}
+
+// The page's figure evenings: every row, at the effort the command line measures with, from
+// FigureSeed; seed-major (one evening of every situation, then the next seed's), so that the
+// evenings run in turn give every row a first figure early.
+FigurePlan PagePlan(const uint8_t* bytes, int32_t size) {
+    FigurePlan plan = PlanFigureEvenings(ProfileFile::FromText(Bytes(bytes, size)), AllRows, DefaultEffort, FigureSeed);
+    std::stable_sort(plan.jobs.begin(), plan.jobs.end(),
+                     [](const SituationEvening& a, const SituationEvening& b) { return a.seed < b.seed; });
+    return plan;
+}
+
+// The evenings' sums as the page hands them back, one a job: a JSON array of wm_situation_evening
+// answers, null for one not run. An entry that does not read counts as not run, as does a job the
+// array does not reach; entries beyond the jobs are no one's.
+std::vector<std::optional<TuningSums>> DoneEvenings(const char* json, size_t jobs) {
+    std::vector<std::optional<TuningSums>> sums(jobs);
+    const nlohmann::json parsed = nlohmann::json::parse(json ? json : "", nullptr, false);
+    if (!parsed.is_array()) return sums;
+    for (size_t j = 0; j < jobs && j < parsed.size(); ++j)
+        if (!parsed[j].is_null()) sums[j] = ReadTuningSums(parsed[j]);
+    return sums;
 }
 
 SettingsFile Settings(const char* name, const uint8_t* bytes, int32_t size) {
@@ -231,7 +255,7 @@ EMSCRIPTEN_KEEPALIVE void wm_spread(const char* name, const char* figures) {
 }
 
 // What changed between the file the player started from and this one, for the page's "What
-// changed": wm_figures' "seeds" for each file, every figure to tune by on both sides with its 90%
+// changed": wm_figures_from's "seeds" for each file, every figure to tune by on both sides with its 90%
 // interval, and whether it moved beyond that precision (the two intervals lie apart). Both sides
 // are held to the shipped file's targets: the changes do not depend on targets.
 EMSCRIPTEN_KEEPALIVE void wm_figure_changes(const char* nameA, const char* nameB, const char* seedsA, const char* seedsB) {
@@ -281,22 +305,56 @@ EMSCRIPTEN_KEEPALIVE void wm_set(const uint8_t* text, int32_t size, const char* 
 // The bytes the module's heap holds allocated: what the page measures a large file's cleanup by.
 EMSCRIPTEN_KEEPALIVE void wm_heap() { Answer(std::to_string(mallinfo().uordblks)); }
 
-// The figures to tune by, each on the evenings made for it with its 90% interval, as the "tuning"
-// rows of wobblemere-sim --json (one evening) give them: {"tuning": [...], "evenings": N}.
-EMSCRIPTEN_KEEPALIVE void wm_figures(const char* name, const uint8_t* bytes, int32_t size) {
-    const SettingsFile settings = Settings(name, bytes, size);
-    const TargetSet set = TargetSetFor(settings.path);
-    const FigureMeasurement m = MeasureFigures(settings.profile, AllRows, TargetsOf(set), DefaultEffort, FigureSeed);
+// The figures to tune by, each on the evenings made for it with its 90% interval, measured in
+// three calls so that the page can spread the evenings over its workers and show each figure as
+// its evenings come:
+//   wm_figures_plan(bytes, size): the evenings, [{"situation": i, "minutes": m, "seed": s}, ...];
+//   wm_situation_evening(bytes, size, situation, minutes, seed): one evening's sums;
+//   wm_figures_from(name, bytes, size, sums): the figures over the evenings done, given as a JSON
+//     array of wm_situation_evening answers in the plan's order, null for one not run yet:
+//     {"tuning": [...], "evenings": N, "seeds": [...]}, the "tuning" rows as wobblemere-sim --json
+//     gives them once every evening is done, and "seeds" for wm_figures_held and wm_figure_changes.
+// wm_figure_rows() names each row's situation (its index in the plan), for a page that says how
+// many of a row's evenings are done.
+EMSCRIPTEN_KEEPALIVE void wm_figures_plan(const uint8_t* bytes, int32_t size) {
+    nlohmann::ordered_json jobs = nlohmann::ordered_json::array();
+    for (const SituationEvening& e : PagePlan(bytes, size).jobs)
+        jobs.push_back({{"situation", static_cast<int>(e.situation)}, {"minutes", e.minutes}, {"seed", e.seed}});
+    Answer(jobs.dump());
+}
+
+// "null" for a situation or a length that no plan gives, rather than an evening of any length asked.
+EMSCRIPTEN_KEEPALIVE void wm_situation_evening(const uint8_t* bytes, int32_t size, int32_t situation, int32_t minutes,
+                                               uint32_t seed) {
+    if (situation < 0 || situation >= FigureSituationCount || minutes < 1 || minutes > MaxEveningMinutes) {
+        Answer("null");
+        return;
+    }
+    const SituationEvening e{static_cast<FigureSituation>(situation), minutes, seed};
+    Answer(TuningSumsJson(RunSituationEvening(ProfileFile::FromText(Bytes(bytes, size)), e)).dump());
+}
+
+EMSCRIPTEN_KEEPALIVE void wm_figures_from(const char* name, const uint8_t* bytes, int32_t size, const char* sums) {
+    const TargetSet set = TargetSetFor(name ? name : "Wobblemere.ini");
+    const FigurePlan plan = PagePlan(bytes, size);
+    const FigureMeasurement m = FiguresFromEvenings(plan, AllRows, TargetsOf(set), DoneEvenings(sums, plan.jobs.size()));
     nlohmann::ordered_json out;
     out["tuning"] = TuningJson(m.figures, set);
     out["evenings"] = m.evenings;
     nlohmann::ordered_json seeds = nlohmann::ordered_json::array();
-    for (const TuningSums& sums : m.seeds) seeds.push_back(TuningSumsJson(sums));
+    for (const TuningSums& s : m.seeds) seeds.push_back(TuningSumsJson(s));
     out["seeds"] = std::move(seeds);
     Answer(out.dump());
 }
 
-// wm_figures' rows again from its "seeds", held to the player's targets (see FiguresHeldTo) over
+EMSCRIPTEN_KEEPALIVE void wm_figure_rows() {
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const TuningRowInfo& info : TuningRowTable)
+        rows.push_back({{"name", info.name}, {"situation", static_cast<int>(SituationOf(info.id))}});
+    Answer(rows.dump());
+}
+
+// wm_figures_from's rows again from its "seeds", held to the player's targets (see FiguresHeldTo) over
 // the file's: a target typed judges the figures in hand, without running their evenings again.
 // {"tuning": [...]}, or {"tuning": []} for seeds that do not read (checked, never thrown over).
 EMSCRIPTEN_KEEPALIVE void wm_figures_held(const char* name, const char* seeds, const char* targets) {

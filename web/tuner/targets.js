@@ -111,9 +111,17 @@ function showFigureRows(table, rows) {
   }
 }
 
+// A row still being measured ({done, of} evenings of its situation) says so beside its figure.
+function figureText(r) {
+  const m = r.measuring;
+  if (!m) return r.text;
+  return m.done === 0 ? `measuring (0 of ${m.of} evenings)` : `${r.text} so far (${m.done} of ${m.of} evenings)`;
+}
+
 function showFigureRow(row, r) {
-  row.className = r.outside ? 'outside' : '';
-  row.cells[1].textContent = r.text;
+  row.classList.toggle('outside', !!r.outside);
+  row.classList.toggle('measuring', !!r.measuring);
+  row.cells[1].textContent = figureText(r);
   row.cells[2].textContent = r.interval_text || '';
   row.cells[2].title = r.range_text ? `8 evenings in 10: ${r.range_text}` : '';
   const box = row.querySelector('input.target');

@@ -164,6 +164,55 @@ class Runner {
     });
   }
 
+  // Evenings of the figures spread over the lanes, one evening a message (the figures' and the
+  // search's alike). `jobs` are wm_figures_plan's entries, {situation, minutes, seed}, run in the
+  // order given; onEach(index, sums) is called as each evening's sums come (wm_situation_evening's
+  // JSON text), in whatever order the lanes finish them. Resolves with every job's sums in the
+  // order of `jobs`, or with null once cancel() has ended it (a newer edit, a file opened): after
+  // that onEach is not called again. Rejects when an evening or onEach fails, its other evenings
+  // dropped.
+  // Jobs submitted before it run first; those after it, after its evenings.
+  runEvenings(bytes, jobs, onEach = () => {}) {
+    return new Promise((resolve, reject) => {
+      const sums = new Array(jobs.length).fill(null);
+      let left = jobs.length;
+      let over = false;
+      if (left === 0) resolve(sums);
+      const mine = jobs.map((j, i) => ({
+        fn: 'wm_situation_evening',
+        args: [bytes, j.situation, j.minutes, j.seed],
+        resolve: (answer) => {
+          if (over) return;
+          if (answer === null) {
+            over = true;
+            resolve(null);
+            return;
+          }
+          sums[i] = answer;
+          try {
+            onEach(i, answer);
+          } catch (e) {
+            fail(e);
+            return;
+          }
+          if (--left === 0) {
+            over = true;
+            resolve(sums);
+          }
+        },
+        reject: (e) => fail(e),
+      }));
+      const fail = (e) => {
+        if (over) return;
+        over = true;
+        this.queue = this.queue.filter((q) => !mine.includes(q));
+        reject(e);
+      };
+      this.queue.push(...mine);
+      this.pump();
+    });
+  }
+
   cancel() {
     for (const job of this.queue.splice(0)) job.resolve(null);
     for (const lane of this.lanes) {
@@ -312,8 +361,9 @@ const state = {
   workerUrl: null,   // the Blob every worker starts from (the runner's and the search's)
   runner: null,
   table: null,       // sections and keys, from the settings table
-  start: null,       // the file the player started from: { name, bytes, figures: its wm_figures answer, once measured }
-  shown: null,       // the figures in the table: { name, seeds, evenings, version }, judged again when a target changes
+  start: null,       // the file the player started from: { name, bytes, figures: its figures (wm_figures_from), once measured }
+  shown: null,       // the figures in the table (shownFigures), judged again when a target changes
+  figureRows: null,  // each figure's situation, by the figure's name (wm_figure_rows)
   name: 'Wobblemere.ini',
   encoding: 'utf8',
   text: '',
@@ -545,38 +595,97 @@ function showFindings(json, version) {
 
 // ---- Figures ----
 
-// The figures to tune by, each measured on the evenings made for its situation (wm_figures, the
-// rows wobblemere-sim --json gives and the search measures by), held to the targets typed; a row
-// outside its target is marked. The rows, their Target boxes and their "Set by" links are
-// targets.js's (TunerFigures).
+// The figures to tune by, each measured on the evenings made for its situation (the rows
+// wobblemere-sim --json gives and the search measures by), held to the targets typed; a row
+// outside its target is marked. While a row's situation is still being measured the row says on
+// how many of its evenings it stands, so that no figure so far passes for the final one. The
+// rows, their Target boxes and their "Set by" links are targets.js's (TunerFigures).
 function showFigures(measured) {
   const held = JSON.parse(call('wm_figures_held', [measured.name, measured.seeds, TunerFigures.targetsJson()]));
-  TunerFigures.show($('figures-table'), held.tuning || []);
-  $('figures-note').textContent = `Each figure measured with ${measured.name} on evenings made for its situation ` +
-    `(${measured.evenings} simulated evenings in all), with the interval that holds the true figure nine times in ten ` +
-    '(a figure\'s range over 8 evenings in 10 shows when you point at its interval).';
+  const rows = held.tuning || [];
+  const { progress } = measured;
+  for (const r of rows) {
+    const p = progress.get(state.figureRows.get(r.name));
+    if (p && p.done < p.of) r.measuring = { done: p.done, of: p.of };
+  }
+  TunerFigures.show($('figures-table'), rows);
+  const about = `(${measured.evenings} simulated evenings in all), with the interval that holds the true figure nine ` +
+    'times in ten (a figure\'s range over 8 evenings in 10 shows when you point at its interval).';
+  $('figures-note').textContent = measured.total > measured.evenings
+    ? `Measuring each figure with ${measured.name} on evenings made for its situation: ${measured.evenings} of ` +
+      `${measured.total} evenings done; a figure still being measured says on how many of its evenings it stands so far.`
+    : `Each figure measured with ${measured.name} on evenings made for its situation ${about}`;
   describe('figures', measured.version);
 }
 
-// This text's figures, measured off the page's thread as one job of the runner (so a newer edit
-// cancels it with the report page); null when it was cancelled. The start file's figures, once
-// measured, are taken as they are: the same bytes give the same figures.
+// A provisional table costs the page a wm_figures_from and a table update; when that took long
+// (a huge file read again each time), the next one waits a few times as long, so that the page
+// keeps most of its thread for the player.
+const PROVISIONAL_SHARE = 4;
+
+// One file's figures, measured on the runner's lanes one evening a message: the plan from the
+// page's module, then each evening's sums as they come, and the figures from the evenings done
+// (wm_figures_from) handed to onSome after each (throttled, see PROVISIONAL_SHARE) with how many
+// of each situation's evenings are done. Resolves with the figures over them all ({tuning,
+// evenings, seeds, progress, total}), or with null when a newer edit or file cancelled the runs.
+function measureFigures(name, bytes, onSome) {
+  const jobs = JSON.parse(call('wm_figures_plan', [bytes]));
+  const sums = new Array(jobs.length).fill(null);
+  const from = () => {
+    const answer = JSON.parse(call('wm_figures_from', [name, bytes, `[${sums.map((x) => x ?? 'null').join(',')}]`]));
+    const progress = new Map();
+    jobs.forEach((j, i) => {
+      const p = progress.get(j.situation) || { done: 0, of: 0 };
+      p.of += 1;
+      if (sums[i] !== null) p.done += 1;
+      progress.set(j.situation, p);
+    });
+    return Object.assign(answer, { progress, total: jobs.length });
+  };
+  let done = 0;
+  let quietUntil = 0;
+  return state.runner.runEvenings(bytes, jobs, (i, answer) => {
+    sums[i] = answer;
+    if (!onSome || ++done === jobs.length || performance.now() < quietUntil) return;
+    const began = performance.now();
+    onSome(from());
+    const took = performance.now() - began;
+    quietUntil = took > 8 ? performance.now() + PROVISIONAL_SHARE * took : 0;
+  }).then((all) => (all === null ? null : from()));
+}
+
+// The figures as the table shows them, kept so that a target typed judges them again.
+function shownFigures(run, answer) {
+  return {
+    name: run.name, seeds: JSON.stringify(answer.seeds), evenings: answer.evenings, total: answer.total,
+    progress: answer.progress, version: run.version,
+  };
+}
+
+// This text's figures, its evenings spread over the runner's lanes (so a newer edit cancels them
+// with the report page), the table updated as they come; null when they were cancelled. The start
+// file's figures, once measured, are taken as they are: the same bytes give the same figures.
 function currentFigures(run, known) {
   $('figures-note').textContent = `Measuring each figure with ${run.name} on evenings made for its situation…`;
-  const measured = known ? Promise.resolve(known)
-    : state.runner.submit('wm_figures', [run.name, run.bytes]).then((a) => (a === null ? null : JSON.parse(a)));
+  const some = (answer) => {
+    if (run.version !== state.version) return;
+    state.shown = shownFigures(run, answer);
+    showFigures(state.shown);
+    if (window.tunerTimes.firstFiguresMs === undefined) window.tunerTimes.firstFiguresMs = performance.now() - run.started;
+  };
+  const measured = known ? Promise.resolve(known) : measureFigures(run.name, run.bytes, some);
   return measured.then((answer) => {
     if (answer === null || run.version !== state.version) return null;
-    state.shown = { name: run.name, seeds: JSON.stringify(answer.seeds), evenings: answer.evenings, version: run.version };
-    showFigures(state.shown);
+    some(answer);
     window.tunerTimes.figuresMs = performance.now() - run.started;
     return answer;
   });
 }
 
 // The keys changed and the figures that moved against the file the player started from, each
-// figure with its 90% interval on the figures' own evenings (wm_figures' seeds for both files, the
-// same seeds on both sides); marked only when it moved beyond that precision (targets.js).
+// figure with its 90% interval on the figures' own evenings (wm_figures_from's seeds for both
+// files, the same seeds on both sides); marked only when it moved beyond that precision
+// (targets.js).
 function showChanges(before, all, run) {
   if (!state.start.read) state.start.read = JSON.parse(call('wm_read', [state.start.bytes]));
   const answer = JSON.parse(call('wm_figure_changes', [state.start.name, run.name, before, all]));
@@ -587,14 +696,14 @@ function showChanges(before, all, run) {
 
 // ---- Runs of evenings ----
 
-// The start file's figures (wm_figures' seeds), kept once measured.
+// The start file's figures (their seeds), kept once measured.
 function startFigures() {
   const start = state.start;
   if (start.figures) return Promise.resolve(JSON.stringify(start.figures.seeds));
-  return state.runner.submit('wm_figures', [start.name, start.bytes]).then((a) => {
-    if (a === null) return null;
-    start.figures = JSON.parse(a);
-    return JSON.stringify(start.figures.seeds);
+  return measureFigures(start.name, start.bytes, null).then((answer) => {
+    if (answer === null) return null;
+    start.figures = answer;
+    return JSON.stringify(answer.seeds);
   });
 }
 
@@ -604,10 +713,11 @@ function sameBytes(a, b) {
   return true;
 }
 
-// The figures of the current text, the evening's report page, and the start file's figures when
-// they are not this text's and not yet in hand, in that order of the runner's queue. The page's
-// checks and benchmarks read the times in window.tunerTimes: from the change settling to the
-// figures shown (figuresMs) and to the report page shown (pageMs).
+// The evening's report page, then the figures of the current text, then the start file's figures
+// when they are not this text's and not yet in hand, in that order of the runner's queue: on two
+// lanes the first figures come while the report page is drawn. The page's checks and benchmarks
+// read the times in window.tunerTimes: from the change settling to the first evening's figures
+// shown (firstFiguresMs), to every figure shown (figuresMs) and to the report page shown (pageMs).
 async function runEvenings() {
   state.runner.cancel();
   const run = { version: state.version, name: state.name, bytes: bytesNow(), started: performance.now() };
@@ -615,13 +725,13 @@ async function runEvenings() {
   const isStart = sameBytes(run.bytes, state.start.bytes);
   showStatus('Simulating the evening…');
   window.tunerTimes = {};
-  const figures = currentFigures(run, isStart ? state.start.figures : null);
   state.runner.submit('wm_page', [run.name, run.bytes, FIRST_SEED, 1 /* without its own figures table */]).then((page) => {
     if (page === null || !fresh()) return;
     $('report').srcdoc = page;
     window.tunerTimes.pageMs = performance.now() - run.started;
     describe('evening', run.version);
   }).catch((e) => fresh() && showFailure(`The simulator could not draw the evening with ${run.name}`, e, true));
+  const figures = currentFigures(run, isStart ? state.start.figures : null);
   const theirs = isStart ? null : startFigures();
   // Awaited only while this run is the latest; a failure after that is no one's to show.
   if (theirs) theirs.catch(() => {});
@@ -851,6 +961,7 @@ async function init() {
   $('version').textContent = state.table.version;
   state.table.byId = new Map();
   for (const s of state.table.sections) for (const k of s.keys) state.table.byId.set(keyId(s.name, k.key), k);
+  state.figureRows = new Map(JSON.parse(call('wm_figure_rows', [])).map((r) => [r.name, r.situation]));
   const shipped = JSON.parse(call('wm_read', [new TextEncoder().encode(DATA.files.shipped)]));
   state.shipped = new Map(shipped.keys.map((k) => [keyId(k.section, k.key), k.value]));
   buildForm();
