@@ -108,30 +108,7 @@ std::string CeilingReason(TuningRowId row, int minutes) {
     return "the figure no longer moves with its keys";
 }
 
-// A measurement in two halves, so that its evenings can run wherever the driver runs them: the
-// evenings planned for it, then its figures from their sums. Both go through MeasureFigures, with
-// a runner that only hears the plan or only hands the sums in, so that the plan and the figures
-// are the ones it makes.
-std::vector<SituationEvening> PlanEvenings(const ProfileFile& settings, const RowMask& rows, MeasureEffort effort,
-                                           uint32_t seed) {
-    std::vector<SituationEvening> planned;
-    const EveningRunner listen = [&](const std::string&, const std::vector<SituationEvening>& evenings,
-                                     const std::function<void(int)>&) -> std::optional<std::vector<TuningSums>> {
-        planned = evenings;
-        return std::vector<TuningSums>(evenings.size());
-    };
-    MeasureFigures(settings, std::string(), listen, rows, TargetsOf(TargetSet::Shipped), effort, seed);
-    return planned;
-}
-
-FigureMeasurement FiguresOfEvenings(const ProfileFile& settings, const RowMask& rows, const TuningTargets& targets,
-                                    MeasureEffort effort, uint32_t seed, const std::vector<TuningSums>& sums) {
-    const EveningRunner give = [&](const std::string&, const std::vector<SituationEvening>&,
-                                   const std::function<void(int)>&) -> std::optional<std::vector<TuningSums>> { return sums; };
-    return MeasureFigures(settings, std::string(), give, rows, targets, effort, seed);
-}
-
-// A measurement the search has asked for: what it measures, and the evenings planned for it.
+// Where the search stands: measuring the figures before, a step, the figures after, or done.
 enum class Phase { Before, Step, After, Done };
 
 class Search {
@@ -156,8 +133,8 @@ public:
 
     bool Feed(const std::vector<TuningSums>& sums) {
         if (phase_ == Phase::Done || sums.size() != pending_.evenings.size()) return false;
-        const FigureMeasurement m = FiguresOfEvenings(ProfileFile::FromText(pending_.settingsText), pendingRows_, targets_,
-                                                      pendingEffort_, pendingSeed_, sums);
+        const std::vector<std::optional<TuningSums>> all(sums.begin(), sums.end());
+        const FigureMeasurement m = FiguresFromEvenings(plan_, pendingRows_, targets_, all);
         evenings_ += m.evenings;
         switch (phase_) {
             case Phase::Before: TakeBefore(m); break;
@@ -199,9 +176,8 @@ private:
     void Ask(Phase phase, std::string text, const RowMask& rows, MeasureEffort effort, uint32_t seed) {
         phase_ = phase;
         pendingRows_ = rows;
-        pendingEffort_ = effort;
-        pendingSeed_ = seed;
-        pending_.evenings = PlanEvenings(ProfileFile::FromText(text), rows, effort, seed);
+        plan_ = PlanFigureEvenings(ProfileFile::FromText(text), rows, effort, seed);
+        pending_.evenings = plan_.jobs;
         pending_.settingsText = std::move(text);
     }
 
@@ -415,8 +391,7 @@ private:
     Phase phase_ = Phase::Done;
     SearchMeasurement pending_;
     RowMask pendingRows_{};
-    MeasureEffort pendingEffort_{};
-    uint32_t pendingSeed_ = 0;
+    FigurePlan plan_;
     Proposal proposal_;
 };
 

@@ -250,7 +250,9 @@ TEST(SearchInSteps, BeginAndFeedGiveFindSettingsJsonsBytesAndRefuseSumsThatDoNot
             EXPECT_FALSE(nlohmann::json::parse(FeedSearchJson(search, bad)).at("ok").get<bool>()) << bad;
         answer = FeedSearchJson(search, sums.dump());
         step = nlohmann::json::parse(answer);
-        if (!step.contains("proposal")) EXPECT_LE(step.at("done").get<int>(), total);
+        if (!step.contains("proposal")) {
+            EXPECT_LE(step.at("done").get<int>(), total);
+        }
     }
     ASSERT_TRUE(step.contains("proposal"));
     EXPECT_FALSE(search) << "a search that has answered is no longer held";
