@@ -73,7 +73,7 @@ function findSettings() {
     searchState.running = null;
     searchBusy(false);
   };
-  const run = { worker, started: performance.now(), text, end, evenings };
+  const run = { worker, started: performance.now(), text, end, evenings, version: searchState.tuner.version() };
   searchState.running = run;
   searchBusy(true);
   $('find-progress').value = 0;
@@ -95,12 +95,12 @@ const SEARCH_END = '{"proposal":';
 // a step: the next measurement to make, or the proposal (which ends the worker).
 function searchMessage(run, m, req) {
   if (searchState.running !== run) return;
+  if (searchLeft(run)) return;
   if (m.ready) {
     run.worker.postMessage({ fn: 'wm_find_begin', args: [req] });
     return;
   }
-  if (m.error || m.failed || m.progress !== undefined) {
-    if (m.progress !== undefined) return;
+  if (m.error || m.failed) {
     run.end();
     searchSay(`The search failed (${m.error || m.failed}). Your file is unchanged; try again, or run wobblemere-sim --find.`);
     return;
@@ -122,9 +122,17 @@ function searchMessage(run, m, req) {
   searchMeasure(run, step);
 }
 
+// A newer edit or file opened since the search began ends it: its proposal would be for a text the
+// player has left. True when it has ended so.
+function searchLeft(run) {
+  if (searchState.tuner.version() === run.version) return false;
+  run.end();
+  searchSay('The search stopped: your file changed while it ran. Nothing was changed; Find settings again for the file as it is now.');
+  return true;
+}
+
 // One measurement of the search: its evenings across the page's workers, their sums back to the
-// search. A newer edit or file cancels the runner's evenings, and with them the search: its
-// proposal would be for a text the player has left.
+// search.
 function searchMeasure(run, step) {
   let done = 0;
   const shown = () => {
@@ -133,7 +141,7 @@ function searchMeasure(run, step) {
     searchSay(`Searching: ${Math.round(100 * share)}% after ${((performance.now() - run.started) / 1000).toFixed(0)} s…`);
   };
   const bytes = new TextEncoder().encode(step.settings);
-  const evenings = searchState.tuner.runEvenings(bytes, step.evenings, () => {
+  const evenings = searchState.tuner.searchEvenings(bytes, step.evenings, () => {
     if (searchState.running === run) {
       done += 1;
       shown();
@@ -143,9 +151,11 @@ function searchMeasure(run, step) {
   evenings.sums.then((sums) => {
     if (searchState.running !== run) return;
     run.evenings.stop = null;
+    // A newer edit or file cancels the runner's evenings, and the search with them.
+    if (searchLeft(run)) return;
     if (sums === null) {
       run.end();
-      searchSay('The search stopped: your file changed while it ran. Nothing was changed; Find settings again for the file as it is now.');
+      searchSay('The search stopped: its evenings were cancelled. Nothing was changed; Find settings again.');
       return;
     }
     run.worker.postMessage({ fn: 'wm_find_feed', args: [`[${sums.join(',')}]`] });
