@@ -358,7 +358,8 @@ async function benchmark(browser) {
     need(found.json === cli.json, `the page and the command line differ ${firstDifference(cli.json, found.json)}`);
     const a = JSON.parse(found.json);
     say(`benchmark: ${Object.keys(targets).length} figures, shipped file to the wild preset's targets`);
-    say(`  page (headless Chromium): ${(found.ms / 1000).toFixed(1)} s, ${a.evenings} evenings; ` +
+    say(`  page (headless Chromium): ${(found.ms / 1000).toFixed(1)} s, ${a.evenings} evenings ` +
+        `(${found.held} of them taken from the figures the page had measured); ` +
         `command line: ${(cli.ms / 1000).toFixed(1)} s, the same ${a.evenings} evenings; ` +
         `${a.answers.filter((x) => x.met).length} of ${a.answers.length} targets met, ${a.changes.length} keys changed`);
     need(problems.length === 0, problems.join('; '));

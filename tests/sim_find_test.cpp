@@ -222,8 +222,8 @@ std::vector<TuningSums> RunBackwards(const SearchMeasurement& m) {
 
 std::string SmallRequest() {
     return nlohmann::json{{"settings", Shipped()},
-                          {"targets", {{"drunk_sounds", "every 60 s"}, {"fall_walking_very_drunk", "every 3:00"}}},
-                          {"effort", {{"evenings", 2}, {"minutes", 6}}}}
+                          {"targets", {{"drunk_sounds", "every 60 s"}}},
+                          {"effort", {{"evenings", 2}, {"minutes", 2}}}}
         .dump();
 }
 
@@ -236,7 +236,8 @@ TEST(SearchInSteps, BeginAndFeedGiveFindSettingsJsonsBytesAndRefuseSumsThatDoNot
     const int total = step.at("total").get<int>();
     EXPECT_EQ(step.at("done").get<int>(), 0);
     std::string answer;
-    for (int measurements = 0; measurements < 8 && !step.contains("proposal"); ++measurements) {
+    int measurements = 0;
+    for (; measurements < 8 && !step.contains("proposal"); ++measurements) {
         SearchMeasurement m{step.at("settings").get<std::string>(), {}};
         for (const nlohmann::json& e : step.at("evenings"))
             m.evenings.push_back({static_cast<FigureSituation>(e.at("situation").get<int>()), e.at("minutes").get<int>(),
@@ -255,6 +256,7 @@ TEST(SearchInSteps, BeginAndFeedGiveFindSettingsJsonsBytesAndRefuseSumsThatDoNot
         }
     }
     ASSERT_TRUE(step.contains("proposal"));
+    EXPECT_GE(measurements, 3) << "the figures before, at least one step, the figures after";
     EXPECT_FALSE(search) << "a search that has answered is no longer held";
     const std::string whole = FindSettingsJson(SmallRequest());
     EXPECT_EQ(answer, "{\"proposal\":" + whole + "}");

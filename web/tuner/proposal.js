@@ -73,7 +73,7 @@ function findSettings() {
     searchState.running = null;
     searchBusy(false);
   };
-  const run = { worker, started: performance.now(), text, end, evenings, version: searchState.tuner.version() };
+  const run = { worker, started: performance.now(), text, end, evenings, version: searchState.tuner.version(), held: 0 };
   searchState.running = run;
   searchBusy(true);
   $('find-progress').value = 0;
@@ -109,7 +109,9 @@ function searchMessage(run, m, req) {
     const ms = performance.now() - run.started;
     run.end();
     const json = m.answer.slice(SEARCH_END.length, -1);
-    window.tunerSearch = { ms, json, request: req };
+    // For the page's checks: the time, the proposal's bytes, and the evenings taken from the
+    // figures in hand rather than run.
+    window.tunerSearch = { ms, json, request: req, held: run.held };
     showProposal(JSON.parse(json), run.text, ms);
     return;
   }
@@ -148,6 +150,7 @@ function searchMeasure(run, step) {
     }
   });
   run.evenings.stop = evenings.stop;
+  run.held += evenings.held;
   evenings.sums.then((sums) => {
     if (searchState.running !== run) return;
     run.evenings.stop = null;

@@ -942,10 +942,10 @@ function focusKey(section, key) {
   setTimeout(() => row.classList.remove('sought'), 1500);
 }
 
-// Evenings for the search (proposal.js): { sums, stop }, `sums` as runEvenings resolves, stop()
+// Evenings for the search (proposal.js): { sums, stop, held }, `sums` as runEvenings resolves, stop()
 // dropping those not yet begun (those under way end on their own and are not heard). An evening
 // the page has measured for the same bytes, in the figures in hand, is taken from them rather than
-// run again: the same evening gives the same sums wherever it runs.
+// run again (`held` of them): the same evening gives the same sums wherever it runs.
 function searchEvenings(bytes, jobs, onEach) {
   const key = (j) => `${j.situation}/${j.minutes}/${j.seed}`;
   const held = new Map();
@@ -968,6 +968,7 @@ function searchEvenings(bytes, jobs, onEach) {
       return sums;
     }),
     stop: () => { runner.queue = runner.queue.filter((q) => !mine.has(q)); },
+    held: jobs.length - rest.length,
   };
 }
 
