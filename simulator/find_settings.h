@@ -7,8 +7,9 @@
 // It starts from what the timers imply and corrects by simulation on each figure's own evenings
 // (figure_evenings.h), then measures every figure together on other seeds, since figures interact.
 // A target it cannot meet is answered plainly, with the nearest figure it could reach and why, and
-// changes nothing. Deterministic for the same inputs (seeded), throws nothing: the command line and
-// the tuner page (WebAssembly) call the same FindSettingsJson and get the same bytes back.
+// changes nothing. Deterministic for the same inputs (seeded), throws nothing: the command line
+// (FindSettings, its evenings in child processes) and the tuner page (the same search in steps, its
+// evenings across its workers) give the same bytes back for the same request.
 #pragma once
 
 #include <atomic>
