@@ -146,11 +146,31 @@ std::string ChangesJson(const char* nameA, const char* nameB, const std::vector<
     return out.dump();
 }
 
+// The settings a figure call reads, kept from the last one: the page hands the same bytes to every
+// evening of a measurement and to each count of the figures so far, and reading a huge file again
+// each time would cost more than its evenings. Bytes that differ from the last are read afresh
+// (and the last given up), so a module holds no more than one file's reading.
+const ProfileFile& ProfileOf(const uint8_t* bytes, int32_t size) {
+    static bool read = false;
+    static std::string text;
+    static ProfileFile profile;
+    const std::string_view now = size > 0 && bytes ? std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size))
+                                                   : std::string_view();
+    if (!read || now != text) {
+        profile = ProfileFile();
+        text.assign(now);
+        text.shrink_to_fit();
+        profile = ProfileFile::FromText(text);
+        read = true;
+    }
+    return profile;
+}
+
 // The page's figure evenings: every row, at the effort the command line measures with, from
 // FigureSeed; seed-major (one evening of every situation, then the next seed's), so that the
 // evenings run in turn give every row a first figure early.
 FigurePlan PagePlan(const uint8_t* bytes, int32_t size) {
-    FigurePlan plan = PlanFigureEvenings(ProfileFile::FromText(Bytes(bytes, size)), AllRows, DefaultEffort, FigureSeed);
+    FigurePlan plan = PlanFigureEvenings(ProfileOf(bytes, size), AllRows, DefaultEffort, FigureSeed);
     std::stable_sort(plan.jobs.begin(), plan.jobs.end(),
                      [](const SituationEvening& a, const SituationEvening& b) { return a.seed < b.seed; });
     return plan;
@@ -331,7 +351,7 @@ EMSCRIPTEN_KEEPALIVE void wm_situation_evening(const uint8_t* bytes, int32_t siz
         return;
     }
     const SituationEvening e{static_cast<FigureSituation>(situation), minutes, seed};
-    Answer(TuningSumsJson(RunSituationEvening(ProfileFile::FromText(Bytes(bytes, size)), e)).dump());
+    Answer(TuningSumsJson(RunSituationEvening(ProfileOf(bytes, size), e)).dump());
 }
 
 EMSCRIPTEN_KEEPALIVE void wm_figures_from(const char* name, const uint8_t* bytes, int32_t size, const char* sums) {

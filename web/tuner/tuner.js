@@ -157,9 +157,12 @@ class Runner {
     this.queue = [];
   }
 
-  submit(fn, args) {
+  // A job, after those waiting; with `first`, before them.
+  submit(fn, args, first = false) {
     return new Promise((resolve, reject) => {
-      this.queue.push({ fn, args, resolve, reject });
+      const job = { fn, args, resolve, reject };
+      if (first) this.queue.unshift(job);
+      else this.queue.push(job);
       this.pump();
     });
   }
@@ -211,6 +214,11 @@ class Runner {
       this.queue.push(...mine);
       this.pump();
     });
+  }
+
+  // Lanes resting since a cancel made ready for work about to come.
+  wake() {
+    for (const lane of this.lanes) lane.wake();
   }
 
   cancel() {
@@ -668,10 +676,13 @@ function shownFigures(run, answer) {
 // This text's figures, its evenings spread over the runner's lanes (so a newer edit cancels them
 // with the report page), the table updated as they come; null when they were cancelled. The start
 // file's figures, once measured, are taken as they are: the same bytes give the same figures.
-function currentFigures(run, known) {
+// onFirst is told as each table is shown (at once for figures in hand).
+function currentFigures(run, known, onFirst) {
   $('figures-note').textContent = `Measuring each figure with ${run.name} on evenings made for its situation…`;
+  if (known) onFirst();
   const some = (answer) => {
     if (run.version !== state.version) return;
+    onFirst();
     state.shown = shownFigures(run, answer);
     showFigures(state.shown);
     if (window.tunerTimes.firstFiguresMs === undefined) window.tunerTimes.firstFiguresMs = performance.now() - run.started;
@@ -716,9 +727,10 @@ function sameBytes(a, b) {
   return true;
 }
 
-// The evening's report page, then the figures of the current text, then the start file's figures
-// when they are not this text's and not yet in hand, in that order of the runner's queue: on two
-// lanes the first figures come while the report page is drawn. The page's checks and benchmarks
+// The figures of the current text, then the start file's figures when they are not this text's
+// and not yet in hand, in that order of the runner's queue; the evening's report page goes to the
+// front of the queue once the first evening's figures are shown, so that on any number of lanes
+// the first figures come first and the page soon after. The page's checks and benchmarks
 // read the times in window.tunerTimes: from the change settling to the first evening's figures
 // shown (firstFiguresMs), to every figure shown (figuresMs) and to the report page shown (pageMs).
 async function runEvenings() {
@@ -728,13 +740,18 @@ async function runEvenings() {
   const isStart = sameBytes(run.bytes, state.start.bytes);
   showStatus('Simulating the evening…');
   window.tunerTimes = {};
-  state.runner.submit('wm_page', [run.name, run.bytes, FIRST_SEED, 1 /* without its own figures table */]).then((page) => {
-    if (page === null || !fresh()) return;
-    $('report').srcdoc = page;
-    window.tunerTimes.pageMs = performance.now() - run.started;
-    describe('evening', run.version);
-  }).catch((e) => fresh() && showFailure(`The simulator could not draw the evening with ${run.name}`, e, true));
-  const figures = currentFigures(run, isStart ? state.start.figures : null);
+  let drawing = false;
+  const drawPage = () => {
+    if (drawing) return;
+    drawing = true;
+    state.runner.submit('wm_page', [run.name, run.bytes, FIRST_SEED, 1 /* without its own figures table */], true).then((page) => {
+      if (page === null || !fresh()) return;
+      $('report').srcdoc = page;
+      window.tunerTimes.pageMs = performance.now() - run.started;
+      describe('evening', run.version);
+    }).catch((e) => fresh() && showFailure(`The simulator could not draw the evening with ${run.name}`, e, true));
+  };
+  const figures = currentFigures(run, isStart ? state.start.figures : null, drawPage);
   const theirs = isStart ? null : startFigures();
   // Awaited only while this run is the latest; a failure after that is no one's to show.
   if (theirs) theirs.catch(() => {});
@@ -780,6 +797,9 @@ function settleNow() {
   takeTyping();
   if (state.failed || state.settled === state.version) return;
   state.settled = state.version;
+  // Workers ended by the edit start again now, while the page checks the text, rather than once
+  // their first evening is handed to them.
+  state.runner.wake();
   const bytes = bytesNow();
   try {
     state.read = JSON.parse(call('wm_read', [bytes]));
