@@ -105,6 +105,7 @@ function searchMessage(run, m, req) {
     searchSay(`The search failed (${m.error || m.failed}). Your file is unchanged; try again, or run wobblemere-sim --find.`);
     return;
   }
+  if (typeof m.answer !== 'string') return;
   if (m.answer.startsWith(SEARCH_END)) {
     const ms = performance.now() - run.started;
     run.end();
