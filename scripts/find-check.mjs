@@ -112,6 +112,20 @@ async function typeTarget(page, name, text) {
   await page.keyboard.press('Tab');
 }
 
+// Types a value into the form's box for a key, over the old one, then Tab.
+async function typeValue(page, section, key, value) {
+  const focused = await page.evaluate((name) => {
+    const box = document.getElementById('form').elements[name];
+    if (!box) return false;
+    box.focus();
+    box.select();
+    return document.activeElement === box;
+  }, `${section}/${key}`);
+  need(focused, `the form has no box for [${section}] ${key}`);
+  await page.keyboard.type(value);
+  await page.keyboard.press('Tab');
+}
+
 const targetState = (page, name) => page.evaluate((n) => {
   const box = document.getElementById(`target-${n}`);
   const row = box.closest('tr');
@@ -243,6 +257,20 @@ async function check(browser) {
     need(heldAfter === heldBefore, `a cancelled search left ${heldAfter - heldBefore} Blob URL(s) of its worker held`);
     say(`the search showed its progress (${Math.round(progress * 100)}%) and stopped on Cancel`);
 
+    // An edit while the search runs stops it: a proposal for the text the player left would be late.
+    await page.click('#find');
+    await until('the search under way', () => page.evaluate(() => !document.getElementById('find-cancel').hidden));
+    await typeValue(page, 'MODERATELY_DRUNK', 'DRUNK_SOUNDS_MIN', '51');
+    const stopped = await until('the search stopped by the edit', () => page.evaluate(() => {
+      const status = document.getElementById('search-status').textContent;
+      return /file changed/.test(status) && !document.getElementById('find').disabled
+        ? { status, proposal: document.getElementById('proposal').textContent } : null;
+    }));
+    need(stopped.proposal === '', `an edit during the search left a proposal: ${JSON.stringify(stopped)}`);
+    await typeValue(page, 'MODERATELY_DRUNK', 'DRUNK_SOUNDS_MIN', '50');
+    await settled(page, 'the file as it was');
+    say(`an edit stopped the search: ${JSON.stringify(stopped.status)}`);
+
     // A browser that refuses the search its worker: one line says so, and nothing is left running.
     const refused = await page.evaluate(() => {
       const Allowed = window.Worker;
@@ -330,7 +358,8 @@ async function benchmark(browser) {
     need(found.json === cli.json, `the page and the command line differ ${firstDifference(cli.json, found.json)}`);
     const a = JSON.parse(found.json);
     say(`benchmark: ${Object.keys(targets).length} figures, shipped file to the wild preset's targets`);
-    say(`  page (headless Chromium): ${(found.ms / 1000).toFixed(1)} s, ${a.evenings} evenings; ` +
+    say(`  page (headless Chromium): ${(found.ms / 1000).toFixed(1)} s, ${a.evenings} evenings ` +
+        `(${found.held} of them taken from the figures the page had measured); ` +
         `command line: ${(cli.ms / 1000).toFixed(1)} s, the same ${a.evenings} evenings; ` +
         `${a.answers.filter((x) => x.met).length} of ${a.answers.length} targets met, ${a.changes.length} keys changed`);
     need(problems.length === 0, problems.join('; '));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -107,45 +108,112 @@ std::string CeilingReason(TuningRowId row, int minutes) {
     return "the figure no longer moves with its keys";
 }
 
+// Where the search stands: measuring the figures before, a step, the figures after, or done.
+enum class Phase { Before, Step, After, Done };
+
 class Search {
 public:
-    Search(const FindRequest& r, const FindProgress& progress, const std::atomic<bool>* cancel)
-        : req_(r), progress_(progress), cancel_(cancel), original_(ProfileFile::FromText(r.settingsText)),
+    explicit Search(FindRequest r)
+        : req_(std::move(r)), original_(ProfileFile::FromText(req_.settingsText)),
           shipped_(ProfileFile::FromText(ShippedSettingsText())) {
         targets_ = TargetsOf(TargetSet::Shipped);
-        for (const PlayerTarget& t : r.targets) targets_[static_cast<size_t>(t.row)] = t.range;
+        for (const PlayerTarget& t : req_.targets) targets_[static_cast<size_t>(t.row)] = t.range;
     }
 
-    Proposal Run() {
-        Proposal p;
+    // The figures before, on the search seeds, asked for first.
+    void Begin() {
         for (const PlayerTarget& t : req_.targets) rows_.push_back(Start(t));
         // Work: the figures before, the steps, the verification.
-        const int stepEvenings = std::max(2, req_.effort.evenings / 2);
-        workTotal_ = 2.0 * CountEvenings(AllRows, req_.effort.evenings) + SearchSteps * CountEvenings(Asked(), stepEvenings);
+        stepEvenings_ = std::max(2, req_.effort.evenings / 2);
+        workTotal_ = 2 * CountEvenings(AllRows, req_.effort.evenings) + SearchSteps * CountEvenings(Asked(), stepEvenings_);
+        Ask(Phase::Before, req_.settingsText, AllRows, req_.effort, req_.searchSeed);
+    }
 
-        FigureMeasurement before = Measure(req_.settingsText, AllRows, req_.effort, req_.searchSeed);
-        p.before = before.figures;
+    const SearchMeasurement* Pending() const { return phase_ == Phase::Done ? nullptr : &pending_; }
+
+    bool Feed(const std::vector<TuningSums>& sums) {
+        if (phase_ == Phase::Done || sums.size() != pending_.evenings.size()) return false;
+        const std::vector<std::optional<TuningSums>> all(sums.begin(), sums.end());
+        const FigureMeasurement m = FiguresFromEvenings(plan_, pendingRows_, targets_, all);
+        evenings_ += m.evenings;
+        switch (phase_) {
+            case Phase::Before: TakeBefore(m); break;
+            case Phase::Step:
+                TakeStep(m);
+                ++step_;
+                break;
+            case Phase::After: Finish(m); return true;
+            case Phase::Done: break;
+        }
+        AskNext();
+        return true;
+    }
+
+    // Stopped before its proposal: what was measured so far, marked cancelled.
+    void Cancel() {
+        if (phase_ == Phase::Done) return;
+        const std::vector<TuningFigure> before = std::move(proposal_.before);
+        proposal_ = Proposal{};
+        proposal_.before = before;
+        proposal_.cancelled = true;
+        proposal_.evenings = evenings_;
+        phase_ = Phase::Done;
+    }
+
+    // Ended by a failure: no proposal, the failure said.
+    void Fail(const std::string& why) {
+        proposal_ = Proposal{};
+        proposal_.problem = why;
+        phase_ = Phase::Done;
+    }
+
+    int EveningsDone() const { return evenings_; }
+    int EveningsPlanned() const { return workTotal_; }
+    const MeasureEffort& Effort() const { return req_.effort; }
+    const Proposal& Result() const { return proposal_; }
+
+private:
+    void Ask(Phase phase, std::string text, const RowMask& rows, MeasureEffort effort, uint32_t seed) {
+        phase_ = phase;
+        pendingRows_ = rows;
+        plan_ = PlanFigureEvenings(ProfileFile::FromText(text), rows, effort, seed);
+        pending_.evenings = plan_.jobs;
+        pending_.settingsText = std::move(text);
+    }
+
+    void TakeBefore(const FigureMeasurement& before) {
+        proposal_.before = before.figures;
         for (RowSearch& s : rows_) {
-            const std::optional<double> v = FigureValue(p.before[static_cast<size_t>(s.target.row)]);
+            const std::optional<double> v = FigureValue(proposal_.before[static_cast<size_t>(s.target.row)]);
             if (!s.degenerate && v) s.tried.push_back({1.0, Rising(s.target.row, *v)});
         }
-        for (int step = 0; step < SearchSteps && !Cancelled(); ++step) {
+    }
+
+    void TakeStep(const FigureMeasurement& m) {
+        for (RowSearch& s : rows_) {
+            if (s.unreachable) continue;
+            const std::optional<double> v = FigureValue(m.figures[static_cast<size_t>(s.target.row)]);
+            if (!v) continue;
+            // A settled figure is measured on: another figure's keys may move it (a longer time
+            // down lengthens the time between falls), and then it is searched for again.
+            if (s.settled) {
+                if (Inside(s, Rising(s.target.row, *v))) continue;
+                s.settled = false;
+            }
+            s.tried.push_back({s.scale, Rising(s.target.row, *v)});
+            Judge(s, m);
+        }
+    }
+
+    // The next step while a row has a scale to try and steps are left; else the proposal's keys,
+    // verified on the other seeds.
+    void AskNext() {
+        if (step_ < SearchSteps) {
             bool any = false;
             for (RowSearch& s : rows_) any = Next(s) || any;
-            if (!any) break;
-            const FigureMeasurement m = Measure(TextWith(), Asked(), {stepEvenings, req_.effort.minutes}, req_.searchSeed);
-            for (RowSearch& s : rows_) {
-                if (s.unreachable) continue;
-                const std::optional<double> v = FigureValue(m.figures[static_cast<size_t>(s.target.row)]);
-                if (!v) continue;
-                // A settled figure is measured on: another figure's keys may move it (a longer time
-                // down lengthens the time between falls), and then it is searched for again.
-                if (s.settled) {
-                    if (Inside(s, Rising(s.target.row, *v))) continue;
-                    s.settled = false;
-                }
-                s.tried.push_back({s.scale, Rising(s.target.row, *v)});
-                Judge(s, m);
+            if (any) {
+                Ask(Phase::Step, TextWith(), Asked(), {stepEvenings_, req_.effort.minutes}, req_.searchSeed);
+                return;
             }
         }
         for (RowSearch& s : rows_) {
@@ -159,15 +227,13 @@ public:
             });
             s.scale = best->first;
         }
-        if (Cancelled()) {
-            p.cancelled = true;
-            p.evenings = evenings_;
-            return p;
-        }
-        p.proposedText = TextWith();
-        FigureMeasurement after = Measure(p.proposedText, AllRows, req_.effort, req_.verifySeed);
+        proposal_.proposedText = TextWith();
+        Ask(Phase::After, proposal_.proposedText, AllRows, req_.effort, req_.verifySeed);
+    }
+
+    void Finish(const FigureMeasurement& after) {
+        Proposal& p = proposal_;
         p.after = after.figures;
-        p.cancelled = Cancelled();
         for (const RowSearch& s : rows_) {
             TargetAnswer a;
             a.target = s.target;
@@ -188,10 +254,9 @@ public:
         }
         std::sort(p.changes.begin(), p.changes.end(), [](const KeyChange& a, const KeyChange& b) { return a.key < b.key; });
         p.evenings = evenings_;
-        return p;
+        phase_ = Phase::Done;
     }
 
-private:
     RowSearch Start(const PlayerTarget& t) {
         RowSearch s;
         s.target = t;
@@ -318,29 +383,16 @@ private:
         return text ? *text : req_.settingsText;
     }
 
-    FigureMeasurement Measure(const std::string& text, const RowMask& rows, MeasureEffort effort, uint32_t seed) {
-        const double startDone = done_;
-        FigureMeasurement m = MeasureFigures(
-            ProfileFile::FromText(text), text, req_.runner, rows, targets_, effort, seed,
-            [&](int n, int) {
-                done_ = startDone + n;
-                if (progress_ && workTotal_ > 0) progress_(std::min(1.0, done_ / workTotal_));
-            },
-            cancel_);
-        evenings_ += m.evenings;
-        return m;
-    }
-
-    bool Cancelled() const { return cancel_ && cancel_->load(); }
-
-    const FindRequest& req_;
-    const FindProgress& progress_;
-    const std::atomic<bool>* cancel_;
+    FindRequest req_;
     ProfileFile original_, shipped_;
     TuningTargets targets_;
     std::vector<RowSearch> rows_;
-    int evenings_ = 0;
-    double done_ = 0, workTotal_ = 0;
+    int stepEvenings_ = 2, step_ = 0, evenings_ = 0, workTotal_ = 0;
+    Phase phase_ = Phase::Done;
+    SearchMeasurement pending_;
+    RowMask pendingRows_{};
+    FigurePlan plan_;
+    Proposal proposal_;
 };
 
 Json ChangesJson(const std::vector<KeyChange>& changes) {
@@ -353,22 +405,80 @@ Json ChangesJson(const std::vector<KeyChange>& changes) {
 
 }  // namespace
 
-Proposal FindSettings(const FindRequest& request, const FindProgress& progress, const std::atomic<bool>* cancel) {
-    Proposal p;
+// The search behind the header's name.
+class SettingsSearch::Impl : public Search {
+public:
+    using Search::Search;
+};
+
+SettingsSearch::SettingsSearch(FindRequest request) : search_(std::make_unique<Impl>(FindRequest{})) {
     if (request.targets.empty()) {
-        p.problem = "no targets: give at least one figure a target";
-        return p;
+        search_->Fail("no targets: give at least one figure a target");
+        return;
     }
     if (IsUtf16(request.settingsText)) {
-        p.problem = Utf16Refused;
-        return p;
+        search_->Fail(std::string(Utf16Refused));
+        return;
     }
     try {
-        return Search(request, progress, cancel).Run();
+        search_ = std::make_unique<Impl>(std::move(request));
+        search_->Begin();
     } catch (const std::exception& e) {
-        p.problem = std::string("the search failed: ") + e.what();
-        return p;
+        search_->Fail(std::string("the search failed: ") + e.what());
     }
+}
+
+SettingsSearch::~SettingsSearch() = default;
+SettingsSearch::SettingsSearch(SettingsSearch&&) noexcept = default;
+SettingsSearch& SettingsSearch::operator=(SettingsSearch&&) noexcept = default;
+
+const SearchMeasurement* SettingsSearch::Pending() const { return search_->Pending(); }
+
+bool SettingsSearch::Feed(const std::vector<TuningSums>& sums) {
+    try {
+        return search_->Feed(sums);
+    } catch (const std::exception& e) {
+        search_->Fail(std::string("the search failed: ") + e.what());
+        return true;
+    }
+}
+
+void SettingsSearch::Cancel() { search_->Cancel(); }
+int SettingsSearch::EveningsDone() const { return search_->EveningsDone(); }
+int SettingsSearch::EveningsPlanned() const { return search_->EveningsPlanned(); }
+const Proposal& SettingsSearch::Result() const { return search_->Result(); }
+const MeasureEffort& SettingsSearch::Effort() const { return search_->Effort(); }
+
+Proposal FindSettings(const FindRequest& request, const FindProgress& progress, const std::atomic<bool>* cancel) {
+    const auto cancelled = [cancel] { return cancel && cancel->load(); };
+    SettingsSearch search(request);
+    while (const SearchMeasurement* m = search.Pending()) {
+        const int before = search.EveningsDone(), planned = search.EveningsPlanned();
+        const auto done = [&](int n) {
+            if (progress && planned > 0) progress(std::min(1.0, static_cast<double>(before + n) / planned));
+        };
+        std::optional<std::vector<TuningSums>> sums;
+        if (request.runner && !cancelled()) {
+            sums = request.runner(m->settingsText, m->evenings, done);
+            if (sums && sums->size() != m->evenings.size()) sums.reset();
+        }
+        if (!sums) {
+            // No runner, or it could not run them: here, one after another.
+            const ProfileFile settings = ProfileFile::FromText(m->settingsText);
+            sums.emplace();
+            for (const SituationEvening& e : m->evenings) {
+                if (cancelled()) break;
+                sums->push_back(RunSituationEvening(settings, e));
+                done(static_cast<int>(sums->size()));
+            }
+        }
+        if (cancelled()) {
+            search.Cancel();
+            break;
+        }
+        search.Feed(*sums);
+    }
+    return search.Result();
 }
 
 std::string ProposalJson(const Proposal& p, const MeasureEffort& effort) {
@@ -395,40 +505,104 @@ std::string ProposalJson(const Proposal& p, const MeasureEffort& effort) {
     return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+namespace {
+
+std::string FailJson(const std::vector<std::string>& problems) {
+    Json out;
+    out["ok"] = false;
+    out["problems"] = problems;
+    return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The request FindSettingsJson reads; none, with `problems`, for one that does not read.
+std::optional<FindRequest> ReadFindRequest(const std::string& requestJson, std::vector<std::string>& problems) {
+    const nlohmann::json in = nlohmann::json::parse(requestJson, nullptr, false);
+    FindRequest req;
+    if (!in.is_object() || !in.contains("settings") || !in["settings"].is_string() || !in.contains("targets") ||
+        !in["targets"].is_object()) {
+        problems.push_back("the request must be {\"settings\": text, \"targets\": {figure: target, ...}}");
+        return std::nullopt;
+    }
+    req.settingsText = in["settings"].get<std::string>();
+    req.targets = TargetsFromJson(in["targets"], problems);
+    if (in.contains("effort") && in["effort"].is_object()) {
+        const nlohmann::json& e = in["effort"];
+        if (e.contains("evenings") && e["evenings"].is_number_integer())
+            req.effort.evenings = std::clamp(e["evenings"].get<int>(), FewestEvenings, MostEvenings);
+        if (e.contains("minutes") && e["minutes"].is_number_integer())
+            req.effort.minutes = std::clamp(e["minutes"].get<int>(), ShortestEveningMinutes, MaxEveningMinutes);
+    }
+    if (problems.empty() && req.targets.empty()) problems.push_back("no targets: give at least one figure a target");
+    if (!problems.empty()) return std::nullopt;
+    return req;
+}
+
+// Where a search in steps stands: the next measurement, or the proposal once there is one.
+std::string StepJson(std::optional<SettingsSearch>& search) {
+    const SearchMeasurement* m = search->Pending();
+    if (!m) {
+        std::string out = "{\"proposal\":" + ProposalJson(search->Result(), search->Effort()) + "}";
+        search.reset();
+        return out;
+    }
+    Json out;
+    out["settings"] = m->settingsText;
+    Json evenings = Json::array();
+    for (const SituationEvening& e : m->evenings)
+        evenings.push_back({{"situation", static_cast<int>(e.situation)}, {"minutes", e.minutes}, {"seed", e.seed}});
+    out["evenings"] = std::move(evenings);
+    out["done"] = search->EveningsDone();
+    out["total"] = search->EveningsPlanned();
+    return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
 std::string FindSettingsJson(const std::string& requestJson, const FindProgress& progress, const std::atomic<bool>* cancel,
                              const EveningRunner& runner) {
     try {
-        const nlohmann::json in = nlohmann::json::parse(requestJson, nullptr, false);
         std::vector<std::string> problems;
-        FindRequest req;
-        req.runner = runner;
-        if (!in.is_object() || !in.contains("settings") || !in["settings"].is_string() || !in.contains("targets") ||
-            !in["targets"].is_object()) {
-            problems.push_back("the request must be {\"settings\": text, \"targets\": {figure: target, ...}}");
-        } else {
-            req.settingsText = in["settings"].get<std::string>();
-            req.targets = TargetsFromJson(in["targets"], problems);
-            if (in.contains("effort") && in["effort"].is_object()) {
-                const nlohmann::json& e = in["effort"];
-                if (e.contains("evenings") && e["evenings"].is_number_integer())
-                    req.effort.evenings = std::clamp(e["evenings"].get<int>(), FewestEvenings, MostEvenings);
-                if (e.contains("minutes") && e["minutes"].is_number_integer())
-                    req.effort.minutes = std::clamp(e["minutes"].get<int>(), ShortestEveningMinutes, MaxEveningMinutes);
-            }
-        }
-        if (problems.empty() && req.targets.empty()) problems.push_back("no targets: give at least one figure a target");
-        if (!problems.empty()) {
-            Json out;
-            out["ok"] = false;
-            out["problems"] = problems;
-            return out.dump();
-        }
-        return ProposalJson(FindSettings(req, progress, cancel), req.effort);
+        std::optional<FindRequest> req = ReadFindRequest(requestJson, problems);
+        if (!req) return FailJson(problems);
+        req->runner = runner;
+        return ProposalJson(FindSettings(*req, progress, cancel), req->effort);
     } catch (const std::exception& e) {
-        Json fail;
-        fail["ok"] = false;
-        fail["problems"] = Json::array({std::string("the search failed: ") + e.what()});
-        return fail.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return FailJson({std::string("the search failed: ") + e.what()});
+    }
+}
+
+std::string BeginSearchJson(const std::string& requestJson, std::optional<SettingsSearch>& search) {
+    search.reset();
+    try {
+        std::vector<std::string> problems;
+        std::optional<FindRequest> req = ReadFindRequest(requestJson, problems);
+        if (!req) return "{\"proposal\":" + FailJson(problems) + "}";
+        search.emplace(std::move(*req));
+        return StepJson(search);
+    } catch (const std::exception& e) {
+        search.reset();
+        return "{\"proposal\":" + FailJson({std::string("the search failed: ") + e.what()}) + "}";
+    }
+}
+
+std::string FeedSearchJson(std::optional<SettingsSearch>& search, const std::string& sumsJson) {
+    if (!search) return FailJson({"no search is under way: begin one first"});
+    try {
+        const nlohmann::json in = nlohmann::json::parse(sumsJson, nullptr, false);
+        std::vector<TuningSums> sums;
+        if (in.is_array())
+            for (const nlohmann::json& j : in) {
+                const std::optional<TuningSums> s = ReadTuningSums(j);
+                if (!s) return FailJson({"an evening's sums do not read as sums"});
+                sums.push_back(*s);
+            }
+        if (!in.is_array() || !search->Feed(sums))
+            return FailJson({"the sums must be an array of " + std::to_string(search->Pending()->evenings.size()) +
+                             " evenings' sums, in the order they were asked for"});
+        return StepJson(search);
+    } catch (const std::exception& e) {
+        search.reset();
+        return "{\"proposal\":" + FailJson({std::string("the search failed: ") + e.what()}) + "}";
     }
 }
 

@@ -7,12 +7,14 @@
 // It starts from what the timers imply and corrects by simulation on each figure's own evenings
 // (figure_evenings.h), then measures every figure together on other seeds, since figures interact.
 // A target it cannot meet is answered plainly, with the nearest figure it could reach and why, and
-// changes nothing. Deterministic for the same inputs (seeded), throws nothing: the command line and
-// the tuner page (WebAssembly) call the same FindSettingsJson and get the same bytes back.
+// changes nothing. Deterministic for the same inputs (seeded), throws nothing: the command line
+// (FindSettings, its evenings in child processes) and the tuner page (the same search in steps, its
+// evenings across its workers) give the same bytes back for the same request.
 #pragma once
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <optional>
 #include <string>
@@ -59,6 +61,41 @@ struct Proposal {
 // Called with the share of the work done (0 to 1).
 using FindProgress = std::function<void(double)>;
 
+// A measurement the search asks for: these evenings, each run with the settings file's bytes.
+struct SearchMeasurement {
+    std::string settingsText;
+    std::vector<SituationEvening> evenings;
+};
+
+// The search in steps, for a driver that runs the evenings where it likes (here one after another,
+// in child processes, across a page's workers): Pending() is the measurement to make next, Feed()
+// takes its evenings' sums in the order asked, until Pending() is none and Result() holds the
+// proposal. The same request gives the same measurements and the same proposal however they are run.
+// A bad request (no targets, a UTF-16 file) is done at once, with Result().problem.
+class SettingsSearch {
+public:
+    explicit SettingsSearch(FindRequest request);  // the request's runner is not used
+    ~SettingsSearch();
+    SettingsSearch(SettingsSearch&&) noexcept;
+    SettingsSearch& operator=(SettingsSearch&&) noexcept;
+
+    const SearchMeasurement* Pending() const;  // none once the proposal is ready
+    // false, changing nothing, for sums that are not one for each evening asked for (or no search left).
+    bool Feed(const std::vector<TuningSums>& sums);
+    void Cancel();  // done at once: what was measured, marked cancelled
+    int EveningsDone() const;
+    // The evenings reckoned at the start (the figures twice and every step); fewer when steps end early.
+    int EveningsPlanned() const;
+    const Proposal& Result() const;
+    const MeasureEffort& Effort() const;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> search_;
+};
+
+// The search driven to its end, its evenings through the request's runner (where it has one and
+// it runs them) or here one after another; stops between two evenings once `cancel` is set.
 Proposal FindSettings(const FindRequest& request, const FindProgress& progress = {},
                       const std::atomic<bool>* cancel = nullptr);
 
@@ -70,6 +107,16 @@ Proposal FindSettings(const FindRequest& request, const FindProgress& progress =
 // Never throws; malformed input is an answer with "ok": false.
 std::string FindSettingsJson(const std::string& requestJson, const FindProgress& progress = {},
                              const std::atomic<bool>* cancel = nullptr, const EveningRunner& runner = {});
+
+// The search in steps as JSON, for the tuner page, whose workers run the evenings; `search` holds
+// it between calls (beginning again drops the one held). Each answer is the measurement to make,
+//   {"settings": "<the file's text>", "evenings": [{"situation": 0, "minutes": 20, "seed": 1}, ...],
+//    "done": N, "total": N}                                   (evenings done and reckoned in all)
+// or the end: {"proposal": <FindSettingsJson's answer to the same request, byte for byte>}, after
+// which no search is held. Feed takes the evenings' sums (TuningSumsJson each) as an array in the
+// order asked; sums that do not fit answer {"ok": false, "problems": [...]} and keep the search.
+std::string BeginSearchJson(const std::string& requestJson, std::optional<SettingsSearch>& search);
+std::string FeedSearchJson(std::optional<SettingsSearch>& search, const std::string& sumsJson);
 
 // A proposal as FindSettingsJson answers it, `effort` the request's: {"ok": false, "problems": [...]}
 // for one with a problem.

@@ -500,6 +500,15 @@ int FigureEveningMode(const Options& o, std::ostream& err) {
     }
 }
 
+// The order to hand evenings out in: the longest first (an evening's cost goes with its minutes;
+// the situations differ little), ties in the order asked.
+std::vector<size_t> LongestFirst(const std::vector<SituationEvening>& evenings) {
+    std::vector<size_t> order(evenings.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return evenings[a].minutes > evenings[b].minutes; });
+    return order;
+}
+
 // The evenings of a measurement in child processes of this program, one a core: the settings'
 // bytes go to a file in a temporary folder of this process's own, which each child reads. None when
 // the program cannot run itself. When the children cannot run, `err` hears why before the evenings
@@ -521,21 +530,26 @@ EveningRunner ChildRunner(const SimEnvironment& env, std::ostream& err) {
             std::filesystem::remove_all(*folder, ec);
             return fail(Utf8Path(file) + ": " + why);
         }
+        // The longest evenings first, so that the cores finish a measurement together rather than
+        // one waiting on the other's last long evening; the sums go back in the order asked.
+        const std::vector<size_t> order = LongestFirst(evenings);
         std::vector<std::vector<std::string>> args;
-        for (const SituationEvening& e : evenings)
+        for (const size_t i : order) {
+            const SituationEvening& e = evenings[i];
             args.push_back({"-i", Utf8Path(file), "--figure-evening", std::to_string(static_cast<int>(e.situation)),
                             std::to_string(e.minutes), std::to_string(e.seed)});
+        }
         std::string problem;
         const std::optional<std::vector<std::string>> answers =
             RunChildren(env.selfPath, args, env.cores, [&](size_t n) { done(static_cast<int>(n)); }, problem);
         std::filesystem::remove_all(*folder, ec);
         if (!answers) return fail(problem);
-        std::vector<TuningSums> sums;
-        for (const std::string& a : *answers) {
-            const nlohmann::json j = nlohmann::json::parse(a, nullptr, false);
+        std::vector<TuningSums> sums(evenings.size());
+        for (size_t k = 0; k < order.size(); ++k) {
+            const nlohmann::json j = nlohmann::json::parse((*answers)[k], nullptr, false);
             std::optional<TuningSums> s = ReadTuningSums(j);
             if (!s) return fail("a child's answer does not read as an evening's sums");
-            sums.push_back(*s);
+            sums[order[k]] = *s;
         }
         return sums;
     };

@@ -3,6 +3,7 @@
 // with a reduced measuring effort (the command line's default is larger); every one is seeded.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <sstream>
 
@@ -207,6 +208,77 @@ TEST(FindSettingsJson, SameRequestSameBytesAndBadRequestsAnsweredNotThrown) {
         EXPECT_FALSE(j.at("ok").get<bool>()) << bad;
         EXPECT_FALSE(j.at("problems").empty()) << bad;
     }
+}
+
+// ---- The search in steps ----
+
+// Runs a measurement's evenings as a page's workers might: the last first, each put back in its place.
+std::vector<TuningSums> RunBackwards(const SearchMeasurement& m) {
+    const ProfileFile settings = ProfileFile::FromText(m.settingsText);
+    std::vector<TuningSums> sums(m.evenings.size());
+    for (size_t i = m.evenings.size(); i-- > 0;) sums[i] = RunSituationEvening(settings, m.evenings[i]);
+    return sums;
+}
+
+std::string SmallRequest() {
+    return nlohmann::json{{"settings", Shipped()},
+                          {"targets", {{"drunk_sounds", "every 60 s"}}},
+                          {"effort", {{"evenings", 2}, {"minutes", 2}}}}
+        .dump();
+}
+
+TEST(SearchInSteps, BeginAndFeedGiveFindSettingsJsonsBytesAndRefuseSumsThatDoNotFit) {
+    std::optional<SettingsSearch> search;
+    EXPECT_FALSE(nlohmann::json::parse(FeedSearchJson(search, "[]")).at("ok").get<bool>()) << "nothing begun";
+
+    nlohmann::json step = nlohmann::json::parse(BeginSearchJson(SmallRequest(), search));
+    ASSERT_TRUE(search);
+    const int total = step.at("total").get<int>();
+    EXPECT_EQ(step.at("done").get<int>(), 0);
+    std::string answer;
+    int measurements = 0;
+    for (; measurements < 8 && !step.contains("proposal"); ++measurements) {
+        SearchMeasurement m{step.at("settings").get<std::string>(), {}};
+        for (const nlohmann::json& e : step.at("evenings"))
+            m.evenings.push_back({static_cast<FigureSituation>(e.at("situation").get<int>()), e.at("minutes").get<int>(),
+                                  e.at("seed").get<uint32_t>()});
+        nlohmann::ordered_json sums = nlohmann::ordered_json::array();
+        for (const TuningSums& s : RunBackwards(m)) sums.push_back(TuningSumsJson(s));
+        // Sums that do not fit the evenings asked for are refused, and the search waits for the right ones.
+        nlohmann::ordered_json shortOne = sums;
+        shortOne.erase(shortOne.size() - 1);
+        for (const std::string& bad : {shortOne.dump(), std::string("{}"), std::string("[1,2]"), std::string("not json")})
+            EXPECT_FALSE(nlohmann::json::parse(FeedSearchJson(search, bad)).at("ok").get<bool>()) << bad;
+        answer = FeedSearchJson(search, sums.dump());
+        step = nlohmann::json::parse(answer);
+        if (!step.contains("proposal")) {
+            EXPECT_LE(step.at("done").get<int>(), total);
+        }
+    }
+    ASSERT_TRUE(step.contains("proposal"));
+    EXPECT_GE(measurements, 3) << "the figures before, at least one step, the figures after";
+    EXPECT_FALSE(search) << "a search that has answered is no longer held";
+    const std::string whole = FindSettingsJson(SmallRequest());
+    EXPECT_EQ(answer, "{\"proposal\":" + whole + "}");
+
+    // A bad request ends at once, its answer the one FindSettingsJson gives.
+    const std::string bad = BeginSearchJson("{\"settings\":1}", search);
+    EXPECT_EQ(bad, "{\"proposal\":" + FindSettingsJson("{\"settings\":1}") + "}");
+    EXPECT_FALSE(search);
+}
+
+TEST(SearchInSteps, CancelledBetweenEveningsProposesNothing) {
+    FindRequest r;
+    r.settingsText = Shipped();
+    r.targets = {Target(TuningRowId::DrunkSounds, "every 60 s")};
+    r.effort = {2, 6};
+    std::atomic<bool> cancel{false};
+    int calls = 0;
+    const Proposal p = FindSettings(r, [&](double) { cancel = ++calls == 3; }, &cancel);
+    EXPECT_TRUE(p.cancelled);
+    EXPECT_TRUE(p.changes.empty());
+    EXPECT_TRUE(p.proposedText.empty());
+    EXPECT_EQ(calls, 3) << "no evening after the cancel";
 }
 
 }  // namespace

@@ -57,6 +57,12 @@ EM_JS(void, wm_js_find_progress, (double share), {
 
 void Answer(const std::string& text) { wm_js_answer(text.data(), text.size()); }
 
+// The search in steps this module instance holds between the page's calls.
+std::optional<SettingsSearch>& HeldSearch() {
+    static std::optional<SettingsSearch> search;
+    return search;
+}
+
 std::string Bytes(const uint8_t* bytes, int32_t size) {
     return size > 0 && bytes ? std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)) : std::string();
 }
@@ -384,5 +390,15 @@ EMSCRIPTEN_KEEPALIVE void wm_figures_held(const char* name, const char* seeds, c
 EMSCRIPTEN_KEEPALIVE void wm_find(const char* request) {
     Answer(FindSettingsJson(request ? request : "", [](double share) { wm_js_find_progress(share); }));
 }
+
+// The same search in steps, its evenings run by the page across its workers: wm_find_begin takes
+// wm_find's request and answers the first measurement to make, {"settings": text, "evenings":
+// [{"situation", "minutes", "seed"}, ...], "done": n, "total": n}; wm_find_feed takes that
+// measurement's sums (an array of wm_situation_evening answers, in its order) and answers the next,
+// until {"proposal": <wm_find's answer, byte for byte>}. One search at a time in a module instance:
+// beginning again drops the one held (BeginSearchJson, FeedSearchJson in simulator/find_settings.h).
+EMSCRIPTEN_KEEPALIVE void wm_find_begin(const char* request) { Answer(BeginSearchJson(request ? request : "", HeldSearch())); }
+
+EMSCRIPTEN_KEEPALIVE void wm_find_feed(const char* sums) { Answer(FeedSearchJson(HeldSearch(), sums ? sums : "")); }
 
 }  // extern "C"

@@ -1,6 +1,8 @@
-// "Find settings": the simulator's settings search (FindSettingsJson, the same code and the same
-// bytes as wobblemere-sim --find --json) for the targets typed in the figures table, run in a worker
-// of its own so that the page and its evenings go on; its progress, a cancel that ends the worker,
+// "Find settings": the simulator's settings search (the same code and the same bytes as
+// wobblemere-sim --find --json) for the targets typed in the figures table. A worker of its own
+// holds the search (wm_find_begin, wm_find_feed); each measurement it asks for runs across the
+// page's evening workers, as the command line runs it across its child processes. Its progress
+// (evenings done of those reckoned), a cancel that ends the worker and drops its evenings not begun,
 // and the proposal beside the player's file: each changed key with its old and new value, the
 // figures before and after with their 90% intervals, and each target's answer in the simulator's
 // words. "Use these" sets the proposed values in the form and the text through the module's
@@ -51,7 +53,7 @@ function findSettings() {
   if (text === null) return;
   const req = searchRequest(text);
   // A worker as the evening runner's are (worker.js), from the page's one Blob: its module made
-  // from the page's compiled WebAssembly, then the search as its one job.
+  // from the page's compiled WebAssembly, holding the search between its steps.
   let worker;
   try {
     worker = new Worker(searchState.tuner.workerUrl());
@@ -60,19 +62,23 @@ function findSettings() {
       'wobblemere-sim --find searches the same way.');
     return;
   }
-  // Messages already on their way when the search ends (a late progress) go nowhere.
+  // The evenings asked for go across the page's evening workers; `stop` drops those not begun.
+  const evenings = { stop: null };
+  // Messages already on their way when the search ends (a late answer) go nowhere.
   const end = () => {
     worker.onmessage = null;
     worker.onerror = null;
     worker.terminate();
+    if (evenings.stop) evenings.stop();
     searchState.running = null;
     searchBusy(false);
   };
-  searchState.running = { worker, started: performance.now(), text, end };
+  const run = { worker, started: performance.now(), text, end, evenings, version: searchState.tuner.version(), held: 0 };
+  searchState.running = run;
   searchBusy(true);
   $('find-progress').value = 0;
   searchSay(`Searching for ${count} target${count === 1 ? '' : 's'}…`);
-  worker.onmessage = (e) => searchMessage(worker, e.data, req, text, end);
+  worker.onmessage = (e) => searchMessage(run, e.data, req);
   worker.onerror = (e) => {
     e.preventDefault();
     end();
@@ -81,26 +87,87 @@ function findSettings() {
   worker.postMessage({ compiled: searchState.tuner.compiled() });
 }
 
-// One message from the search's worker: its module ready (the search is handed to it), progress,
-// or its answer (which ends the worker).
-function searchMessage(worker, m, req, text, end) {
+// What wm_find_begin and wm_find_feed answer at the end: the proposal, byte for byte wm_find's,
+// wrapped so that it comes out as it went in.
+const SEARCH_END = '{"proposal":';
+
+// One message from the search's worker: its module ready (the search begins), or its answer to
+// a step: the next measurement to make, or the proposal (which ends the worker).
+function searchMessage(run, m, req) {
+  if (searchState.running !== run) return;
+  if (searchLeft(run)) return;
   if (m.ready) {
-    worker.postMessage({ fn: 'wm_find', args: [req] });
+    run.worker.postMessage({ fn: 'wm_find_begin', args: [req] });
     return;
   }
-  if (m.progress !== undefined) {
-    $('find-progress').value = m.progress;
-    searchSay(`Searching: ${Math.round(100 * m.progress)}% after ${((performance.now() - searchState.running.started) / 1000).toFixed(0)} s…`);
-    return;
-  }
-  const ms = performance.now() - searchState.running.started;
-  end();
   if (m.error || m.failed) {
+    run.end();
     searchSay(`The search failed (${m.error || m.failed}). Your file is unchanged; try again, or run wobblemere-sim --find.`);
     return;
   }
-  window.tunerSearch = { ms, json: m.answer, request: req };
-  showProposal(JSON.parse(m.answer), text, ms);
+  if (typeof m.answer !== 'string') return;
+  if (m.answer.startsWith(SEARCH_END)) {
+    const ms = performance.now() - run.started;
+    run.end();
+    const json = m.answer.slice(SEARCH_END.length, -1);
+    // For the page's checks: the time, the proposal's bytes, and the evenings taken from the
+    // figures in hand rather than run.
+    window.tunerSearch = { ms, json, request: req, held: run.held };
+    showProposal(JSON.parse(json), run.text, ms);
+    return;
+  }
+  const step = JSON.parse(m.answer);
+  if (!step.evenings) {
+    run.end();
+    searchSay(`The search failed (${(step.problems || []).join('; ')}). Your file is unchanged; try again, or run wobblemere-sim --find.`);
+    return;
+  }
+  searchMeasure(run, step);
+}
+
+// A newer edit or file opened since the search began ends it: its proposal would be for a text the
+// player has left. True when it has ended so.
+function searchLeft(run) {
+  if (searchState.tuner.version() === run.version) return false;
+  run.end();
+  searchSay('The search stopped: your file changed while it ran. Nothing was changed; Find settings again for the file as it is now.');
+  return true;
+}
+
+// One measurement of the search: its evenings across the page's workers, their sums back to the
+// search.
+function searchMeasure(run, step) {
+  let done = 0;
+  const shown = () => {
+    const share = Math.min(1, (step.done + done) / Math.max(1, step.total));
+    $('find-progress').value = share;
+    searchSay(`Searching: ${Math.round(100 * share)}% after ${((performance.now() - run.started) / 1000).toFixed(0)} s…`);
+  };
+  const bytes = new TextEncoder().encode(step.settings);
+  const evenings = searchState.tuner.searchEvenings(bytes, step.evenings, () => {
+    if (searchState.running === run) {
+      done += 1;
+      shown();
+    }
+  });
+  run.evenings.stop = evenings.stop;
+  run.held += evenings.held;
+  evenings.sums.then((sums) => {
+    if (searchState.running !== run) return;
+    run.evenings.stop = null;
+    // A newer edit or file cancels the runner's evenings, and the search with them.
+    if (searchLeft(run)) return;
+    if (sums === null) {
+      run.end();
+      searchSay('The search stopped: its evenings were cancelled. Nothing was changed; Find settings again.');
+      return;
+    }
+    run.worker.postMessage({ fn: 'wm_find_feed', args: [`[${sums.join(',')}]`] });
+  }, (e) => {
+    if (searchState.running !== run) return;
+    run.end();
+    searchSay(`The search failed (${e.message || e}). Your file is unchanged; try again, or run wobblemere-sim --find.`);
+  });
 }
 
 function cancelSearch() {

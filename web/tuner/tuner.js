@@ -371,6 +371,7 @@ const state = {
   table: null,       // sections and keys, from the settings table
   start: null,       // the file the player started from: { name, bytes, figures: its figures (wm_figures_from), once measured }
   shown: null,       // the figures in the table (shownFigures), judged again when a target changes
+  measured: null,    // the latest text's figures once all measured: { bytes, figures }
   figureRows: null,  // each figure's situation, by the figure's name (wm_figure_rows)
   name: 'Wobblemere.ini',
   encoding: 'utf8',
@@ -648,7 +649,9 @@ function measureFigures(name, bytes, onSome) {
       if (sums[i] !== null) p.done += 1;
       progress.set(j.situation, p);
     });
-    return Object.assign(answer, { progress, total: jobs.length });
+    // The plan and each evening's sums go with the figures, so that the search can take a
+    // measurement of these bytes it asks for again from them.
+    return Object.assign(answer, { progress, total: jobs.length, jobs, sums: sums.slice() });
   };
   let done = 0;
   let quietUntil = 0;
@@ -756,6 +759,7 @@ async function runEvenings() {
   if (!fresh() || measured === null) return;
   const all = JSON.stringify(measured.seeds);
   if (isStart) state.start.figures = measured;
+  state.measured = { bytes: run.bytes, figures: measured };
   const before = isStart ? all : await theirs;
   if (!fresh() || before === null) return;
   showChanges(before, all, run);
@@ -964,6 +968,36 @@ function focusKey(section, key) {
   setTimeout(() => row.classList.remove('sought'), 1500);
 }
 
+// Evenings for the search (proposal.js): { sums, stop, held }, `sums` as runEvenings resolves, stop()
+// dropping those not yet begun (those under way end on their own and are not heard). An evening
+// the page has measured for the same bytes, in the figures in hand, is taken from them rather than
+// run again (`held` of them): the same evening gives the same sums wherever it runs.
+function searchEvenings(bytes, jobs, onEach) {
+  const key = (j) => `${j.situation}/${j.minutes}/${j.seed}`;
+  const held = new Map();
+  for (const [heldBytes, f] of [[state.measured?.bytes, state.measured?.figures], [state.start?.bytes, state.start?.figures]]) {
+    if (!f || !f.sums || !sameBytes(heldBytes, bytes)) continue;
+    f.jobs.forEach((j, i) => { if (f.sums[i] !== null) held.set(key(j), f.sums[i]); });
+  }
+  const sums = jobs.map((j) => held.get(key(j)) ?? null);
+  const rest = [];
+  sums.forEach((x, i) => { if (x === null) rest.push(i); });
+  sums.forEach((x, i) => { if (x !== null) onEach(i, x); });
+  const runner = state.runner;
+  const before = new Set(runner.queue);
+  const ran = runner.runEvenings(bytes, rest.map((i) => jobs[i]), (k, answer) => onEach(rest[k], answer));
+  const mine = new Set(runner.queue.filter((q) => !before.has(q)));
+  return {
+    sums: ran.then((got) => {
+      if (got === null) return null;
+      rest.forEach((i, k) => { sums[i] = got[k]; });
+      return sums;
+    }),
+    stop: () => { runner.queue = runner.queue.filter((q) => !mine.has(q)); },
+    held: jobs.length - rest.length,
+  };
+}
+
 function hooks() {
   return {
     call,
@@ -975,6 +1009,9 @@ function hooks() {
     encoding: () => state.encoding,
     // The text as it stands, typing taken in; null when no file is open.
     currentText: () => { takeTyping(); return state.failed ? null : state.text; },
+    searchEvenings,
+    // The file's version, which an edit or a file opened moves on.
+    version: () => state.version,
   };
 }
 
