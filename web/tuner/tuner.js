@@ -627,14 +627,17 @@ function showFigures(measured) {
   describe('figures', measured.version);
 }
 
-// A provisional table costs the page a wm_figures_from and a table update; when that took long
-// (a huge file read again each time), the next one waits a few times as long, so that the page
-// keeps most of its thread for the player.
+// A provisional table costs the page a wm_figures_from, a table update and the layout after it,
+// on a machine whose cores the workers are using: after the first, at most one every
+// PROVISIONAL_GAP_MS, and when one took long (a huge file read again each time) the next waits a
+// few times as long, so that the page keeps most of its thread for the player and the processor
+// for the evenings.
 const PROVISIONAL_SHARE = 4;
+const PROVISIONAL_GAP_MS = 250;
 
 // One file's figures, measured on the runner's lanes one evening a message: the plan from the
 // page's module, then each evening's sums as they come, and the figures from the evenings done
-// (wm_figures_from) handed to onSome after each (throttled, see PROVISIONAL_SHARE) with how many
+// (wm_figures_from) handed to onSome as they come (throttled, see PROVISIONAL_GAP_MS) with how many
 // of each situation's evenings are done. Resolves with the figures over them all ({tuning,
 // evenings, seeds, progress, total}), or with null when a newer edit or file cancelled the runs.
 function measureFigures(name, bytes, onSome) {
@@ -661,7 +664,7 @@ function measureFigures(name, bytes, onSome) {
     const began = performance.now();
     onSome(from());
     const took = performance.now() - began;
-    quietUntil = took > 8 ? performance.now() + PROVISIONAL_SHARE * took : 0;
+    quietUntil = performance.now() + Math.max(PROVISIONAL_GAP_MS, PROVISIONAL_SHARE * took);
   }).then((all) => (all === null ? null : from()));
 }
 
