@@ -194,35 +194,35 @@ FigureMeasurement FiguresFromEvenings(const FigurePlan& plan, const RowMask& row
     return m;
 }
 
+std::vector<std::optional<TuningSums>> RunEvenings(const ProfileFile& settings, const std::string& settingsText,
+                                                   const std::vector<SituationEvening>& evenings, const EveningRunner& runner,
+                                                   const std::function<void(int)>& done, const std::atomic<bool>* cancel) {
+    std::vector<std::optional<TuningSums>> sums(evenings.size());
+    if (runner && !(cancel && cancel->load())) {
+        const std::optional<std::vector<TuningSums>> all = runner(settingsText, evenings, done);
+        if (all && all->size() == evenings.size()) {
+            std::copy(all->begin(), all->end(), sums.begin());
+            return sums;
+        }
+    }
+    for (size_t j = 0; j < evenings.size(); ++j) {
+        if (cancel && cancel->load()) break;
+        sums[j] = RunSituationEvening(settings, evenings[j]);
+        if (done) done(static_cast<int>(j + 1));
+    }
+    return sums;
+}
+
 FigureMeasurement MeasureFigures(const ProfileFile& settings, const std::string& settingsText, const EveningRunner& runner,
                                  const RowMask& rows, const TuningTargets& targets, MeasureEffort effort, uint32_t firstSeed,
                                  const EveningDone& done, const std::atomic<bool>* cancel) {
     const FigurePlan plan = PlanFigureEvenings(settings, rows, effort, firstSeed);
     const int total = static_cast<int>(plan.jobs.size());
-    std::vector<std::optional<TuningSums>> sums(plan.jobs.size());
-    bool ran = false;
-    if (runner && !(cancel && cancel->load())) {
-        const std::optional<std::vector<TuningSums>> all = runner(settingsText, plan.jobs, [&](int n) {
-            if (done) done(n, total);
-        });
-        if (all && all->size() == plan.jobs.size()) {
-            std::copy(all->begin(), all->end(), sums.begin());
-            ran = true;
-        }
-    }
-    bool cancelled = false;
-    if (!ran) {
-        for (size_t j = 0; j < plan.jobs.size(); ++j) {
-            if (cancel && cancel->load()) {
-                cancelled = true;
-                break;
-            }
-            sums[j] = RunSituationEvening(settings, plan.jobs[j]);
-            if (done) done(static_cast<int>(j + 1), total);
-        }
-    }
+    const std::vector<std::optional<TuningSums>> sums = RunEvenings(settings, settingsText, plan.jobs, runner, [&](int n) {
+        if (done) done(n, total);
+    }, cancel);
     FigureMeasurement m = FiguresFromEvenings(plan, rows, targets, sums);
-    m.cancelled = cancelled;
+    m.cancelled = std::any_of(sums.begin(), sums.end(), [](const std::optional<TuningSums>& s) { return !s; });
     return m;
 }
 

@@ -87,6 +87,13 @@ TuningSums RunSituationEvening(const ProfileFile& settings, const SituationEveni
 using EveningRunner = std::function<std::optional<std::vector<TuningSums>>(
     const std::string& settingsText, const std::vector<SituationEvening>& evenings, const std::function<void(int)>& done)>;
 
+// The evenings' sums in the order given: through `runner` where there is one and it runs them all,
+// else here one after another, calling `done` with the number finished. Stops between two evenings
+// once `cancel` is set; an evening not run then has none.
+std::vector<std::optional<TuningSums>> RunEvenings(const ProfileFile& settings, const std::string& settingsText,
+                                                   const std::vector<SituationEvening>& evenings, const EveningRunner& runner,
+                                                   const std::function<void(int)>& done, const std::atomic<bool>* cancel);
+
 struct FigureMeasurement {
     std::vector<TuningFigure> figures;  // every row, in table order; a row not measured has no time
     int evenings = 0;                   // evenings simulated

@@ -457,26 +457,15 @@ Proposal FindSettings(const FindRequest& request, const FindProgress& progress, 
         const auto done = [&](int n) {
             if (progress && planned > 0) progress(std::min(1.0, static_cast<double>(before + n) / planned));
         };
-        std::optional<std::vector<TuningSums>> sums;
-        if (request.runner && !cancelled()) {
-            sums = request.runner(m->settingsText, m->evenings, done);
-            if (sums && sums->size() != m->evenings.size()) sums.reset();
-        }
-        if (!sums) {
-            // No runner, or it could not run them: here, one after another.
-            const ProfileFile settings = ProfileFile::FromText(m->settingsText);
-            sums.emplace();
-            for (const SituationEvening& e : m->evenings) {
-                if (cancelled()) break;
-                sums->push_back(RunSituationEvening(settings, e));
-                done(static_cast<int>(sums->size()));
-            }
-        }
-        if (cancelled()) {
+        const std::vector<std::optional<TuningSums>> run =
+            RunEvenings(ProfileFile::FromText(m->settingsText), m->settingsText, m->evenings, request.runner, done, cancel);
+        if (cancelled() || std::any_of(run.begin(), run.end(), [](const auto& s) { return !s; })) {
             search.Cancel();
             break;
         }
-        search.Feed(*sums);
+        std::vector<TuningSums> sums;
+        for (const std::optional<TuningSums>& s : run) sums.push_back(*s);
+        search.Feed(sums);
     }
     return search.Result();
 }
