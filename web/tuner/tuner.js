@@ -173,15 +173,17 @@ class Runner {
   // JSON text), in whatever order the lanes finish them. Resolves with every job's sums in the
   // order of `jobs`, or with null once cancel() has ended it (a newer edit, a file opened): after
   // that onEach is not called again. Rejects when an evening or onEach fails, its other evenings
-  // dropped.
+  // dropped. The promise's stop() drops its evenings not yet begun (those running finish unheard
+  // of, and the promise stays unsettled), for a caller that no longer wants them.
   // Jobs submitted before it run first; those after it, after its evenings.
   runEvenings(bytes, jobs, onEach = () => {}) {
-    return new Promise((resolve, reject) => {
+    let mine = [];
+    const ran = new Promise((resolve, reject) => {
       const sums = new Array(jobs.length).fill(null);
       let left = jobs.length;
       let over = false;
       if (left === 0) resolve(sums);
-      const mine = jobs.map((j, i) => ({
+      mine = jobs.map((j, i) => ({
         fn: 'wm_situation_evening',
         args: [bytes, j.situation, j.minutes, j.seed],
         resolve: (answer) => {
@@ -214,6 +216,8 @@ class Runner {
       this.queue.push(...mine);
       this.pump();
     });
+    ran.stop = () => { this.queue = this.queue.filter((q) => !mine.includes(q)); };
+    return ran;
   }
 
   // Lanes resting since a cancel made ready for work about to come.
@@ -986,17 +990,14 @@ function searchEvenings(bytes, jobs, onEach) {
   const rest = [];
   sums.forEach((x, i) => { if (x === null) rest.push(i); });
   sums.forEach((x, i) => { if (x !== null) onEach(i, x); });
-  const runner = state.runner;
-  const before = new Set(runner.queue);
-  const ran = runner.runEvenings(bytes, rest.map((i) => jobs[i]), (k, answer) => onEach(rest[k], answer));
-  const mine = new Set(runner.queue.filter((q) => !before.has(q)));
+  const ran = state.runner.runEvenings(bytes, rest.map((i) => jobs[i]), (k, answer) => onEach(rest[k], answer));
   return {
     sums: ran.then((got) => {
       if (got === null) return null;
       rest.forEach((i, k) => { sums[i] = got[k]; });
       return sums;
     }),
-    stop: () => { runner.queue = runner.queue.filter((q) => !mine.has(q)); },
+    stop: ran.stop,
     held: jobs.length - rest.length,
   };
 }
